@@ -1,0 +1,106 @@
+#include "db/connect2database.h"
+
+#include "db/database.h"
+#include "db/daynumbers.h"
+#include "db/numberforms.h"
+#include "platform/clock.h"
+#include "platform/messageboxes.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kReadSystem = QStringLiteral("SELECT FirstRunDateInteger, FirstRun FROM System");
+const QString kMarkStarted = QStringLiteral(
+    "UPDATE System SET FirstRun = 0, FirstRunDateInteger = ?");
+const QString kShiftFlights = QStringLiteral(
+    "UPDATE Flights SET FlightGateInDate = FlightGateInDate + ?, "
+    "FlightGateOutDate = FlightGateOutDate + ?");
+const QString kShiftBars = QStringLiteral(
+    "UPDATE TimeBars SET TimeBarStartDate = TimeBarStartDate + ?, "
+    "TimebarEndDate = TimebarEndDate + ?");
+
+} // namespace
+
+DatabaseStartup::DatabaseStartup(Database &db, MessageBoxes &messages, const Clock &clock,
+                                 QString appFolder, QWidget *messageParent)
+    : m_db(db)
+    , m_messages(messages)
+    , m_clock(clock)
+    , m_appFolder(std::move(appFolder))
+    , m_messageParent(messageParent)
+{
+}
+
+QString DatabaseStartup::errorTitle()
+{
+    return QStringLiteral("VELDOR Databinding Error connecting to database");
+}
+
+void DatabaseStartup::reportError(int number, const QString &description)
+{
+    m_messages.show(m_messageParent,
+                    QStringLiteral("Error Number: ") + numberforms::signPadded(number)
+                        + QStringLiteral("\nDescription: ") + description,
+                    errorTitle());
+}
+
+bool DatabaseStartup::Connect2Database()
+{
+    m_databasePath = m_appFolder + QStringLiteral("/Data/VELDORData.mdb");
+
+    if (!QFileInfo::exists(m_databasePath)) {
+        m_messages.show(m_messageParent,
+                        m_databasePath + QStringLiteral("Does not exist!\n\n")
+                            + QStringLiteral("Please make sure the VELDORData.mdb file is in the ")
+                            + m_appFolder + QStringLiteral("/Data directory."),
+                        errorTitle());
+        return false;
+    }
+
+    if (!m_db.open(m_databasePath))
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+
+    // Reading the System row fails on its own when the connection did not
+    // open, and says so in a message of its own.
+    QSqlQuery system;
+    if (!m_db.exec(system, kReadSystem)) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
+    if (!system.next()) {
+        reportError(-1, QStringLiteral("The System table holds no row."));
+        return false;
+    }
+    const int storedDay = system.value(0).toInt();
+    const bool firstRun = system.value(1).toInt() != 0;
+    system.finish();
+
+    if (firstRun) {
+        const int today = daynumbers::fromDate(m_clock.today());
+        if (!shiftSampleDates(today, storedDay))
+            return false;
+        m_firstListDay = today;
+    } else {
+        m_firstListDay = storedDay;
+    }
+    return true;
+}
+
+// Moves every flight and bar by the days between the file's base day and
+// today, and records today as the first start, all in one transaction: the
+// data ends up shifted exactly once, or not at all.
+bool DatabaseStartup::shiftSampleDates(int today, int storedDay)
+{
+    const int difference = today - storedDay;
+    Transaction transaction(m_db);
+    const bool done = transaction.isActive() && m_db.exec(kMarkStarted, {today})
+                      && m_db.exec(kShiftFlights, {difference, difference})
+                      && m_db.exec(kShiftBars, {difference, difference}) && transaction.commit();
+    if (!done) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
+    return true;
+}

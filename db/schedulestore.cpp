@@ -1,0 +1,235 @@
+#include "db/schedulestore.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// Statements in one place, so what the program sends can be read at a glance.
+const QString kGates = QStringLiteral(
+    "SELECT GateID, GateTerminal, GateDescription FROM Gates "
+    "ORDER BY GateTerminal, GateDescription, GateID");
+
+const QString kBarsOfDay = QStringLiteral(
+    "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
+    "f.FlightID, f.FlightDescription, f.FlightNotes, f.FlightGateInTime, f.FlightGateOutTime "
+    "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
+    "WHERE t.TimeBarStartDate = ? ORDER BY t.GateID, t.TimeBarID");
+
+const QString kFlight = QStringLiteral(
+    "SELECT FlightID, FlightDescription, FlightNotes, FlightGateInTime, FlightGateOutTime "
+    "FROM Flights WHERE FlightID = ?");
+
+const QString kUnscheduled = QStringLiteral(
+    "SELECT FlightID, FlightDescription, FlightGateInTime, FlightGateOutTime FROM Flights "
+    "WHERE FlightGateInDate = ? AND FlightTimebarID = 0 ORDER BY FlightGateInTime, FlightID");
+
+const QString kInsertFlight = QStringLiteral(
+    "INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
+    "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?)");
+
+const QString kDeleteFlight = QStringLiteral("DELETE FROM Flights WHERE FlightID = ?");
+
+const QString kOverlapping = QStringLiteral(
+    "SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
+    "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
+
+const QString kInsertBar = QStringLiteral(
+    "INSERT INTO TimeBars (TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
+    "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?)");
+
+const QString kLinkFlight = QStringLiteral(
+    "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
+
+const QString kBarDay = QStringLiteral("SELECT TimeBarStartDate FROM TimeBars WHERE TimeBarID = ?");
+
+const QString kMoveBar = QStringLiteral(
+    "UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
+    "WHERE TimeBarID = ?");
+
+const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
+
+const QString kUnlinkFlights = QStringLiteral(
+    "UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
+
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+int intOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+std::optional<int> optionalIntOf(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+FlightDetails flightFrom(const QSqlQuery &q, int first)
+{
+    FlightDetails f;
+    f.flightId = intOf(q.value(first));
+    f.description = textOf(q.value(first + 1));
+    f.notes = textOf(q.value(first + 2));
+    f.gateInTime = intOf(q.value(first + 3));
+    f.gateOutTime = intOf(q.value(first + 4));
+    return f;
+}
+
+} // namespace
+
+bool ScheduleStore::gates(QList<GateRow> &out)
+{
+    out.clear();
+    QSqlQuery q;
+    if (!m_db.exec(q, kGates))
+        return false;
+    while (q.next()) {
+        GateRow gate;
+        gate.gateId = intOf(q.value(0));
+        if (!q.value(1).isNull())
+            gate.terminal = q.value(1).toString();
+        gate.description = textOf(q.value(2));
+        out.append(gate);
+    }
+    return true;
+}
+
+bool ScheduleStore::barsOfDay(int day, QList<StoredBar> &out)
+{
+    out.clear();
+    QSqlQuery q;
+    if (!m_db.exec(q, kBarsOfDay, {day}))
+        return false;
+    while (q.next()) {
+        StoredBar bar;
+        bar.timeBarId = intOf(q.value(0));
+        bar.gateId = intOf(q.value(1));
+        bar.flightId = intOf(q.value(2));
+        bar.startTime = intOf(q.value(3));
+        bar.endTime = intOf(q.value(4));
+        if (!q.value(5).isNull())
+            bar.flight = flightFrom(q, 5);
+        out.append(bar);
+    }
+    return true;
+}
+
+bool ScheduleStore::flight(int flightId, std::optional<FlightDetails> &out)
+{
+    out.reset();
+    QSqlQuery q;
+    if (!m_db.exec(q, kFlight, {flightId}))
+        return false;
+    if (q.next())
+        out = flightFrom(q, 0);
+    return true;
+}
+
+bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
+{
+    out.clear();
+    QSqlQuery q;
+    if (!m_db.exec(q, kUnscheduled, {day}))
+        return false;
+    while (q.next()) {
+        ListedFlight f;
+        f.flightId = intOf(q.value(0));
+        f.description = textOf(q.value(1));
+        f.gateInTime = optionalIntOf(q.value(2));
+        f.gateOutTime = optionalIntOf(q.value(3));
+        out.append(f);
+    }
+    return true;
+}
+
+bool ScheduleStore::insertFlight(const NewFlight &f)
+{
+    return m_db.exec(kInsertFlight,
+                     {f.day, f.day, f.gateInTime, f.gateOutTime, f.description, f.notes});
+}
+
+bool ScheduleStore::deleteFlight(int flightId)
+{
+    return m_db.exec(kDeleteFlight, {flightId});
+}
+
+bool ScheduleStore::overlapsStored(int day, int gateId, int startTime, int endTime,
+                                   int exceptTimeBarId, bool &overlaps)
+{
+    QSqlQuery q;
+    if (!m_db.exec(q, kOverlapping, {day, gateId, exceptTimeBarId, endTime, startTime}))
+        return false;
+    overlaps = q.next() && q.value(0).toInt() > 0;
+    return true;
+}
+
+ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, int &newTimeBarId)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return WriteResult::Failed;
+    bool overlaps = false;
+    if (!overlapsStored(bar.startDay, bar.gateId, bar.startTime, bar.endTime, 0, overlaps))
+        return WriteResult::Failed;
+    if (overlaps)
+        return WriteResult::Conflict;
+    QSqlQuery insert;
+    if (!m_db.exec(insert, kInsertBar,
+                   {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId}))
+        return WriteResult::Failed;
+    const int id = insert.lastInsertId().toInt();
+    QSqlQuery link;
+    if (!m_db.exec(link, kLinkFlight, {id, bar.flightId}))
+        return WriteResult::Failed;
+    if (link.numRowsAffected() != 1)
+        return WriteResult::FlightTaken;
+    if (!transaction.commit())
+        return WriteResult::Failed;
+    newTimeBarId = id;
+    return WriteResult::Done;
+}
+
+ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int startTime,
+                                                  int endTime)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return WriteResult::Failed;
+    QSqlQuery dayQuery;
+    if (!m_db.exec(dayQuery, kBarDay, {timeBarId}))
+        return WriteResult::Failed;
+    if (!dayQuery.next())
+        return WriteResult::Missing;
+    const int day = intOf(dayQuery.value(0));
+    dayQuery.finish();
+    bool overlaps = false;
+    if (!overlapsStored(day, gateId, startTime, endTime, timeBarId, overlaps))
+        return WriteResult::Failed;
+    if (overlaps)
+        return WriteResult::Conflict;
+    if (!m_db.exec(kMoveBar, {startTime, endTime, gateId, timeBarId}))
+        return WriteResult::Failed;
+    if (!transaction.commit())
+        return WriteResult::Failed;
+    return WriteResult::Done;
+}
+
+ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return WriteResult::Failed;
+    if (!m_db.exec(kDeleteBar, {timeBarId}))
+        return WriteResult::Failed;
+    if (!m_db.exec(kUnlinkFlights, {timeBarId}))
+        return WriteResult::Failed;
+    if (!transaction.commit())
+        return WriteResult::Failed;
+    return WriteResult::Done;
+}

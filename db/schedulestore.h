@@ -1,0 +1,112 @@
+#pragma once
+
+#include "db/database.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One gate of the airport, in the order the schedule lists them.
+struct GateRow
+{
+    int gateId = 0;
+    std::optional<QString> terminal; // nullopt where the column holds no value
+    QString description;
+};
+
+// A flight as the bars and the tips show it.
+struct FlightDetails
+{
+    int flightId = 0;
+    QString description;
+    QString notes;
+    int gateInTime = 0;  // minutes after midnight; 0 where missing
+    int gateOutTime = 0;
+};
+
+// One stored bar of a day, together with its flight when that still exists.
+struct StoredBar
+{
+    int timeBarId = 0;
+    int gateId = 0;
+    int flightId = 0;
+    int startTime = 0;
+    int endTime = 0;
+    std::optional<FlightDetails> flight;
+};
+
+// A flight of the list of unscheduled flights.
+struct ListedFlight
+{
+    int flightId = 0;
+    QString description;
+    std::optional<int> gateInTime;
+    std::optional<int> gateOutTime;
+};
+
+struct NewFlight
+{
+    int day = 0;
+    int gateInTime = 0;
+    int gateOutTime = 0;
+    QString description;
+    QString notes;
+};
+
+// A bar to be stored for a flight.
+struct BarPlacement
+{
+    int flightId = 0;
+    int gateId = 0;
+    int startDay = 0;
+    int startTime = 0;
+    int endDay = 0;
+    int endTime = 0;
+};
+
+// Every statement the schedule, the list and the editing send to the
+// database. Each call reports failure by its result; the reason is then in
+// database().lastErrorText(). Writes that change more than one row run in
+// one transaction: they take effect whole or not at all.
+class ScheduleStore
+{
+public:
+    enum class WriteResult {
+        Done,
+        Conflict,     // another bar of the gate already holds part of that time
+        FlightTaken,  // the flight has a bar already (another program placed it)
+        Missing,      // the bar is no longer stored
+        Failed        // the database refused; see lastErrorText()
+    };
+
+    explicit ScheduleStore(Database &db) : m_db(db) {}
+
+    Database &database() { return m_db; }
+    QString lastErrorText() const { return m_db.lastErrorText(); }
+
+    // All gates, by terminal and then description, case-insensitively.
+    bool gates(QList<GateRow> &out);
+    // The bars that start on the given day, with their flights.
+    bool barsOfDay(int day, QList<StoredBar> &out);
+    // One flight; found is false when no flight has that id.
+    bool flight(int flightId, std::optional<FlightDetails> &out);
+    // The day's flights without a bar, by arrival time.
+    bool unscheduledFlights(int day, QList<ListedFlight> &out);
+
+    bool insertFlight(const NewFlight &flight);
+    bool deleteFlight(int flightId);
+
+    // Stores the bar and links the flight to it; newTimeBarId gets its key.
+    WriteResult placeFlight(const BarPlacement &bar, int &newTimeBarId);
+    // New times and gate of a stored bar; its days stay.
+    WriteResult moveBar(int timeBarId, int gateId, int startTime, int endTime);
+    // Deletes the bar and makes its flight unscheduled again.
+    WriteResult eraseBar(int timeBarId);
+
+private:
+    // True when another bar of the gate on that day overlaps [start, end).
+    bool overlapsStored(int day, int gateId, int startTime, int endTime, int exceptTimeBarId,
+                        bool &overlaps);
+
+    Database &m_db;
+};

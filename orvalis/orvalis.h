@@ -1,0 +1,263 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QPrinter;
+
+// A resource timeline: rows down the left, a time axis across, bars in rows.
+//
+// The control knows nothing of what its rows and bars stand for. Rows are
+// numbered from 0 in the order AddItem made them. Times are minutes after
+// midnight; days are day numbers (days since 30 December 1899).
+//
+// Bar numbers: within a row, bars are numbered from 0 in order of their start
+// (then end, then age). A bar's number is therefore only good until the next
+// bar of that row is added, removed or moved: callers keep (row, bar) only
+// while they work on it, and a bar's key ties it to whatever it stands for.
+// Every member that takes (row, bar) accepts numbers that do not exist and
+// gives a neutral result (0, an empty text, nothing changed).
+//
+// Overlap: two bars overlap when each starts before the other ends. Bars
+// that only touch (one ends at the minute the other starts) do not overlap.
+// The same rule serves TimeSpanOverlaps, TimeBarOverlaps, drops and drawing.
+//
+// Colours are 32-bit values laid out 0x00BBGGRR.
+class Orvalis : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit Orvalis(QWidget *parent = nullptr);
+    ~Orvalis() override;
+
+    // ---- The shown range -------------------------------------------------
+    int StartDate() const;
+    void setStartDate(int day);
+    int EndDate() const;
+    void setEndDate(int day);
+    int StartTime() const; // minutes after midnight
+    void setStartTime(int minute);
+    int EndTime() const;
+    void setEndTime(int minute);
+
+    // ---- Rows ------------------------------------------------------------
+    // Empties the view: every row, block and bar goes. Raises no TimeBarDeleted.
+    void Clear();
+    // Appends a row labelled text; returns its number.
+    int AddItem(const QString &text);
+    int ItemCount() const;
+    QString ItemText(int row) const;
+    qint32 ItemData(int row) const;
+    void setItemData(int row, qint32 value);
+    // ItemFlagA: a heading row, drawn across the whole width in ItemColorA with
+    // its text in ItemColorB.
+    bool ItemFlagA(int row) const;
+    void setItemFlagA(int row, bool on);
+    // ItemFlagB: a locked row: no bar can be drawn, moved or dropped into it.
+    bool ItemFlagB(int row) const;
+    void setItemFlagB(int row, bool on);
+    quint32 ItemColorA(int row) const;
+    void setItemColorA(int row, quint32 colour);
+    quint32 ItemColorB(int row) const;
+    void setItemColorB(int row, quint32 colour);
+    // A coloured block behind the bars of a row.
+    void AddTimeBlock(int startTime, int endTime, int startDay, int endDay, quint32 colour,
+                      int row);
+
+    // ---- Bars ------------------------------------------------------------
+    // Adds a bar with its key; returns its number in the row, or -1 when the
+    // row does not exist. Raises TimeBarAdded(row, bar, false).
+    int AddTimeBar(int row, int startTime, int endTime, int startDay, int endDay,
+                   const QString &key);
+    // The same without a key.
+    int InsertTimeBar(int row, int startTime, int endTime, int startDay, int endDay);
+    // Removes a bar; raises TimeBarDeleted(row, bar, key).
+    void RemoveTimeBar(int row, int bar);
+    int TimeBarCount(int row) const;
+    int BarStartTime(int row, int bar) const;
+    int BarEndTime(int row, int bar) const;
+    int BarStartDate(int row, int bar) const;
+    int BarEndDate(int row, int bar) const;
+    QString TimeBarText(int row, int bar) const; // the caption drawn on the bar
+    void setTimeBarText(int row, int bar, const QString &text);
+    QString TimeBarTag(int row, int bar) const; // the caller's own text, never shown
+    void setTimeBarTag(int row, int bar, const QString &tag);
+    QString TimeBarKey(int row, int bar) const;
+    void setTimeBarKey(int row, int bar, const QString &key);
+    int TimeBarDef(int row, int bar) const; // the bar definition that draws it
+    void setTimeBarDef(int row, int bar, int definition);
+    // TimeBarSettingA: 0 = an ordinary bar, 1 = a locked bar the mouse cannot
+    // move, resize or erase.
+    int TimeBarSettingA(int row, int bar) const;
+    void setTimeBarSettingA(int row, int bar, int value);
+
+    // ---- Bar definitions (styles) ----------------------------------------
+    // AddBarDef(height, radius): bars of the new definition are height pixels
+    // high, centred in their row, with corners rounded by radius pixels.
+    // Returns the definition's number. Definition 0 always exists.
+    int AddBarDef(int height, int radius);
+    // The settings of a definition (see orvalis.cpp's header comment, and
+    // BarDefinition below, for what each one means).
+    qint32 BarDefSetting(char letter, int definition) const;
+    void setBarDefSetting(char letter, int definition, qint32 value);
+    qint32 BarDefSettingA(int d) const { return BarDefSetting('A', d); }
+    void setBarDefSettingA(int d, qint32 v) { setBarDefSetting('A', d, v); }
+    void setBarDefSettingB(int d, qint32 v) { setBarDefSetting('B', d, v); }
+    void setBarDefSettingC(int d, qint32 v) { setBarDefSetting('C', d, v); }
+    void setBarDefSettingD(int d, qint32 v) { setBarDefSetting('D', d, v); }
+    void setBarDefSettingE(int d, qint32 v) { setBarDefSetting('E', d, v); }
+    void setBarDefSettingF(int d, qint32 v) { setBarDefSetting('F', d, v); }
+    void setBarDefSettingG(int d, qint32 v) { setBarDefSetting('G', d, v); }
+    void setBarDefSettingH(int d, qint32 v) { setBarDefSetting('H', d, v); }
+    void setBarDefSettingI(int d, qint32 v) { setBarDefSetting('I', d, v); }
+    void setBarDefSettingJ(int d, qint32 v) { setBarDefSetting('J', d, v); }
+
+    // ---- Overlap ---------------------------------------------------------
+    // Non-zero (the number of bars hit) when the span overlaps a bar of
+    // targetRow other than (row, bar).
+    int TimeSpanOverlaps(int row, int bar, int targetRow, int startTime, int endTime,
+                         int startDay, int endDay) const;
+    // Above 0 (the number of bars hit) when bar (row, bar) overlaps another
+    // bar of targetRow.
+    int TimeBarOverlaps(int row, int bar, int targetRow) const;
+
+    // ---- Mouse -----------------------------------------------------------
+    // 0: draw, move and resize bars; 1: a click erases a bar.
+    int EditMode() const;
+    void setEditMode(int mode);
+    // Ends the mouse action in progress, if any, without finishing it.
+    void CancelMouseAction();
+    // Reverts the last finished mouse change: a drawn bar disappears, a moved
+    // or resized bar returns to its row and times. Raises no TimeBarDeleted.
+    void UndoTimeBarEdit();
+    // Reports what lies at a point of the control (pixels from its top-left
+    // corner) with DragDropInfo.
+    void DragDropAt(int x, int y);
+    // Minutes to which drawing, moving and resizing snap (default 5).
+    int SnapMinutes() const;
+    void setSnapMinutes(int minutes);
+
+    // ---- Tips ------------------------------------------------------------
+    QString TipsText() const;
+    void setTipsText(const QString &text);
+
+    // ---- View settings ---------------------------------------------------
+    // ViewFlagA: draw the grid lines of hours and half-hours behind the bars.
+    bool ViewFlagA() const;
+    void setViewFlagA(bool on);
+    // ViewFlagB: read-only: the mouse neither draws, moves, resizes nor erases.
+    bool ViewFlagB() const;
+    void setViewFlagB(bool on);
+    // ViewSettingA: the view's default bar colour.
+    qint32 ViewSettingA() const;
+    void setViewSettingA(qint32 colour);
+    // ViewSettingB: subdivisions of an hour on the time ruler (1 to 12).
+    int ViewSettingB() const;
+    void setViewSettingB(int ticksPerHour);
+    // ViewSettingC: row height in pixels (at least 12).
+    int ViewSettingC() const;
+    void setViewSettingC(int pixels);
+    // ViewSettingD: the view's zoom, in percent of the width that fits the
+    // window (100 = the shown hours fit the width, never narrower than the
+    // minimum width per hour).
+    int ViewSettingD() const;
+    void setViewSettingD(int percent);
+    // PrintSettingA: the printout's scale in percent of a page's width; 0 or
+    // 100 fit the time range to the page width.
+    int PrintSettingA() const;
+    void setPrintSettingA(int percent);
+
+    // ---- Stored design settings ------------------------------------------
+    QString Title() const;
+    void setTitle(const QString &title);
+    // Seven names separated by ';', Sunday first.
+    void setDayNames(const QString &names);
+    // Twelve names separated by ','.
+    void setMonthNames(const QString &names);
+    // The title's date pattern: D = day name, M = month name, n = day of the
+    // month, Y = four-digit year, d = month number, y = two-digit year.
+    void setDatePattern(const QString &pattern);
+    QString DateText() const; // the shown day, formatted with the pattern
+    void setTimeMarkers(const QString &beforeNoon, const QString &afterNoon);
+    void setPrintTexts(const QString &report, const QString &page);
+    void setColumnHeader(const QString &header);
+    // Fonts in stored order: 0 title, 1 row labels, 2 time ruler, 3 bar
+    // captions, 4 heading rows, 5 printout footer, 6 tips and column header.
+    void setFont(int index, const QFont &font);
+    QFont Font(int index) const;
+    // Pictures: 0 tail fin (drawn at heading rows), 1 and 2 aircraft noses
+    // (drawn in the title area).
+    void setPicture(int index, const QPixmap &picture);
+
+    // ---- Output ----------------------------------------------------------
+    // Prints the whole schedule on as many pages as it needs, repeating the
+    // time ruler and the labels. False with LastOutputError() when no
+    // printer is installed or printing failed.
+    bool PrintView();
+    bool PrintViewTo(QPrinter &printer);
+    // Writes the whole schedule (every row, the whole time range) as a JPEG.
+    // The two numbers are width and height limits in pixels; -1 = no limit.
+    bool SaveImage(const QString &file, int maxWidth, int maxHeight);
+    QString LastOutputError() const;
+    // The whole schedule as a picture, as SaveImage writes it.
+    QImage RenderImage() const;
+
+    // 1 opens the control's settings dialog; the changes apply at once.
+    void setPropertyPages(int page);
+
+    // ---- Geometry, for the mouse and for tests ----------------------------
+    // All in viewport coordinates (as the mouse events of viewport() see them).
+    QRect rowRect(int row) const;
+    QRect barRect(int row, int bar) const;
+    int rowAt(int viewportY) const; // -1 outside the rows
+    double xForTime(int day, int minute) const;
+    // Day number and minute at x; the minute may fall outside 0..1439 when the
+    // point lies beyond the shown range.
+    int minuteAt(int viewportX) const;
+    int labelColumnWidth() const;
+    int headerHeight() const; // title area and time ruler above the rows
+
+Q_SIGNALS:
+    // Once, after the control is first shown and before user input.
+    void Ready();
+    void TimeBarAdded(int row, int bar, bool userDrawn);
+    void TimeBarDeleted(int row, int bar, const QString &key);
+    void TimeBarChanged(int row, int bar, const QString &key, int startTime, int endTime);
+    void TimeBarItemChanged(int oldRow, int oldBar, int row, int bar);
+    void AfterTimeBarEdit();
+    void TimeBarTipsRequest(int reserved, int row, int bar);
+    // area: 0 outside the rows and labels, 1 a row's label, 2 the bar area of
+    // an ordinary row, 3 the bar area of a heading or locked row, 4 the title
+    // and ruler. overlap: 0 free, above 0 on a bar. time: minute at the point.
+    void DragDropInfo(int area, int row, int overlap, int time);
+    // The container's drop event: something dragged from this program was
+    // released over the control at (x, y) twips from its top-left corner.
+    void DragDrop(QObject *source, double x, double y);
+
+protected:
+    // (implementation overrides)
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

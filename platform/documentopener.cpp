@@ -1,0 +1,9 @@
+#include "platform/documentopener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+bool DesktopDocumentOpener::open(const QString &filePath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the program and runs it on its sample database. An existing database
+# is never replaced: the user's schedule lives in it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DVELDOR_BUILD_TESTS=OFF -DVELDOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target VELDORDatabinding sample_database
+
+bin="$build/app"
+mkdir -p "$bin/Data" "$bin/Help"
+if [ ! -e "$bin/Data/VELDORData.mdb" ]; then
+    cp "$build/sample/VELDORData.mdb" "$bin/Data/VELDORData.mdb"
+    echo "Created the sample database $bin/Data/VELDORData.mdb"
+fi
+cp -r "$root/help/." "$bin/Help/"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display is available (DISPLAY is not set), so the window cannot be shown." >&2
+    echo "Run this command from a desktop session, or start one with: Xvfb :1 & DISPLAY=:1 $0" >&2
+    exit 1
+fi
+exec "$bin/VELDORDatabinding"

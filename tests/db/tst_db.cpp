@@ -1,0 +1,365 @@
+#include "db/connect2database.h"
+#include "db/database.h"
+#include "db/daynumbers.h"
+#include "db/numberforms.h"
+#include "db/schedulestore.h"
+#include "platform/clock.h"
+#include "scriptedmessageboxes.h"
+#include "testdatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const QString kTitle = QStringLiteral("VELDOR Databinding Error connecting to database");
+constexpr int kSampleBaseDay = 46363; // 7 December 2026, the sample's base day
+}
+
+class TestDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberForms_data();
+    void numberForms();
+    void dayNumbers_data();
+    void dayNumbers();
+
+    void firstStartShiftsSampleDates_data();
+    void firstStartShiftsSampleDates();
+    void laterStartChangesNothing();
+    void missingFileOrFolder_data();
+    void missingFileOrFolder();
+    void damagedFile_data();
+    void damagedFile();
+    void missingTableShiftsNothing();
+    void lockedFileFailsPlainly();
+    void namesMatchInAnyCase();
+
+    void gatesSortWithoutRegardToCase();
+    void placeAndEraseKeepFlightLinked();
+    void placeRefusesOverlapAndTakenFlight();
+    void moveRefusesOverlapOnTargetGate();
+    void textsStoredExactly();
+};
+
+void TestDb::numberForms_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("padded");
+    QTest::newRow("positive") << qint64(12) << "12" << " 12";
+    QTest::newRow("zero") << qint64(0) << "0" << " 0";
+    QTest::newRow("negative") << qint64(-3) << "-3" << "-3";
+    QTest::newRow("large") << qint64(2147483647) << "2147483647" << " 2147483647";
+}
+
+void TestDb::numberForms()
+{
+    QFETCH(qint64, value);
+    QFETCH(QString, plain);
+    QFETCH(QString, padded);
+    QCOMPARE(numberforms::plain(value), plain);
+    QCOMPARE(numberforms::signPadded(value), padded);
+    QCOMPARE(numberforms::parseKey(padded), std::optional<int>(int(value)));
+}
+
+void TestDb::dayNumbers_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("epoch") << QDate(1899, 12, 30) << 0 << "Saturday December 30, 1899";
+    QTest::newRow("day one") << QDate(1899, 12, 31) << 1 << "Sunday December 31, 1899";
+    QTest::newRow("2000") << QDate(2000, 1, 1) << 36526 << "Saturday January 01, 2000";
+    QTest::newRow("2026") << QDate(2026, 12, 14) << 46370 << "Monday December 14, 2026";
+    QTest::newRow("before epoch") << QDate(1899, 12, 29) << -1 << "Friday December 29, 1899";
+}
+
+void TestDb::dayNumbers()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, day);
+    QFETCH(QString, text);
+    QCOMPARE(daynumbers::fromDate(date), day);
+    QCOMPARE(daynumbers::toDate(day), date);
+    QCOMPARE(daynumbers::dayText(day, QLocale::c()), text);
+}
+
+void TestDb::firstStartShiftsSampleDates_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("difference");
+    QTest::newRow("a week later") << QDate(2026, 12, 14) << 7;
+    QTest::newRow("clock before the base day") << QDate(2026, 12, 4) << -3;
+    QTest::newRow("same day") << QDate(2026, 12, 7) << 0;
+}
+
+void TestDb::firstStartShiftsSampleDates()
+{
+    QFETCH(QDate, today);
+    QFETCH(int, difference);
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    const auto sumOf = [&](const char *sql) { return folder.scalar(QString::fromLatin1(sql)).toLongLong(); };
+    const qint64 flights = sumOf("SELECT COUNT(*) FROM Flights");
+    const qint64 bars = sumOf("SELECT COUNT(*) FROM TimeBars");
+    const qint64 flightDays = sumOf("SELECT SUM(FlightGateInDate + FlightGateOutDate) FROM Flights");
+    const qint64 barDays = sumOf("SELECT SUM(TimeBarStartDate + TimebarEndDate) FROM TimeBars");
+
+    Database db;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock(today);
+    DatabaseStartup startup(db, boxes, clock, folder.path());
+    QVERIFY(startup.Connect2Database());
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(startup.DatabasePath(), folder.path() + "/Data/VELDORData.mdb");
+    QCOMPARE(startup.FirstListDay(), daynumbers::fromDate(today));
+    db.close();
+
+    QCOMPARE(sumOf("SELECT SUM(FlightGateInDate + FlightGateOutDate) FROM Flights"),
+             flightDays + 2 * difference * flights);
+    QCOMPARE(sumOf("SELECT SUM(TimeBarStartDate + TimebarEndDate) FROM TimeBars"),
+             barDays + 2 * difference * bars);
+    QCOMPARE(sumOf("SELECT FirstRun FROM System"), 0);
+    QCOMPARE(sumOf("SELECT FirstRunDateInteger FROM System"), daynumbers::fromDate(today));
+}
+
+void TestDb::laterStartChangesNothing()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    {
+        Database db;
+        ScriptedMessageBoxes boxes;
+        FixedClock clock(QDate(2026, 12, 14));
+        QVERIFY(DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
+    }
+    const auto days = folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights"));
+    Database db;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock(QDate(2026, 12, 15));
+    DatabaseStartup startup(db, boxes, clock, folder.path());
+    QVERIFY(startup.Connect2Database());
+    QCOMPARE(startup.FirstListDay(), daynumbers::fromDate(QDate(2026, 12, 14)));
+    db.close();
+    QCOMPARE(folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights")), days);
+}
+
+void TestDb::missingFileOrFolder_data()
+{
+    QTest::addColumn<bool>("removeFolder");
+    QTest::newRow("file missing") << false;
+    QTest::newRow("Data folder missing") << true;
+}
+
+void TestDb::missingFileOrFolder()
+{
+    QFETCH(bool, removeFolder);
+    TestFolder folder;
+    if (removeFolder)
+        QVERIFY(QDir(folder.path()).rmdir(QStringLiteral("Data")));
+    Database db;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock(QDate(2026, 12, 14));
+    DatabaseStartup startup(db, boxes, clock, folder.path());
+    QVERIFY(!startup.Connect2Database());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes().at(0).text,
+             folder.path() + "/Data/VELDORData.mdbDoes not exist!\n\n"
+                 "Please make sure the VELDORData.mdb file is in the "
+                 + folder.path() + "/Data directory.");
+    QCOMPARE(boxes.boxes().at(0).title, kTitle);
+    QVERIFY(!QFile::exists(folder.databasePath())); // nothing was created
+}
+
+void TestDb::damagedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QTest::newRow("random bytes") << noise;
+    QFile sample(TestFolder::sampleDatabase());
+    sample.open(QIODevice::ReadOnly);
+    QTest::newRow("truncated database") << sample.read(3000);
+}
+
+void TestDb::damagedFile()
+{
+    QFETCH(QByteArray, content);
+    TestFolder folder;
+    QFile file(folder.databasePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    Database db;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock(QDate(2026, 12, 14));
+    QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
+    QVERIFY(boxes.count() >= 1);
+    for (const auto &box : boxes.boxes()) {
+        QCOMPARE(box.title, kTitle);
+        QVERIFY2(box.text.startsWith("Error Number: ") && box.text.contains("\nDescription: "),
+                 qPrintable(box.text));
+    }
+}
+
+void TestDb::missingTableShiftsNothing()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    QVERIFY(folder.runSql(QStringLiteral("DROP TABLE TimeBars;")));
+    const auto days = folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights"));
+    Database db;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock(QDate(2026, 12, 14));
+    QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
+    db.close();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().at(0).contains("TimeBars"), qPrintable(boxes.texts().at(0)));
+    QCOMPARE(folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights")), days);
+    QCOMPARE(folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt(), 1);
+}
+
+void TestDb::lockedFileFailsPlainly()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    // Another program holds a write lock for longer than the program waits.
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {folder.databasePath()});
+    QVERIFY(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE; UPDATE System SET FirstRun = FirstRun;\n.print locked\n");
+    QVERIFY(holder.waitForReadyRead(10000));
+    Database db;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock(QDate(2026, 12, 14));
+    QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
+    QVERIFY(boxes.count() >= 1);
+    QVERIFY2(boxes.texts().last().contains("locked"), qPrintable(boxes.texts().last()));
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    db.close();
+    QCOMPARE(folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt(), 1);
+}
+
+void TestDb::namesMatchInAnyCase()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    QVERIFY(folder.scalar(QStringLiteral("SELECT system.firstrun FROM SYSTEM")).isValid());
+    QVERIFY(folder.scalar(QStringLiteral("SELECT FLIGHTID FROM flights WHERE flights.FlightID = 1")).isValid());
+    QVERIFY(folder.scalar(QStringLiteral("SELECT TIMEBARSTARTTIME FROM timebars LIMIT 1")).isValid());
+}
+
+// ---- ScheduleStore ------------------------------------------------------------
+
+namespace {
+struct OpenStore
+{
+    TestFolder folder;
+    Database db;
+    ScheduleStore store{db};
+    explicit OpenStore(const QString &sql = {})
+    {
+        if (!folder.installEmptySchema() || (!sql.isEmpty() && !folder.runSql(sql)))
+            qFatal("cannot make the test database");
+        if (!db.open(folder.databasePath()))
+            qFatal("cannot open the test database");
+    }
+};
+} // namespace
+
+void TestDb::gatesSortWithoutRegardToCase()
+{
+    OpenStore s(QStringLiteral(
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
+        "(1, 'terminal b', 'g2'), (2, 'Terminal A', 'G1'), (3, 'Terminal B', 'G1'), "
+        "(4, NULL, 'Z9'), (5, 'Terminal A', 'g0');"));
+    QList<GateRow> gates;
+    QVERIFY(s.store.gates(gates));
+    QList<int> ids;
+    for (const GateRow &g : gates)
+        ids << g.gateId;
+    QCOMPARE(ids, (QList<int>{4, 5, 2, 3, 1}));
+    QVERIFY(!gates.at(0).terminal.has_value());
+}
+
+void TestDb::placeAndEraseKeepFlightLinked()
+{
+    OpenStore s(QStringLiteral(
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1');"
+        "INSERT INTO Flights (FlightDescription, FlightGateInDate, FlightGateInTime, "
+        "FlightGateOutDate, FlightGateOutTime) VALUES ('AB123', 100, 480, 100, 525);"));
+    int id = 0;
+    QCOMPARE(s.store.placeFlight({1, 1, 100, 615, 100, 660}, id), ScheduleStore::WriteResult::Done);
+    QVERIFY(id > 0);
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights")).toInt(), id);
+    QList<StoredBar> bars;
+    QVERIFY(s.store.barsOfDay(100, bars));
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.at(0).startTime, 615);
+    QVERIFY(bars.at(0).flight.has_value());
+    QCOMPARE(bars.at(0).flight->description, QStringLiteral("AB123"));
+
+    QCOMPARE(s.store.eraseBar(id), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights")).toInt(), 0);
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 0);
+}
+
+void TestDb::placeRefusesOverlapAndTakenFlight()
+{
+    OpenStore s(QStringLiteral(
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1');"
+        "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightTimebarID) "
+        "VALUES (1, 'A', 100, 7), (2, 'B', 100, 0), (3, 'C', 100, 0);"
+        "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES (7, 1, 1, 100, 600, 100, 660);"));
+    int id = 0;
+    QCOMPARE(s.store.placeFlight({2, 1, 100, 650, 100, 700}, id),
+             ScheduleStore::WriteResult::Conflict);
+    QCOMPARE(s.store.placeFlight({1, 1, 100, 800, 100, 850}, id),
+             ScheduleStore::WriteResult::FlightTaken);
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 1);
+    // Touching the end of the stored bar is allowed.
+    QCOMPARE(s.store.placeFlight({2, 1, 100, 660, 100, 700}, id), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.placeFlight({3, 1, 100, 560, 100, 600}, id), ScheduleStore::WriteResult::Done);
+}
+
+void TestDb::moveRefusesOverlapOnTargetGate()
+{
+    OpenStore s(QStringLiteral(
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), (2, 'T', 'G2');"
+        "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 1, 100, 600, 100, 660), "
+        "(2, 2, 2, 100, 600, 100, 660), (3, 3, 2, 101, 600, 100, 660);"));
+    QCOMPARE(s.store.moveBar(1, 2, 630, 690), ScheduleStore::WriteResult::Conflict);
+    QCOMPARE(s.store.moveBar(1, 2, 660, 720), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.moveBar(1, 2, 665, 725), ScheduleStore::WriteResult::Done); // itself
+    QCOMPARE(s.store.moveBar(99, 2, 0, 10), ScheduleStore::WriteResult::Missing);
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT TimebarStartTime || '-' || GateID FROM TimeBars WHERE TimeBarID = 1")).toString(),
+             QStringLiteral("665-2"));
+}
+
+void TestDb::textsStoredExactly()
+{
+    OpenStore s;
+    const QString notes = QStringLiteral("O'Brien -- ; */ Zürich 北京\nsecond line\r\n") + QString(1 << 20, QLatin1Char('x'));
+    QVERIFY(s.store.insertFlight({100, 600, 660, QStringLiteral(" a'b*/c "), notes}));
+    std::optional<FlightDetails> f;
+    QVERIFY(s.store.flight(1, f));
+    QVERIFY(f.has_value());
+    QCOMPARE(f->description, QStringLiteral(" a'b*/c "));
+    QCOMPARE(f->notes, notes);
+    QVERIFY(s.store.flight(2, f));
+    QVERIFY(!f.has_value());
+    QVERIFY(s.store.deleteFlight(1));
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM Flights")).toInt(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "tst_db.moc"

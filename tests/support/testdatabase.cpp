@@ -1,0 +1,78 @@
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+TestFolder::TestFolder()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
+}
+
+QString TestFolder::databasePath() const
+{
+    return m_dir.path() + QStringLiteral("/Data/VELDORData.mdb");
+}
+
+QString TestFolder::sampleDatabase()
+{
+    return QStringLiteral(VELDOR_SAMPLE_DB);
+}
+
+QString TestFolder::schemaSql()
+{
+    return QStringLiteral(VELDOR_SCHEMA_SQL);
+}
+
+bool TestFolder::installSample()
+{
+    QFile::remove(databasePath());
+    return QFile::copy(sampleDatabase(), databasePath())
+           && QFile::setPermissions(databasePath(),
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool TestFolder::installEmptySchema()
+{
+    QFile::remove(databasePath());
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-bail"), databasePath(),
+                  QStringLiteral(".read ") + schemaSql()});
+    sqlite.waitForFinished(30000);
+    return sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
+}
+
+bool TestFolder::runSql(const QString &sql) const
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath()});
+    sqlite.write(sql.toUtf8());
+    sqlite.closeWriteChannel();
+    sqlite.waitForFinished(30000);
+    return sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
+}
+
+QVariant TestFolder::scalar(const QString &sql) const
+{
+    const QString name = QUuid::createUuid().toString();
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                value = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
