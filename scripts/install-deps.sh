@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6sql6-sqlite
     qt6-image-formats-plugins sqlite3 python3
-    xvfb xauth openbox x11-utils imagemagick
+    xvfb xauth openbox x11-utils xdotool imagemagick
     fonts-dejavu-core
 )
 
