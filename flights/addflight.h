@@ -1,0 +1,13 @@
+#pragma once
+
+class FlightList;
+class MessageBoxes;
+class QComboBox;
+class QWidget;
+class ScheduleStore;
+
+// File > Flights: opens Add a Flight modally. A flight saved for the day the
+// main window shows is listed at once; one for another day waits until that
+// day is chosen.
+void AddFlight(QWidget *parent, int firstScheduleDate, QComboBox &daySelector, FlightList &list,
+               ScheduleStore &store, MessageBoxes &messages);

@@ -1,0 +1,324 @@
+#include "flights/flightlist.h"
+
+#include "db/numberforms.h"
+#include "db/schedulestore.h"
+#include "platform/fonts.h"
+#include "platform/messageboxes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDrag>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace {
+
+constexpr int kDescriptionWidth = 10;
+constexpr int kTimeWidth = 6;
+constexpr int kPictureSize = 32;
+
+// A minute of the day as the list shows it: "09:05a". Times are 16-bit
+// values in the list's arithmetic.
+QString listTimeText(int minute)
+{
+    const qint16 t = static_cast<qint16>(minute);
+    const int hour = t < 780 ? t / 60 : (t - 720) / 60;
+    const int minutes = t % 60;
+    QString out;
+    out.reserve(kTimeWidth);
+    if (hour < 10)
+        out += QLatin1Char('0');
+    out += QString::number(hour) + QLatin1Char(':');
+    if (minutes < 10)
+        out += QLatin1Char('0');
+    out += QString::number(minutes);
+    out += t >= 720 ? QLatin1Char('p') : QLatin1Char('a');
+    return out;
+}
+
+// A time the row does not hold keeps the column's width.
+QString listTimeText(std::optional<int> minute)
+{
+    if (!minute)
+        return QStringLiteral("--:-- ");
+    return listTimeText(*minute);
+}
+
+QString arrDep(const QString &arrival, const QString &departure)
+{
+    return QStringLiteral("Arr:") + arrival + QStringLiteral(" Dep:") + departure;
+}
+
+// Drawn when the aircraft picture is not available.
+QPixmap plainAircraft()
+{
+    QPixmap picture(kPictureSize, kPictureSize);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 128), 1));
+    painter.setBrush(Qt::white);
+    // Fuselage from upper left to lower right, wings across it, tail fins.
+    QPainterPath body;
+    body.moveTo(4, 4);
+    body.lineTo(28, 28);
+    painter.setPen(QPen(QColor(0, 0, 128), 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(body);
+    painter.setPen(QPen(QColor(0, 0, 128), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(8, 24, 24, 8);
+    painter.drawLine(3, 10, 10, 3);
+    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(6, 6, 26, 26);
+    return picture;
+}
+
+} // namespace
+
+FlightList::FlightList(QListWidget &list, QComboBox &daySelector, QAction &deleteFlight,
+                       ScheduleStore &store, MessageBoxes &messages, QWidget *messageParent)
+    : m_list(list)
+    , m_daySelector(daySelector)
+    , m_deleteFlight(deleteFlight)
+    , m_store(store)
+    , m_messages(messages)
+    , m_messageParent(messageParent)
+{
+    m_list.setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list.setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_list.setFont(listFont());
+    m_list.installEventFilter(this);
+    m_list.viewport()->installEventFilter(this);
+}
+
+FlightList::~FlightList()
+{
+    m_list.removeEventFilter(this);
+    if (m_list.viewport())
+        m_list.viewport()->removeEventFilter(this);
+}
+
+bool FlightList::LoadList()
+{
+    m_list.clear();
+    if (m_daySelector.currentIndex() < 0)
+        return false;
+    const int day = m_daySelector.currentData(Qt::UserRole).toInt();
+    QList<ListedFlight> flights;
+    if (!m_store.unscheduledFlights(day, flights)) {
+        m_messages.show(m_messageParent,
+                        QStringLiteral("The unscheduled flights could not be read from the "
+                                       "database.\n\n") +
+                            m_store.lastErrorText());
+        return false;
+    }
+    if (flights.isEmpty()) {
+        m_messages.show(m_messageParent,
+                        QStringLiteral("There were no unscheduled flights found for ") +
+                            m_daySelector.currentText());
+    }
+    for (const ListedFlight &flight : flights) {
+        auto *line = new QListWidgetItem(
+            LineText(flight.description, flight.gateInTime, flight.gateOutTime));
+        line->setData(Qt::UserRole, flight.flightId);
+        m_list.addItem(line);
+    }
+    m_list.selectionModel()->clear();
+    return true;
+}
+
+QString FlightList::ArrDepText(int arrival, int departure)
+{
+    return arrDep(listTimeText(arrival), listTimeText(departure));
+}
+
+QString FlightList::LineText(const QString &description, std::optional<int> arrival,
+                             std::optional<int> departure)
+{
+    // A longer description (only possible in a database edited by other
+    // means) is cut, so the times stay in their columns.
+    return description.left(kDescriptionWidth).leftJustified(kDescriptionWidth, QLatin1Char(' ')) +
+           arrDep(listTimeText(arrival), listTimeText(departure));
+}
+
+QFont FlightList::listFont()
+{
+    const QFont font = designFont(QStringLiteral("Fixedsys"), 9);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(9);
+    if (QFontInfo(fixed).fixedPitch())
+        return fixed;
+    for (const QString &family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family)) {
+            QFont any(family, 9);
+            any.setFixedPitch(true);
+            return any;
+        }
+    }
+    return fixed;
+}
+
+int FlightList::selectedIndex() const
+{
+    const QList<QListWidgetItem *> selected = m_list.selectedItems();
+    return selected.isEmpty() ? -1 : m_list.row(selected.first());
+}
+
+std::optional<int> FlightList::selectedFlightId() const
+{
+    return flightIdAt(selectedIndex());
+}
+
+int FlightList::count() const
+{
+    return m_list.count();
+}
+
+QString FlightList::lineText(int index) const
+{
+    const QListWidgetItem *line = m_list.item(index);
+    return line ? line->text() : QString();
+}
+
+std::optional<int> FlightList::flightIdAt(int index) const
+{
+    const QListWidgetItem *line = m_list.item(index);
+    if (!line)
+        return std::nullopt;
+    bool ok = false;
+    const int id = line->data(Qt::UserRole).toInt(&ok);
+    return ok ? std::optional<int>(id) : std::nullopt;
+}
+
+void FlightList::removeLine(int index)
+{
+    if (index < 0 || index >= m_list.count())
+        return;
+    delete m_list.takeItem(index);
+    m_list.selectionModel()->clear();
+}
+
+void FlightList::DeleteSelectedFlight()
+{
+    const int index = selectedIndex();
+    const std::optional<int> flightId = flightIdAt(index);
+    if (!flightId)
+        return;
+    if (m_messages.show(m_messageParent, QStringLiteral("Please Confirm Delete Flight ..."),
+                        QStringLiteral("Confirm Delete"),
+                        MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
+        return;
+    if (!m_store.deleteFlight(*flightId)) {
+        // The flight is still stored, so its line stays.
+        m_messages.show(m_messageParent, QStringLiteral("The flight could not be deleted.\n\n") +
+                                             m_store.lastErrorText());
+        return;
+    }
+    removeLine(index);
+}
+
+QString FlightList::mimeType()
+{
+    return QStringLiteral("application/x-veldor-flight");
+}
+
+std::optional<int> FlightList::flightIdFrom(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(mimeType()))
+        return std::nullopt;
+    return numberforms::parseKey(QString::fromLatin1(data->data(mimeType())));
+}
+
+QPixmap FlightList::dragPicture()
+{
+    const QIcon icon(QStringLiteral(":/pictures/aircraft.svg"));
+    if (!icon.isNull()) {
+        const QPixmap picture = icon.pixmap(kPictureSize, kPictureSize);
+        if (!picture.isNull())
+            return picture;
+    }
+    return plainAircraft();
+}
+
+void FlightList::setDragRunner(DragRunner runner)
+{
+    m_dragRunner = std::move(runner);
+}
+
+bool FlightList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_list) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            updateDeleteEnabled();
+            break;
+        case QEvent::KeyPress:
+            return handleKey(static_cast<QKeyEvent *>(event));
+        default:
+            break;
+        }
+    } else if (watched == m_list.viewport() && event->type() == QEvent::MouseButtonPress) {
+        handlePress(static_cast<QMouseEvent *>(event));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FlightList::updateDeleteEnabled()
+{
+    m_deleteFlight.setEnabled(selectedIndex() >= 0);
+}
+
+bool FlightList::handleKey(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)
+        return false;
+    // Enabled before the key moves the selection, also in an empty list.
+    m_deleteFlight.setEnabled(true);
+    if (selectedIndex() < 0 && m_list.count() > 0) {
+        // From no selection, either arrow selects the first line.
+        m_list.setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    return false;
+}
+
+void FlightList::handlePress(QMouseEvent *event)
+{
+    // The left button picks the line under the pointer; other buttons keep
+    // the selection, and their drag carries the line selected before.
+    if (event->button() == Qt::LeftButton) {
+        if (QListWidgetItem *line = m_list.itemAt(event->position().toPoint()))
+            m_list.setCurrentItem(line, QItemSelectionModel::ClearAndSelect);
+    }
+    updateDeleteEnabled();
+    startDrag();
+}
+
+void FlightList::startDrag()
+{
+    QPointer<QDrag> drag = new QDrag(&m_list);
+    auto *data = new QMimeData;
+    const std::optional<int> flightId = selectedFlightId();
+    data->setData(mimeType(), flightId ? numberforms::plain(*flightId).toLatin1() : QByteArray());
+    drag->setMimeData(data);
+    const QPixmap picture = dragPicture();
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+    if (m_dragRunner)
+        m_dragRunner(*drag);
+    else
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (drag)
+        drag->deleteLater();
+}

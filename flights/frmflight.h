@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class MessageBoxes;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class ScheduleStore;
+
+// Add a Flight: one new unscheduled flight on one of the fourteen days of
+// the main window's day list, checked before it is stored.
+class frmFlight : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmFlight(int firstScheduleDate, ScheduleStore &store, MessageBoxes &messages,
+              QWidget *parent = nullptr);
+
+    // "7:00am", "12:00pm", "1:00pm": the time lists' entry texts.
+    static QString TimeListText(int minute);
+
+    // True when every entry is valid; otherwise shows the first problem,
+    // moves the focus to its control and returns false.
+    bool ValidateFlight();
+    // Stores the flight; false (the user has been told) when the database
+    // refused it.
+    bool SaveFlight();
+
+    // The day text of the saved flight, as the day lists show it; empty until
+    // a flight has been saved.
+    QString savedDayText() const { return m_savedDayText; }
+
+    static constexpr int kFirstTime = 420;  // 7:00am
+    static constexpr int kLastTime = 1380;  // 11:00pm
+    static constexpr int kMinimumStay = 10; // minutes between arrival and departure
+
+protected:
+    // Escape must not close the dialog; only Cancel and the close box do.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildControls();
+    void fillLists(int firstScheduleDate);
+    void showEntryError(const QString &text);
+    void onSave();
+    QString notesAsTyped() const;
+
+    ScheduleStore &m_store;
+    MessageBoxes &m_messages;
+    QString m_savedDayText;
+
+    QComboBox *m_flightDate = nullptr;
+    QLineEdit *m_description = nullptr;
+    QComboBox *m_arrive = nullptr;
+    QComboBox *m_depart = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+};

@@ -1,0 +1,100 @@
+#include "schedule_view/scheduleloader.h"
+
+#include "db/numberforms.h"
+#include "db/schedulestore.h"
+#include "orvalis/orvalis.h"
+#include "platform/messageboxes.h"
+#include "schedule_view/barsetup.h"
+#include "schedule_view/bartexts.h"
+
+#include <QComboBox>
+#include <QHash>
+
+ScheduleLoader::ScheduleLoader(Orvalis &view, QComboBox &daySelector, ScheduleStore &store,
+                               BarSetup &setup, MessageBoxes &messages, QWidget *messageParent)
+    : m_view(view)
+    , m_daySelector(daySelector)
+    , m_store(store)
+    , m_setup(setup)
+    , m_messages(messages)
+    , m_messageParent(messageParent)
+{
+}
+
+bool ScheduleLoader::LoadSchedule()
+{
+    m_view.Clear();
+    const bool daySelected = m_daySelector.currentIndex() >= 0;
+    const int day = m_daySelector.currentData(Qt::UserRole).toInt();
+    if (daySelected) {
+        m_view.setStartDate(day);
+        m_view.setEndDate(day);
+    }
+    m_view.setStartTime(kStartTime);
+    m_view.setEndTime(kEndTime);
+    if (!daySelected)
+        return false;
+
+    QList<GateRow> gates;
+    if (!m_store.gates(gates)) {
+        reportReadFailure();
+        return false;
+    }
+    if (gates.isEmpty())
+        return true;
+
+    // All bars of the day in one read, grouped by gate (the store returns
+    // them ordered by gate), instead of one query per gate.
+    QList<StoredBar> bars;
+    const bool barsRead = m_store.barsOfDay(m_view.StartDate(), bars);
+    QHash<int, qsizetype> firstBarOfGate;
+    firstBarOfGate.reserve(gates.size());
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        if (i == 0 || bars.at(i - 1).gateId != bars.at(i).gateId)
+            firstBarOfGate.insert(bars.at(i).gateId, i);
+    }
+
+    QString previousTerminal;
+    QString description;
+    for (const GateRow &gate : gates) {
+        // A gate without a terminal stays under the heading before it.
+        if (gate.terminal && *gate.terminal != previousTerminal) {
+            const int heading = m_view.AddItem(*gate.terminal);
+            m_view.setItemFlagA(heading, true);
+            m_view.setItemFlagB(heading, true);
+            m_view.setItemColorA(heading, kHeadingColour);
+            m_view.setItemColorB(heading, kHeadingTextColour);
+            m_view.AddTimeBlock(m_view.StartTime(), m_view.EndTime(), m_view.StartDate(),
+                                m_view.EndDate(), kHeadingColour, heading);
+            previousTerminal = *gate.terminal;
+        }
+        const int row = m_view.AddItem(gate.description);
+        m_view.setItemData(row, gate.gateId);
+
+        const auto first = firstBarOfGate.constFind(gate.gateId);
+        if (first == firstBarOfGate.cend())
+            continue;
+        const int shownDay = m_view.StartDate();
+        for (qsizetype i = *first; i < bars.size() && bars.at(i).gateId == gate.gateId; ++i) {
+            const StoredBar &stored = bars.at(i);
+            const bartexts::FlightInfo info =
+                bartexts::FlightInfoFrom(stored.flightId, stored.flight);
+            description = info.description;
+            const int bar = m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay,
+                                              shownDay, numberforms::signPadded(stored.timeBarId));
+            m_setup.SetUpTimeBar(row, bar, description, info.notes);
+        }
+    }
+    if (!barsRead) {
+        reportReadFailure();
+        return false;
+    }
+    return true;
+}
+
+void ScheduleLoader::reportReadFailure()
+{
+    m_messages.show(m_messageParent,
+                    QStringLiteral("The schedule could not be read from the database.\n\n") +
+                        m_store.lastErrorText());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+class BarSetup;
+class MessageBoxes;
+class Orvalis;
+class QComboBox;
+class QWidget;
+class ScheduleStore;
+
+// Rebuilds the schedule for the day chosen in the day selector: a heading
+// row per terminal, a row per gate (its GateID as item data), and every
+// stored bar of the day with its key, caption and tag.
+class ScheduleLoader
+{
+public:
+    ScheduleLoader(Orvalis &view, QComboBox &daySelector, ScheduleStore &store, BarSetup &setup,
+                   MessageBoxes &messages, QWidget *messageParent);
+
+    // False when the database could not be read; the user has then been told
+    // and the schedule shows what could be read.
+    bool LoadSchedule();
+
+    // First and last minute shown.
+    static constexpr int kStartTime = 360;
+    static constexpr int kEndTime = 1380;
+    // Heading rows: dark blue behind white text (0x00BBGGRR).
+    static constexpr unsigned kHeadingColour = 0x993300;
+    static constexpr unsigned kHeadingTextColour = 0xFFFFFF;
+
+private:
+    void reportReadFailure();
+
+    Orvalis &m_view;
+    QComboBox &m_daySelector;
+    ScheduleStore &m_store;
+    BarSetup &m_setup;
+    MessageBoxes &m_messages;
+    QWidget *m_messageParent;
+};
