@@ -2,36 +2,50 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
+class BarDrawing;
+class BarEraser;
+class BarMover;
 class BarSetup;
+class BarTips;
+class EditFeedback;
+class FlightDrop;
 class FlightList;
+class FlightPlacer;
 class MessageBoxes;
 class Orvalis;
 class QWidget;
 class ScheduleStore;
+struct EditState;
 
 // Everything the user changes on the schedule with the mouse: drawing a bar
 // and choosing its flight, moving and resizing bars, erasing them, dropping a
-// listed flight onto a gate, and the tips of bars. It connects its handlers
-// to the schedule control's events; each change is written to the database
+// listed flight onto a gate, and the tips of bars. It connects one handler
+// per event of the schedule control; each change is written to the database
 // as it happens.
 class ScheduleEditor : public QObject
 {
     Q_OBJECT
 
 public:
-    // reloadDay reloads the list and the schedule from the database; it is
-    // used after a refused write, so the screen shows what is stored.
+    // parent owns the dialogs and message boxes. reloadDay reloads the list
+    // and the schedule from the database; it runs after a refused write, so
+    // the screen shows what is stored.
     ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
                    MessageBoxes &messages, QWidget *parent, std::function<void()> reloadDay);
     ~ScheduleEditor() override;
 
+    // The flight picker is open for a drawn bar.
+    bool PickingFlight() const;
+
 private:
-    Orvalis &m_view;
-    FlightList &m_list;
-    ScheduleStore &m_store;
-    BarSetup &m_setup;
-    MessageBoxes &m_messages;
-    QWidget *m_parent;
-    std::function<void()> m_reloadDay;
+    std::unique_ptr<EditState> m_state;
+    std::unique_ptr<EditFeedback> m_feedback;
+    std::unique_ptr<FlightPlacer> m_placer;
+    std::unique_ptr<BarDrawing> m_drawing;
+    std::unique_ptr<BarMover> m_mover;
+    std::unique_ptr<BarEraser> m_eraser;
+    std::unique_ptr<FlightDrop> m_drop;
+    std::unique_ptr<BarTips> m_tips;
 };

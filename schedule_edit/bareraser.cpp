@@ -1,0 +1,34 @@
+#include "schedule_edit/bareraser.h"
+
+#include "db/numberforms.h"
+#include "db/schedulestore.h"
+#include "flights/flightlist.h"
+#include "schedule_edit/editfeedback.h"
+#include "schedule_edit/editstate.h"
+
+BarEraser::BarEraser(FlightList &list, ScheduleStore &store, EditFeedback &feedback,
+                     const EditState &state)
+    : m_list(list)
+    , m_store(store)
+    , m_feedback(feedback)
+    , m_state(state)
+{
+}
+
+void BarEraser::Orvalis1_TimeBarDeleted(int /*row*/, int /*bar*/, const QString &key)
+{
+    // The drawn bar of a cancelled pick has no record.
+    if (m_state.PickingFlight)
+        return;
+    // Nor has a bar without a key: one whose flight could not be stored.
+    const auto timeBarId = numberforms::parseKey(key);
+    if (!timeBarId)
+        return;
+    const auto result = m_store.eraseBar(*timeBarId);
+    if (result != ScheduleStore::WriteResult::Done) {
+        m_feedback.writeRefused(result, QStringLiteral("The bar could not be erased."),
+                                m_store.lastErrorText());
+        return;
+    }
+    m_list.LoadList();
+}

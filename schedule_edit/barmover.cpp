@@ -1,0 +1,85 @@
+#include "schedule_edit/barmover.h"
+
+#include "db/numberforms.h"
+#include "db/schedulestore.h"
+#include "orvalis/orvalis.h"
+#include "schedule_edit/editfeedback.h"
+#include "schedule_edit/gaterows.h"
+#include "schedule_view/barsetup.h"
+
+BarMover::BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback)
+    : m_view(view)
+    , m_store(store)
+    , m_setup(setup)
+    , m_feedback(feedback)
+{
+}
+
+void BarMover::Orvalis1_TimeBarChanged(int row, int bar, const QString &key, int startTime,
+                                       int endTime)
+{
+    m_skipRowChange = true;
+    if (!acceptPlace(row, bar))
+        return;
+    if (!write(key, row, startTime, endTime))
+        return;
+    // The tag keeps the description; the caption gets the new times.
+    QString description;
+    m_setup.SetUpTimeBar(row, bar, description, QString());
+}
+
+void BarMover::Orvalis1_TimeBarItemChanged(int /*oldRow*/, int /*oldBar*/, int row, int bar)
+{
+    if (m_skipRowChange)
+        return;
+    if (!acceptPlace(row, bar))
+        return;
+    // Same times, new gate; the caption shows no gate, so it stays.
+    write(m_view.TimeBarKey(row, bar), row, m_view.BarStartTime(row, bar),
+          m_view.BarEndTime(row, bar));
+}
+
+void BarMover::Orvalis1_AfterTimeBarEdit()
+{
+    m_skipRowChange = false;
+}
+
+bool BarMover::acceptPlace(int row, int bar)
+{
+    if (!isGateRow(m_view, row)) {
+        // The control keeps bars out of heading rows; should one get there
+        // all the same, it goes back, since that row has no gate.
+        m_view.CancelMouseAction();
+        m_view.UndoTimeBarEdit();
+        return false;
+    }
+    if (m_view.TimeBarOverlaps(row, bar, row) > 0) {
+        refuse();
+        return false;
+    }
+    return true;
+}
+
+void BarMover::refuse()
+{
+    m_view.CancelMouseAction();
+    m_feedback.conflict();
+    m_view.UndoTimeBarEdit();
+}
+
+bool BarMover::write(const QString &key, int row, int startTime, int endTime)
+{
+    using R = ScheduleStore::WriteResult;
+    const auto timeBarId = numberforms::parseKey(key);
+    const R result = timeBarId
+                         ? m_store.moveBar(*timeBarId, m_view.ItemData(row), startTime, endTime)
+                         : R::Missing;
+    if (result == R::Done)
+        return true;
+    const QString engineText = m_store.lastErrorText();
+    m_view.CancelMouseAction();
+    m_feedback.writeRefused(result, QStringLiteral("The change to the bar could not be saved."),
+                            engineText);
+    m_view.UndoTimeBarEdit();
+    return false;
+}

@@ -1,0 +1,63 @@
+#include "schedule_edit/flightdrop.h"
+
+#include "flights/flightlist.h"
+#include "orvalis/orvalis.h"
+#include "platform/twips.h"
+#include "schedule_edit/editfeedback.h"
+#include "schedule_edit/flightplacer.h"
+#include "schedule_edit/gaterows.h"
+
+FlightDrop::FlightDrop(Orvalis &view, FlightList &list, FlightPlacer &placer,
+                       EditFeedback &feedback)
+    : m_view(view)
+    , m_list(list)
+    , m_placer(placer)
+    , m_feedback(feedback)
+{
+}
+
+void FlightDrop::Orvalis1_DragDrop(QObject * /*source*/, double x, double y)
+{
+    m_view.DragDropAt(twips::toPixelsHalfEven(x), twips::toPixelsHalfEven(y));
+}
+
+void FlightDrop::Orvalis1_DragDropInfo(int area, int row, int overlap, int time)
+{
+    if (area == kBarArea && overlap == 0) {
+        placeSelectedFlight(row, time);
+    } else if (overlap > 0) {
+        m_view.CancelMouseAction();
+        m_feedback.conflict();
+    }
+}
+
+void FlightDrop::placeSelectedFlight(int row, int time)
+{
+    // Heading rows have no gate; the control reports them as another area,
+    // and this keeps it so.
+    if (!isGateRow(m_view, row))
+        return;
+    // A drag begun where no line was selected carries no flight.
+    const int listIndex = m_list.selectedIndex();
+    const auto flightId = m_list.selectedFlightId();
+    if (listIndex < 0 || !flightId)
+        return;
+    const auto flight = m_placer.lookUp(*flightId);
+    if (!flight)
+        return;
+
+    // The stay at the gate, in the 16 bits a bar's minutes are kept in.
+    const int end = time + static_cast<qint16>(flight->duration);
+    const int day = m_view.StartDate();
+    // The whole span must be free, not only the point of the drop: a bar
+    // placed on a free minute may not reach into the next bar of the gate.
+    if (m_view.TimeSpanOverlaps(row, -1, row, time, end, day, day) != 0) {
+        m_view.CancelMouseAction();
+        m_feedback.conflict();
+        return;
+    }
+    const int bar = m_view.InsertTimeBar(row, time, end, day, day);
+    if (bar < 0)
+        return;
+    m_placer.place(row, bar, *flightId, *flight, listIndex);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+class EditFeedback;
+class FlightList;
+class FlightPlacer;
+class Orvalis;
+class QObject;
+
+// A flight dragged from the list of unscheduled flights and released over
+// the schedule: placed at the minute under the point, as long as its stay at
+// the gate, unless it would overlap a bar of that gate.
+class FlightDrop
+{
+public:
+    FlightDrop(Orvalis &view, FlightList &list, FlightPlacer &placer, EditFeedback &feedback);
+
+    // The drop, in twips from the control's top-left corner; the control
+    // answers with DragDropInfo for the point in pixels.
+    void Orvalis1_DragDrop(QObject *source, double x, double y);
+    void Orvalis1_DragDropInfo(int area, int row, int overlap, int time);
+
+    // The control's area code for the bar area of an ordinary row.
+    static constexpr int kBarArea = 2;
+
+private:
+    void placeSelectedFlight(int row, int time);
+
+    Orvalis &m_view;
+    FlightList &m_list;
+    FlightPlacer &m_placer;
+    EditFeedback &m_feedback;
+};

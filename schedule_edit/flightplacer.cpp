@@ -1,0 +1,65 @@
+#include "schedule_edit/flightplacer.h"
+
+#include "db/numberforms.h"
+#include "db/schedulestore.h"
+#include "flights/flightlist.h"
+#include "orvalis/orvalis.h"
+#include "schedule_edit/editfeedback.h"
+#include "schedule_view/barsetup.h"
+
+FlightPlacer::FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
+                           EditFeedback &feedback)
+    : m_view(view)
+    , m_list(list)
+    , m_store(store)
+    , m_setup(setup)
+    , m_feedback(feedback)
+{
+}
+
+std::optional<bartexts::FlightInfo> FlightPlacer::lookUp(int flightId)
+{
+    bartexts::FlightInfo info;
+    if (!bartexts::LookUpFlightInfo(m_store, flightId, info)) {
+        m_feedback.tell(QStringLiteral("The flight could not be read from the database.\n\n") +
+                        m_store.lastErrorText());
+        m_feedback.reloadDay();
+        return std::nullopt;
+    }
+    if (!info.found) {
+        m_feedback.tell(
+            QStringLiteral("The flight is no longer in the database; it may have been deleted."));
+        m_feedback.reloadDay();
+        return std::nullopt;
+    }
+    return info;
+}
+
+bool FlightPlacer::place(int row, int bar, int flightId, const bartexts::FlightInfo &flight,
+                         int listIndex)
+{
+    QString description = flight.description;
+    m_setup.SetUpTimeBar(row, bar, description, flight.notes);
+
+    BarPlacement placement;
+    placement.flightId = flightId;
+    placement.gateId = m_view.ItemData(row);
+    placement.startDay = m_view.BarStartDate(row, bar);
+    placement.startTime = m_view.BarStartTime(row, bar);
+    placement.endDay = m_view.BarEndDate(row, bar);
+    placement.endTime = m_view.BarEndTime(row, bar);
+
+    int timeBarId = 0;
+    const auto result = m_store.placeFlight(placement, timeBarId);
+    if (result != ScheduleStore::WriteResult::Done) {
+        // The bar has no key yet, so its removal writes nothing.
+        m_view.RemoveTimeBar(row, bar);
+        m_feedback.writeRefused(result,
+                                QStringLiteral("The flight could not be placed on the gate."),
+                                m_store.lastErrorText());
+        return false;
+    }
+    m_view.setTimeBarKey(row, bar, numberforms::signPadded(timeBarId));
+    m_list.removeLine(listIndex);
+    return true;
+}
