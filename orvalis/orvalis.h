@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -122,8 +123,8 @@ public:
     // ---- Overlap ---------------------------------------------------------
     // Non-zero (the number of bars hit) when the span overlaps a bar of
     // targetRow other than (row, bar).
-    int TimeSpanOverlaps(int row, int bar, int targetRow, int startTime, int endTime,
-                         int startDay, int endDay) const;
+    int TimeSpanOverlaps(int row, int bar, int targetRow, int startTime, int endTime, int startDay,
+                         int endDay) const;
     // Above 0 (the number of bars hit) when bar (row, bar) overlaps another
     // bar of targetRow.
     int TimeBarOverlaps(int row, int bar, int targetRow) const;
@@ -202,6 +203,8 @@ public:
     // printer is installed or printing failed.
     bool PrintView();
     bool PrintViewTo(QPrinter &printer);
+    // The number of pages PrintViewTo would print on this printer.
+    int printPageCount(const QPrinter &printer) const;
     // Writes the whole schedule (every row, the whole time range) as a JPEG.
     // The two numbers are width and height limits in pixels; -1 = no limit.
     bool SaveImage(const QString &file, int maxWidth, int maxHeight);

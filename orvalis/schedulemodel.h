@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// One bar. Times are absolute minutes (day * 1440 + minute of day), start <= end.
+struct TimeBar
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    QString text; // caption
+    QString tag;  // the caller's own text
+    QString key;
+    int definition = 0;
+    int settingA = 0; // 1 = locked against the mouse
+    quint64 id = 0;   // stable identity, also the age that breaks ties in the order
+};
+
+// A coloured span behind the bars of a row.
+struct TimeBlock
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    quint32 colour = 0;
+};
+
+struct ScheduleRow
+{
+    QString text;
+    qint32 data = 0;
+    bool heading = false; // ItemFlagA
+    bool locked = false;  // ItemFlagB
+    quint32 colourA = 0x00C0C0C0;
+    quint32 colourB = 0x00000000;
+    std::vector<TimeBlock> blocks;
+    std::vector<TimeBar> bars; // ordered by (start, end, id)
+    qint64 longestBar = 0;     // bounds the search for bars that reach into a span
+};
+
+// The rows and bars of the schedule. A row's bars stay ordered by start, so
+// that spans are found by binary search instead of a scan of the row.
+//
+// Overlap: two spans overlap when each starts before the other ends; bars
+// that only touch do not overlap.
+class ScheduleModel
+{
+public:
+    void clear();
+    int addRow(const QString &text);
+    int rowCount() const { return int(m_rows.size()); }
+    bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
+    bool hasBar(int row, int bar) const;
+
+    const ScheduleRow *row(int row) const;
+    ScheduleRow *row(int row);
+    // Only members that do not affect the order may be changed through bar().
+    const TimeBar *bar(int row, int bar) const;
+    TimeBar *bar(int row, int bar);
+
+    // Inserts a bar (swapping reversed times), gives it a new id unless it
+    // has one, and returns its number in the row; -1 when the row does not exist.
+    int insertBar(int row, TimeBar bar);
+    TimeBar takeBar(int row, int bar);
+    // The bar's number in its row after a change of its times.
+    int setBarTimes(int row, int bar, qint64 start, qint64 end);
+
+    int indexOf(int row, quint64 id) const;     // -1 when not in that row
+    std::pair<int, int> find(quint64 id) const; // (row, bar) or (-1, -1)
+
+    static bool overlaps(qint64 s1, qint64 e1, qint64 s2, qint64 e2) { return s1 < e2 && s2 < e1; }
+    // Bars of row that overlap [start, end), leaving out the bar with id ignoreId (0: none).
+    int overlapCount(int row, qint64 start, qint64 end, quint64 ignoreId = 0) const;
+    // Bars of row that contain the minute (start <= minute < end).
+    int barsAt(int row, qint64 minute) const { return overlapCount(row, minute, minute + 1); }
+    // Bar numbers [first, last) whose bars may reach into [start, end); each
+    // still needs its own test.
+    std::pair<int, int> candidates(int row, qint64 start, qint64 end) const;
+
+    void addBlock(int row, const TimeBlock &block);
+    int barTotal() const;
+
+private:
+    std::vector<ScheduleRow> m_rows;
+    quint64 m_nextId = 1;
+};

@@ -1,0 +1,353 @@
+#include "schedulepainter.h"
+
+#include "bardefinitions.h"
+#include "barlayout.h"
+#include "schedulemodel.h"
+#include "viewframe.h"
+#include "viewsettings.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+} // namespace
+
+SchedulePainter::SchedulePainter(const ScheduleModel &model, const BarDefinitions &definitions,
+                                 const ViewSettings &settings)
+    : m_model(model)
+    , m_definitions(definitions)
+    , m_settings(settings)
+{
+}
+
+void SchedulePainter::paint(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+                            const PaintOverlay &overlay) const
+{
+    painter.fillRect(dirty, m_settings.background);
+    paintRows(painter, frame, dirty, overlay);
+    paintLabels(painter, frame, dirty);
+    if (dirty.top() < frame.headerHeight()) {
+        paintTitle(painter, frame, m_day);
+        paintRuler(painter, frame);
+    }
+}
+
+void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+                                const PaintOverlay &overlay) const
+{
+    const QRect area = frame.barArea() & dirty;
+    if (area.isEmpty())
+        return;
+    int first = 0;
+    int last = -1;
+    frame.rows.rowsIn(area.top(), area.bottom() + 1, &first, &last);
+    const TimeScale &scale = frame.scale;
+    const qint64 from = std::max(scale.firstMinute(), scale.minuteAt(area.left()) - 1);
+    const qint64 to = std::min(scale.lastMinute(), scale.minuteAt(area.right() + 1) + 1);
+
+    painter.save();
+    painter.setClipRect(area);
+
+    // Blocks behind everything else of their row.
+    for (int r = first; r <= last; ++r) {
+        const ScheduleRow *row = m_model.row(r);
+        const QRect rowRect = frame.rows.rowRect(r);
+        for (const TimeBlock &block : row->blocks) {
+            if (!ScheduleModel::overlaps(block.start, block.end, from, to))
+                continue;
+            const double x0 = scale.xAt(std::max(block.start, from));
+            const double x1 = scale.xAt(std::min(block.end, to));
+            painter.fillRect(QRectF(x0, rowRect.top(), x1 - x0, rowRect.height()),
+                             BarDefinitions::colour(block.colour));
+        }
+    }
+
+    // Grid lines: hours stronger than their subdivisions.
+    const QRect rowsRect = frame.rows.rowRect(first).united(frame.rows.rowRect(last)) & area;
+    if (m_settings.gridLines && !rowsRect.isEmpty()) {
+        const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
+        const qint64 firstLine = from - (from % step + step) % step;
+        for (qint64 m = firstLine; m <= to; m += step) {
+            const double x = std::floor(scale.xAt(m)) + 0.5;
+            painter.setPen(m % 60 == 0 ? m_settings.hourColour : m_settings.gridColour);
+            painter.drawLine(QPointF(x, rowsRect.top()), QPointF(x, rowsRect.bottom() + 1));
+        }
+    }
+
+    // Row separators, heading rows and bars.
+    for (int r = first; r <= last; ++r) {
+        const ScheduleRow *row = m_model.row(r);
+        const QRect rowRect = frame.rows.rowRect(r);
+        if (row->heading) {
+            painter.fillRect(rowRect, BarDefinitions::colour(row->colourA));
+            continue;
+        }
+        painter.setPen(m_settings.gridColour);
+        painter.drawLine(area.left(), rowRect.bottom(), area.right(), rowRect.bottom());
+        const auto [firstBar, lastBar] = m_model.candidates(r, from, to);
+        for (int b = firstBar; b < lastBar; ++b) {
+            const TimeBar &bar = row->bars[size_t(b)];
+            if (bar.end < from || bar.start > to)
+                continue;
+            const BarDefinition &definition = m_definitions.at(bar.definition);
+            const QRectF rect = barRectOn(frame, r, bar.start, bar.end, definition);
+            if (overlay.edit.dragging && overlay.edit.barId == bar.id) {
+                // The bar's old place stays faintly visible while it is dragged.
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(rect, withAlpha(m_settings.textColour, 40));
+                continue;
+            }
+            paintBar(painter, rect, bar, definition, bar.id == overlay.hotBarId);
+        }
+    }
+
+    if (overlay.edit.dragging)
+        paintEditPreview(painter, frame, overlay.edit);
+    if (overlay.dropRow >= 0)
+        paintDropMarker(painter, frame, overlay);
+    painter.restore();
+}
+
+const QBrush &SchedulePainter::fillBrush(const QColor &fill, int gradient) const
+{
+    const quint64 key = quint64(fill.rgb()) << 32 | quint32(gradient);
+    auto it = m_brushes.find(key);
+    if (it != m_brushes.end())
+        return *it;
+    if (m_brushes.size() > 256)
+        m_brushes.clear();
+    QBrush brush(fill);
+    if (gradient != 0) {
+        // Negative gradients darken downwards; the middle keeps the fill.
+        QLinearGradient g(0, 0, 0, 1);
+        g.setCoordinateMode(QGradient::ObjectMode);
+        g.setColorAt(0, BarDefinitions::shade(fill, -gradient / 2));
+        g.setColorAt(0.5, fill);
+        g.setColorAt(1, BarDefinitions::shade(fill, gradient / 2));
+        brush = QBrush(g);
+    }
+    return *m_brushes.insert(key, brush);
+}
+
+void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const TimeBar &bar,
+                               const BarDefinition &definition, bool hot) const
+{
+    const qint32 a = definition.setting('A');
+    QColor fill = BarDefinitions::colour(a < 0 ? m_settings.barColour : quint32(a));
+    if (bar.settingA == 1)
+        fill = BarDefinitions::shade(fill, definition.setting('H'));
+    if (hot)
+        fill = BarDefinitions::shade(fill, definition.setting('F'));
+
+    const int border = std::clamp(definition.setting('B'), 0, 8);
+    const double half = border / 2.0;
+    const QRectF body = rect.adjusted(half, half, -half, -half);
+    painter.setBrush(fillBrush(fill, definition.setting('E')));
+    if (border > 0)
+        painter.setPen(QPen(BarDefinitions::shade(fill, definition.setting('C')), border));
+    else
+        painter.setPen(Qt::NoPen);
+    const double radius = std::min<double>(definition.radius, body.height() / 2);
+    if (radius > 0 && body.width() > 2 * radius) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawRoundedRect(body, radius, radius);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawRect(body);
+    }
+
+    if (bar.text.isEmpty() || rect.width() < definition.setting('G'))
+        return;
+    const QRectF textRect =
+        rect.adjusted(border + std::max(0, definition.setting('D')), 0, -border - 1, 0);
+    if (textRect.width() <= 0)
+        return;
+    painter.setFont(m_settings.fonts[ViewSettings::CaptionFont]);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (const int shadow = definition.setting('I'); shadow != 0) {
+        painter.setPen(BarDefinitions::shade(fill, shadow));
+        painter.drawText(textRect.translated(1, 1), flags, bar.text);
+    }
+    painter.setPen(BarDefinitions::colour(quint32(definition.setting('J'))));
+    painter.drawText(textRect, flags, bar.text);
+}
+
+void SchedulePainter::paintEditPreview(QPainter &painter, const ViewFrame &frame,
+                                       const MouseEditor::Preview &edit) const
+{
+    if (edit.action == MouseEditor::Action::Draw) {
+        const QRectF rect = barRectOn(frame, edit.row, edit.start, edit.end, m_definitions.at(0));
+        QColor fill = BarDefinitions::colour(m_settings.barColour);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(withAlpha(fill, 140));
+        painter.setPen(QPen(fill.darker(150), 1, Qt::DashLine));
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
+    const auto [row, index] = m_model.find(edit.barId);
+    const TimeBar *bar = m_model.bar(row, index);
+    if (!bar)
+        return;
+    TimeBar shown = *bar;
+    shown.start = edit.start;
+    shown.end = edit.end;
+    const BarDefinition &definition = m_definitions.at(bar->definition);
+    paintBar(painter, barRectOn(frame, edit.row, edit.start, edit.end, definition), shown,
+             definition, true);
+}
+
+void SchedulePainter::paintDropMarker(QPainter &painter, const ViewFrame &frame,
+                                      const PaintOverlay &o) const
+{
+    const QRect rowRect = frame.rows.rowRect(o.dropRow);
+    if (rowRect.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rowRect, QColor(255, 200, 40, 70));
+    const double x = std::floor(frame.scale.xAt(o.dropMinute)) + 0.5;
+    painter.setPen(QPen(QColor(220, 60, 20), 2));
+    painter.drawLine(QPointF(x, rowRect.top()), QPointF(x, rowRect.bottom()));
+}
+
+void SchedulePainter::paintLabels(QPainter &painter, const ViewFrame &frame,
+                                  const QRect &dirty) const
+{
+    const QRect column(0, frame.headerHeight(), frame.labelWidth,
+                       frame.surface.height() - frame.headerHeight());
+    const QRect rowsBand(0, frame.headerHeight(), frame.surface.width(), column.height());
+    const QRect area = rowsBand & dirty;
+    if (area.isEmpty())
+        return;
+    int first = 0;
+    int last = -1;
+    frame.rows.rowsIn(area.top(), area.bottom() + 1, &first, &last);
+
+    painter.save();
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(column & dirty, m_settings.labelBackground);
+    const QFont &labelFont = m_settings.fonts[ViewSettings::LabelFont];
+    const QFont &headingFont = m_settings.fonts[ViewSettings::HeadingFont];
+    const QFontMetrics labelMetrics(labelFont);
+    const QPixmap &fin = m_settings.pictures[ViewSettings::TailFin];
+    for (int r = first; r <= last; ++r) {
+        const ScheduleRow *row = m_model.row(r);
+        const QRect rowRect = frame.rows.rowRect(r);
+        if (row->heading) {
+            // A heading runs across the whole width, over label and bar area.
+            const QRect band(0, rowRect.top(), frame.surface.width(), rowRect.height());
+            painter.fillRect(QRect(0, band.top(), frame.labelWidth, band.height()),
+                             BarDefinitions::colour(row->colourA));
+            int x = 6;
+            if (!fin.isNull()) {
+                const int side = band.height() - 2;
+                painter.drawPixmap(QRect(x, band.top() + 1, side, side), fin);
+                x += side + 4;
+            }
+            painter.setFont(headingFont);
+            painter.setPen(BarDefinitions::colour(row->colourB));
+            painter.drawText(band.adjusted(x, 0, -4, 0),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row->text);
+            continue;
+        }
+        const QRect cell(0, rowRect.top(), frame.labelWidth, rowRect.height());
+        painter.setPen(m_settings.gridColour);
+        painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+        painter.setFont(labelFont);
+        painter.setPen(m_settings.textColour);
+        const QRect textRect = cell.adjusted(8, 0, -4, 0);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
+    }
+    painter.setPen(m_settings.hourColour);
+    painter.drawLine(frame.labelWidth - 1, area.top(), frame.labelWidth - 1, area.bottom());
+    painter.restore();
+}
+
+void SchedulePainter::paintTitle(QPainter &painter, const ViewFrame &frame, int day) const
+{
+    const QRect title(0, 0, frame.surface.width(), frame.titleHeight);
+    painter.save();
+    painter.setClipRect(title);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QLinearGradient g(title.topLeft(), title.bottomLeft());
+    g.setColorAt(0, m_settings.headerBackground.lighter(106));
+    g.setColorAt(1, m_settings.headerBackground);
+    painter.fillRect(title, g);
+
+    int x = 8;
+    const int side = std::min(24, title.height() - 4);
+    const auto drawPicture = [&](const QPixmap &picture) {
+        if (picture.isNull())
+            return;
+        painter.drawPixmap(QRect(x, (title.height() - side) / 2, side, side), picture);
+        x += side + 6;
+    };
+    drawPicture(m_settings.pictures[ViewSettings::NoseA]);
+    painter.setFont(m_settings.fonts[ViewSettings::TitleFont]);
+    painter.setPen(m_settings.textColour);
+    const QFontMetrics titleMetrics(painter.font());
+    painter.drawText(QRect(x, 0, title.width() - x, title.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_settings.title);
+    x += titleMetrics.horizontalAdvance(m_settings.title) + 8;
+    drawPicture(m_settings.pictures[ViewSettings::NoseB]);
+    painter.drawText(title.adjusted(x, 0, -10, 0),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_settings.dateText(day));
+    painter.restore();
+}
+
+void SchedulePainter::paintRuler(QPainter &painter, const ViewFrame &frame) const
+{
+    const QRect ruler(0, frame.titleHeight, frame.surface.width(), frame.rulerHeight);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(ruler, m_settings.labelBackground);
+    painter.setPen(m_settings.hourColour);
+    painter.drawLine(ruler.left(), ruler.bottom(), ruler.right(), ruler.bottom());
+
+    // The column header over the labels.
+    painter.setFont(m_settings.fonts[ViewSettings::HeaderFont]);
+    painter.setPen(m_settings.textColour);
+    painter.drawText(QRect(8, ruler.top(), frame.labelWidth - 12, ruler.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_settings.columnHeader);
+    painter.setPen(m_settings.hourColour);
+    painter.drawLine(frame.labelWidth - 1, ruler.top(), frame.labelWidth - 1, ruler.bottom());
+
+    const QRect scaleRect(frame.labelWidth, ruler.top(), ruler.width() - frame.labelWidth,
+                          ruler.height());
+    painter.setClipRect(scaleRect);
+    const TimeScale &scale = frame.scale;
+    const qint64 from = std::max(scale.firstMinute(), scale.minuteAt(scaleRect.left()) - 60);
+    const qint64 to = std::min(scale.lastMinute(), scale.minuteAt(scaleRect.right()) + 60);
+    const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
+    painter.setFont(m_settings.fonts[ViewSettings::RulerFont]);
+    const QFontMetrics metrics(painter.font());
+    const int bottom = ruler.bottom();
+    const qint64 firstTick = from - (from % step + step) % step;
+    for (qint64 m = firstTick; m <= to; m += step) {
+        if (m < scale.firstMinute())
+            continue;
+        const int x = int(std::floor(scale.xAt(m)));
+        const bool hour = m % 60 == 0;
+        painter.setPen(hour ? m_settings.textColour : m_settings.hourColour);
+        painter.drawLine(x, bottom - (hour ? 8 : 4), x, bottom);
+        if (hour) {
+            const QString text = m_settings.hourText(TimeScale::minuteOfDay(m) / 60);
+            const int w = metrics.horizontalAdvance(text);
+            painter.drawText(QRect(x - w / 2 - 1, ruler.top() + 2, w + 2, ruler.height() - 12),
+                             Qt::AlignCenter, text);
+        }
+    }
+    painter.restore();
+}

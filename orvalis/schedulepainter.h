@@ -1,0 +1,62 @@
+#pragma once
+
+#include "mouseeditor.h"
+
+#include <QBrush>
+#include <QHash>
+#include <QRect>
+
+class QPainter;
+class QRectF;
+class ScheduleModel;
+class BarDefinitions;
+class ViewSettings;
+struct BarDefinition;
+struct TimeBar;
+struct ViewFrame;
+
+// What the mouse adds on top of the schedule while it works.
+struct PaintOverlay
+{
+    MouseEditor::Preview edit; // a bar being drawn, moved or resized
+    quint64 hotBarId = 0;      // the bar under the mouse
+    int dropRow = -1;          // where a drag would land
+    qint64 dropMinute = 0;
+};
+
+// Paints the schedule onto any surface described by a ViewFrame: the viewport,
+// the whole-schedule picture and printed pages all come from here. Only rows
+// and bars that meet the dirty rectangle are painted.
+class SchedulePainter
+{
+public:
+    SchedulePainter(const ScheduleModel &model, const BarDefinitions &definitions,
+                    const ViewSettings &settings);
+
+    void paint(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+               const PaintOverlay &overlay = {}) const;
+
+    // The parts, for surfaces that compose them differently (printed pages).
+    void paintRows(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+                   const PaintOverlay &overlay) const;
+    void paintLabels(QPainter &painter, const ViewFrame &frame, const QRect &dirty) const;
+    void paintTitle(QPainter &painter, const ViewFrame &frame, int day) const;
+    void paintRuler(QPainter &painter, const ViewFrame &frame) const;
+
+    void setShownDay(int day) { m_day = day; }
+
+private:
+    void paintBar(QPainter &painter, const QRectF &rect, const TimeBar &bar,
+                  const BarDefinition &definition, bool hot) const;
+    void paintEditPreview(QPainter &painter, const ViewFrame &frame,
+                          const MouseEditor::Preview &edit) const;
+    void paintDropMarker(QPainter &painter, const ViewFrame &frame, const PaintOverlay &o) const;
+    const QBrush &fillBrush(const QColor &fill, int gradient) const;
+
+    const ScheduleModel &m_model;
+    const BarDefinitions &m_definitions;
+    const ViewSettings &m_settings;
+    int m_day = 0;
+    // Gradient brushes in object-bounding mode serve every bar of a colour.
+    mutable QHash<quint64, QBrush> m_brushes;
+};

@@ -1,0 +1,121 @@
+#include "settingsdialog.h"
+
+#include "bardefinitions.h"
+#include "orvalis.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+SettingsDialog::SettingsDialog(Orvalis *view)
+    : QDialog(view)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("OrvalisSettings"));
+    setWindowTitle(tr("Schedule Settings"));
+    setModal(true);
+
+    auto *form = new QFormLayout;
+
+    auto *title = new QLineEdit(view->Title());
+    title->setObjectName(QStringLiteral("title"));
+    connect(title, &QLineEdit::textChanged, view, &Orvalis::setTitle);
+    form->addRow(tr("&Title:"), title);
+
+    m_barColour = new QPushButton;
+    m_barColour->setObjectName(QStringLiteral("barColour"));
+    connect(m_barColour, &QPushButton::clicked, this, &SettingsDialog::chooseBarColour);
+    showBarColour();
+    form->addRow(tr("&Bar colour:"), m_barColour);
+
+    auto *rowHeight = new QSpinBox;
+    rowHeight->setObjectName(QStringLiteral("rowHeight"));
+    rowHeight->setRange(12, 200);
+    rowHeight->setSuffix(tr(" px"));
+    rowHeight->setValue(view->ViewSettingC());
+    connect(rowHeight, &QSpinBox::valueChanged, view, &Orvalis::setViewSettingC);
+    form->addRow(tr("&Row height:"), rowHeight);
+
+    auto *ticks = new QComboBox;
+    ticks->setObjectName(QStringLiteral("ticksPerHour"));
+    for (const int t : {1, 2, 3, 4, 6, 12})
+        ticks->addItem(tr("%n minute(s)", nullptr, 60 / t), t);
+    ticks->setCurrentIndex(std::max(0, ticks->findData(view->ViewSettingB())));
+    connect(ticks, &QComboBox::currentIndexChanged, this,
+            [view, ticks](int) { view->setViewSettingB(ticks->currentData().toInt()); });
+    form->addRow(tr("Ruler &ticks every:"), ticks);
+
+    auto *zoom = new QSpinBox;
+    zoom->setObjectName(QStringLiteral("zoom"));
+    zoom->setRange(10, 1000);
+    zoom->setSingleStep(10);
+    zoom->setSuffix(tr(" %"));
+    zoom->setValue(view->ViewSettingD());
+    connect(zoom, &QSpinBox::valueChanged, view, &Orvalis::setViewSettingD);
+    form->addRow(tr("&Zoom:"), zoom);
+
+    auto *snap = new QSpinBox;
+    snap->setObjectName(QStringLiteral("snapMinutes"));
+    snap->setRange(1, 60);
+    snap->setSuffix(tr(" min"));
+    snap->setValue(view->SnapMinutes());
+    connect(snap, &QSpinBox::valueChanged, view, &Orvalis::setSnapMinutes);
+    form->addRow(tr("&Snap to:"), snap);
+
+    auto *grid = new QCheckBox(tr("Show &grid lines"));
+    grid->setObjectName(QStringLiteral("gridLines"));
+    grid->setChecked(view->ViewFlagA());
+    connect(grid, &QCheckBox::toggled, view, &Orvalis::setViewFlagA);
+    form->addRow(QString(), grid);
+
+    m_fontRole = new QComboBox;
+    m_fontRole->setObjectName(QStringLiteral("fontRole"));
+    m_fontRole->addItems({tr("Title"), tr("Row labels"), tr("Time ruler"), tr("Bar captions"),
+                          tr("Heading rows"), tr("Printout footer"), tr("Column header")});
+    auto *chooseFont = new QPushButton(tr("&Font..."));
+    chooseFont->setObjectName(QStringLiteral("chooseFont"));
+    connect(chooseFont, &QPushButton::clicked, this, &SettingsDialog::chooseFont);
+    auto *fontRow = new QHBoxLayout;
+    fontRow->addWidget(m_fontRole, 1);
+    fontRow->addWidget(chooseFont);
+    form->addRow(tr("F&onts:"), fontRow);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+    setLayout(form);
+}
+
+void SettingsDialog::showBarColour()
+{
+    const QColor colour = BarDefinitions::colour(quint32(m_view->ViewSettingA()));
+    m_barColour->setText(colour.name());
+    m_barColour->setStyleSheet(
+        QStringLiteral("background-color: %1; color: white;").arg(colour.name()));
+}
+
+void SettingsDialog::chooseBarColour()
+{
+    const QColor current = BarDefinitions::colour(quint32(m_view->ViewSettingA()));
+    const QColor chosen = QColorDialog::getColor(current, this, tr("Bar colour"));
+    if (!chosen.isValid())
+        return;
+    m_view->setViewSettingA(qint32(BarDefinitions::bgr(chosen)));
+    showBarColour();
+}
+
+void SettingsDialog::chooseFont()
+{
+    const int role = m_fontRole->currentIndex();
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, m_view->Font(role), this, tr("Font"));
+    if (ok)
+        m_view->setFont(role, font);
+}

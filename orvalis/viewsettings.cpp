@@ -1,0 +1,83 @@
+#include "viewsettings.h"
+
+#include <QDate>
+
+namespace {
+QFont storedFont(const QString &family, qreal points, QFont::StyleHint hint)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(true);
+    font.setStyleHint(hint);
+    return font;
+}
+
+QString nameAt(const QStringList &names, int index)
+{
+    return index >= 0 && index < names.size() ? names.at(index) : QString();
+}
+} // namespace
+
+ViewSettings::ViewSettings()
+{
+    setDayNames(QStringLiteral("Sunday;Monday;Tuesday;Wednesday;Thursday;Friday;Saturday"));
+    setMonthNames(QStringLiteral("January,February,March,April,May,June,July,August,September,"
+                                 "October,November,December"));
+    const QString verdana = QStringLiteral("Verdana");
+    const QString arial = QStringLiteral("Arial");
+    fonts[TitleFont] = storedFont(verdana, 14.25, QFont::SansSerif);
+    fonts[LabelFont] = storedFont(verdana, 9, QFont::SansSerif);
+    fonts[RulerFont] = storedFont(verdana, 8.25, QFont::SansSerif);
+    fonts[CaptionFont] = storedFont(arial, 6.75, QFont::Helvetica);
+    fonts[HeadingFont] = storedFont(verdana, 11.25, QFont::SansSerif);
+    fonts[FooterFont] = storedFont(arial, 8.25, QFont::Helvetica);
+    fonts[HeaderFont] = storedFont(verdana, 9, QFont::SansSerif);
+}
+
+void ViewSettings::setDayNames(const QString &names)
+{
+    dayNames = names.split(QLatin1Char(';'));
+}
+
+void ViewSettings::setMonthNames(const QString &names)
+{
+    monthNames = names.split(QLatin1Char(','));
+}
+
+QString ViewSettings::dateText(int day) const
+{
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    QString text;
+    for (const QChar c : datePattern) {
+        switch (c.unicode()) {
+        case 'D':
+            text += nameAt(dayNames, date.dayOfWeek() % 7);
+            break;
+        case 'M':
+            text += nameAt(monthNames, date.month() - 1);
+            break;
+        case 'n':
+            text += QString::number(date.day());
+            break;
+        case 'd':
+            text += QString::number(date.month());
+            break;
+        case 'Y':
+            text += QString::number(date.year());
+            break;
+        case 'y':
+            text += QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+            break;
+        default:
+            text += c;
+        }
+    }
+    return text;
+}
+
+QString ViewSettings::hourText(int hourOfDay) const
+{
+    const int hour = ((hourOfDay % 24) + 24) % 24;
+    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    return QString::number(twelve) + (hour < 12 ? beforeNoon : afterNoon);
+}
