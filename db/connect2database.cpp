@@ -78,10 +78,8 @@ bool DatabaseStartup::Connect2Database()
     system.finish();
 
     if (firstRun) {
-        const int today = daynumbers::fromDate(m_clock.today());
-        if (!shiftSampleDates(today, storedDay))
+        if (!shiftSampleDates(daynumbers::fromDate(m_clock.today())))
             return false;
-        m_firstListDay = today;
     } else {
         m_firstListDay = storedDay;
     }
@@ -90,17 +88,34 @@ bool DatabaseStartup::Connect2Database()
 
 // Moves every flight and bar by the days between the file's base day and
 // today, and records today as the first start, all in one transaction: the
-// data ends up shifted exactly once, or not at all.
-bool DatabaseStartup::shiftSampleDates(int today, int storedDay)
+// data ends up shifted exactly once, or not at all. System is read again
+// inside the transaction, because another copy of the program started on the
+// same file may have made the first start since it was read above.
+bool DatabaseStartup::shiftSampleDates(int today)
 {
-    const int difference = today - storedDay;
     Transaction transaction(m_db);
-    const bool done = transaction.isActive() && m_db.exec(kMarkStarted, {today})
-                      && m_db.exec(kShiftFlights, {difference, difference})
-                      && m_db.exec(kShiftBars, {difference, difference}) && transaction.commit();
+    QSqlQuery system;
+    if (!transaction.isActive() || !m_db.exec(system, kReadSystem)) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
+    if (!system.next()) {
+        reportError(-1, QStringLiteral("The System table holds no row."));
+        return false;
+    }
+    if (system.value(1).toInt() == 0) {
+        m_firstListDay = system.value(0).toInt();
+        return true; // shifted already; the transaction changed nothing
+    }
+    const int difference = today - system.value(0).toInt();
+    system.finish();
+    const bool done = m_db.exec(kMarkStarted, {today}) &&
+                      m_db.exec(kShiftFlights, {difference, difference}) &&
+                      m_db.exec(kShiftBars, {difference, difference}) && transaction.commit();
     if (!done) {
         reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
         return false;
     }
+    m_firstListDay = today;
     return true;
 }

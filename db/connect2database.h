@@ -29,7 +29,7 @@ public:
 
 private:
     void reportError(int number, const QString &description);
-    bool shiftSampleDates(int today, int storedDay);
+    bool shiftSampleDates(int today);
 
     Database &m_db;
     MessageBoxes &m_messages;
