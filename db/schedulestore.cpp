@@ -1,5 +1,6 @@
 #include "db/schedulestore.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -27,7 +28,12 @@ const QString kInsertFlight = QStringLiteral(
     "INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
     "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?)");
 
-const QString kDeleteFlight = QStringLiteral("DELETE FROM Flights WHERE FlightID = ?");
+// Only an unscheduled flight is deleted: a list shown before another program
+// placed the flight must not leave that program's bar without its flight.
+const QString kDeleteFlight =
+    QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
+
+const QString kFlightExists = QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
 
 const QString kOverlapping = QStringLiteral(
     "SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
@@ -156,7 +162,23 @@ bool ScheduleStore::insertFlight(const NewFlight &f)
 
 bool ScheduleStore::deleteFlight(int flightId)
 {
-    return m_db.exec(kDeleteFlight, {flightId});
+    QSqlQuery remove;
+    if (!m_db.exec(remove, kDeleteFlight, {flightId}))
+        return false;
+    if (remove.numRowsAffected() > 0)
+        return true;
+    // Nothing deleted: either the flight is gone already, which is what was
+    // asked for, or it has been placed on a gate meanwhile.
+    QSqlQuery exists;
+    if (!m_db.exec(exists, kFlightExists, {flightId}))
+        return false;
+    if (exists.next() && exists.value(0).toInt() > 0) {
+        m_db.setError(QSqlError(QString(),
+                                QStringLiteral("The flight has been placed on a gate meanwhile."),
+                                QSqlError::StatementError));
+        return false;
+    }
+    return true;
 }
 
 bool ScheduleStore::overlapsStored(int day, int gateId, int startTime, int endTime,
