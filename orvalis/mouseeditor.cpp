@@ -61,9 +61,11 @@ bool MouseEditor::move(QPoint pos, int row, double minute)
         p.start = std::clamp(p.originalStart + delta, std::min(m_limits.first, p.originalStart),
                              std::max(latest, p.originalStart));
         p.end = p.start + length;
-        if (row >= 0 &&
-            (row == p.originalRow || !m_limits.rowTakesBars || m_limits.rowTakesBars(row)))
-            p.row = row;
+        // Over a row that takes no bars (or off the rows) the bar stays in
+        // its own row, so that a release there never lands it somewhere unseen.
+        const bool takes = row >= 0 && (row == p.originalRow || !m_limits.rowTakesBars ||
+                                        m_limits.rowTakesBars(row));
+        p.row = takes ? row : p.originalRow;
         break;
     }
     case Action::ResizeStart:

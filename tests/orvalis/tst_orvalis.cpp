@@ -1,0 +1,911 @@
+#include "orvalis.h"
+#include "timescale.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+constexpr int Day = 45823; // 15 June 2025, a Sunday
+
+// A shown view of one day (6:00 am to 11:00 pm) with a heading row, three
+// gates and a locked row, and every event written to log as text.
+//   row 0  heading "Terminal A"
+//   row 1  "A1": bars 480-540 (key " 1") and 600-660 (key " 2")
+//   row 2  "A2": bar 500-560 (key " 3")
+//   row 3  "A3", locked
+//   row 4  "A4", empty
+struct Fixture
+{
+    Orvalis view;
+    QStringList log;
+
+    Fixture()
+    {
+        view.resize(1600, 700);
+        view.setStartDate(Day);
+        view.setEndDate(Day);
+        view.setStartTime(360);
+        view.setEndTime(1380);
+        const int heading = view.AddItem(QStringLiteral("Terminal A"));
+        view.setItemFlagA(heading, true);
+        view.setItemFlagB(heading, true);
+        view.setItemColorA(heading, 0x993300);
+        view.setItemColorB(heading, 0xFFFFFF);
+        view.AddTimeBlock(360, 1380, Day, Day, 0x993300, heading);
+        for (const char *gate : {"A1", "A2", "A3", "A4"})
+            view.AddItem(QString::fromLatin1(gate));
+        view.setItemFlagB(3, true);
+        view.AddTimeBar(1, 480, 540, Day, Day, QStringLiteral(" 1"));
+        view.AddTimeBar(1, 600, 660, Day, Day, QStringLiteral(" 2"));
+        view.AddTimeBar(2, 500, 560, Day, Day, QStringLiteral(" 3"));
+        record();
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("view not exposed");
+        QCoreApplication::processEvents();
+        log.clear();
+    }
+
+    void record()
+    {
+        auto add = [this](const QString &entry) { log.append(entry); };
+        QObject::connect(&view, &Orvalis::TimeBarAdded, &view, [add](int r, int b, bool user) {
+            add(QStringLiteral("Added %1 %2 %3").arg(r).arg(b).arg(user));
+        });
+        QObject::connect(&view, &Orvalis::TimeBarDeleted, &view,
+                         [add](int r, int b, const QString &key) {
+                             add(QStringLiteral("Deleted %1 %2 [%3]").arg(r).arg(b).arg(key));
+                         });
+        QObject::connect(&view, &Orvalis::TimeBarChanged, &view,
+                         [add](int r, int b, const QString &key, int s, int e) {
+                             add(QStringLiteral("Changed %1 %2 [%3] %4-%5")
+                                     .arg(r)
+                                     .arg(b)
+                                     .arg(key)
+                                     .arg(s)
+                                     .arg(e));
+                         });
+        QObject::connect(&view, &Orvalis::TimeBarItemChanged, &view,
+                         [add](int oldRow, int oldBar, int r, int b) {
+                             add(QStringLiteral("ItemChanged %1 %2 -> %3 %4")
+                                     .arg(oldRow)
+                                     .arg(oldBar)
+                                     .arg(r)
+                                     .arg(b));
+                         });
+        QObject::connect(&view, &Orvalis::AfterTimeBarEdit, &view,
+                         [add] { add(QStringLiteral("After")); });
+    }
+
+    QWidget *port() const { return view.viewport(); }
+
+    // A point in the bar area of row at the minute (rounded up to a whole
+    // pixel, so that it lies on the minute, not just before it).
+    QPoint at(int row, int minute) const
+    {
+        return QPoint(int(std::ceil(view.xForTime(Day, minute))), view.rowRect(row).center().y());
+    }
+
+    QString bar(int row, int index) const
+    {
+        return QStringLiteral("%1-%2 [%3]")
+            .arg(view.BarStartTime(row, index))
+            .arg(view.BarEndTime(row, index))
+            .arg(view.TimeBarKey(row, index));
+    }
+    QStringList bars(int row) const
+    {
+        QStringList list;
+        for (int i = 0; i < view.TimeBarCount(row); ++i)
+            list.append(bar(row, i));
+        return list;
+    }
+
+    void press(QPoint p) { QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, p); }
+    void release(QPoint p) { QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, p); }
+    // A move with the given buttons held (QTest::mouseMove carries none).
+    void moveTo(QPoint p, Qt::MouseButtons buttons = Qt::LeftButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, p, port()->mapToGlobal(p), Qt::NoButton, buttons,
+                         Qt::NoModifier);
+        QApplication::sendEvent(port(), &move);
+    }
+    // Press, a few moves on the way, no release.
+    void dragTo(QPoint from, QPoint to)
+    {
+        press(from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (to - from) * step / 4);
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        dragTo(from, to);
+        release(to);
+    }
+};
+
+int pdfPageCount(const QString &file)
+{
+    QFile pdf(file);
+    if (!pdf.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(pdf.readAll());
+    return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+}
+} // namespace
+
+class TestOrvalis : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeAndXRoundTrip();
+    void defaultsAndDateText();
+    void barNumbersFollowStart();
+    void overlap_data();
+    void overlap();
+    void overlapCountsEveryBarHit();
+    void membersAcceptMissingRowsAndBars();
+    void clearRaisesNoDeletion();
+    void readyOnceAfterShow();
+
+    void drawBar_data();
+    void drawBar();
+    void drawNowhereElse_data();
+    void drawNowhereElse();
+    void moveInTime();
+    void resize_data();
+    void resize();
+    void moveAcrossRows_data();
+    void moveAcrossRows();
+    void neverOntoHeadingOrLockedRow_data();
+    void neverOntoHeadingOrLockedRow();
+    void clickChangesNothing();
+    void lockedBarsAndReadOnly();
+    void escapeCancelsDrag();
+    void undoDrawnBar();
+    void undoMovedBar();
+    void undoInsideChangedHandler();
+    void handlerMayClearTheView();
+    void erase();
+    void hoverCursor_data();
+    void hoverCursor();
+
+    void dragDropAt_data();
+    void dragDropAt();
+    void dropsOnlyFromThisProgram();
+    void tipAsksThenShowsText();
+
+    void saveImageOfWholeSchedule();
+    void saveImageReportsFailure();
+    void printPages_data();
+    void printPages();
+    void settingsDialogAppliesAtOnce();
+};
+
+void TestOrvalis::timeAndXRoundTrip()
+{
+    // Several scales and origins, fractions of a pixel per minute included.
+    for (const double ppm : {0.37, 1.0, 1.4562, 3.0}) {
+        for (const double origin : {-812.25, 0.0, 131.0}) {
+            const TimeScale scale(TimeScale::absolute(Day, 360), TimeScale::absolute(Day, 1380),
+                                  ppm, origin);
+            for (qint64 m = scale.firstMinute() - 30; m <= scale.lastMinute() + 30; ++m)
+                QCOMPARE(scale.minuteAt(scale.xAt(m)), m);
+        }
+    }
+    // The control: a whole pixel at or after a minute's x still names it, at
+    // any scroll position.
+    Fixture f;
+    f.view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    for (const int scroll : {0, 517}) {
+        f.view.horizontalScrollBar()->setValue(scroll);
+        for (int minute = 360; minute < 1380; ++minute)
+            QCOMPARE(f.view.minuteAt(int(std::ceil(f.view.xForTime(Day, minute)))), minute);
+    }
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 517);
+}
+
+void TestOrvalis::defaultsAndDateText()
+{
+    Orvalis view;
+    QCOMPARE(view.Title(), QStringLiteral("Tarvica"));
+    view.setStartDate(Day);
+    QCOMPARE(view.DateText(), QStringLiteral("Sunday, June 15/2025"));
+    view.setDatePattern(QStringLiteral("n.d.y (D)"));
+    view.setDayNames(QStringLiteral("So;Mo;Di;Mi;Do;Fr;Sa"));
+    QCOMPARE(view.DateText(), QStringLiteral("15.6.25 (So)"));
+    QCOMPARE(view.SnapMinutes(), 5);
+    QCOMPARE(view.EditMode(), 0);
+    QCOMPARE(view.Font(0).family(), QStringLiteral("Verdana"));
+    QCOMPARE(view.Font(0).pointSizeF(), 14.25);
+    QVERIFY(view.Font(0).bold());
+    QCOMPARE(view.Font(3).family(), QStringLiteral("Arial"));
+    QCOMPARE(view.Font(3).pointSizeF(), 6.75);
+    // The default bar colour is dark enough for white captions.
+    const quint32 bgr = quint32(view.ViewSettingA());
+    const QColor fill(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF));
+    QVERIFY2(fill.lightness() < 110, qPrintable(fill.name()));
+}
+
+void TestOrvalis::barNumbersFollowStart()
+{
+    Orvalis view;
+    const int row = view.AddItem(QStringLiteral("G1"));
+    QSignalSpy added(&view, &Orvalis::TimeBarAdded);
+    QCOMPARE(view.AddTimeBar(row, 700, 760, Day, Day, QStringLiteral("a")), 0);
+    QCOMPARE(view.AddTimeBar(row, 500, 560, Day, Day, QStringLiteral("b")), 0);
+    QCOMPARE(view.InsertTimeBar(row, 600, 620, Day, Day), 1);
+    // Same start: the shorter first, then the older.
+    QCOMPARE(view.AddTimeBar(row, 600, 610, Day, Day, QStringLiteral("c")), 1);
+    QCOMPARE(view.AddTimeBar(row, 600, 610, Day, Day, QStringLiteral("d")), 2);
+    QStringList keys;
+    for (int i = 0; i < view.TimeBarCount(row); ++i)
+        keys << view.TimeBarKey(row, i);
+    QCOMPARE(keys, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                                QString(), QStringLiteral("a")}));
+    QCOMPARE(added.count(), 5);
+    QCOMPARE(added.at(1), (QVariantList{row, 0, false}));
+    QCOMPARE(view.BarStartDate(row, 0), Day);
+    QCOMPARE(view.BarEndDate(row, 0), Day);
+}
+
+void TestOrvalis::overlap_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("expected");
+    // B against bar A = 600-660 in row 0; expected: whether their times
+    // overlap (they only collide when they share a row).
+    QTest::newRow("touching before") << 540 << 600 << 0 << 0;
+    QTest::newRow("touching after") << 660 << 720 << 0 << 0;
+    QTest::newRow("one minute into start") << 540 << 601 << 0 << 1;
+    QTest::newRow("one minute into end") << 659 << 720 << 0 << 1;
+    QTest::newRow("containing") << 590 << 670 << 0 << 1;
+    QTest::newRow("contained") << 610 << 650 << 0 << 1;
+    QTest::newRow("identical") << 600 << 660 << 0 << 1;
+    QTest::newRow("well apart") << 700 << 800 << 0 << 0;
+    QTest::newRow("same times, other row") << 600 << 660 << 1 << 1;
+    QTest::newRow("touching, other row") << 660 << 700 << 1 << 0;
+}
+
+void TestOrvalis::overlap()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, row);
+    QFETCH(int, expected);
+    Orvalis view;
+    view.AddItem(QStringLiteral("G0"));
+    view.AddItem(QStringLiteral("G1"));
+    const int a = view.AddTimeBar(0, 600, 660, Day, Day, QStringLiteral("A"));
+    const int b = view.AddTimeBar(row, start, end, Day, Day, QStringLiteral("B"));
+    const int aNow = row == 0 ? view.TimeBarKey(0, 0) == QStringLiteral("A") ? 0 : 1 : a;
+
+    // Each bar against its own row, and against the other's: the rule is symmetric.
+    QCOMPARE(view.TimeBarOverlaps(0, aNow, 0), row == 0 ? expected : 0);
+    QCOMPARE(view.TimeBarOverlaps(row, b, row), row == 0 ? expected : 0);
+    QCOMPARE(view.TimeBarOverlaps(row, b, 0), expected);
+    // A's span against B's row; also asked for without a bar and with its
+    // ends reversed (then A itself counts when it shares the row).
+    QCOMPARE(view.TimeSpanOverlaps(0, aNow, row, 600, 660, Day, Day), expected);
+    QCOMPARE(view.TimeSpanOverlaps(-1, -1, row, 660, 600, Day, Day),
+             row == 0 ? expected + 1 : expected);
+}
+
+void TestOrvalis::overlapCountsEveryBarHit()
+{
+    Orvalis view;
+    view.AddItem(QStringLiteral("G"));
+    view.AddTimeBar(0, 400, 500, Day, Day, {});
+    view.AddTimeBar(0, 450, 700, Day, Day, {}); // a long bar starting early
+    view.AddTimeBar(0, 650, 660, Day, Day, {});
+    QCOMPARE(view.TimeSpanOverlaps(-1, -1, 0, 655, 656, Day, Day), 2);
+    QCOMPARE(view.TimeSpanOverlaps(-1, -1, 0, 480, 660, Day, Day), 3);
+    QCOMPARE(view.TimeBarOverlaps(0, 1, 0), 2);
+    // A bar on the next day does not meet the same minutes of this one.
+    QCOMPARE(view.TimeSpanOverlaps(-1, -1, 0, 600, 660, Day, Day), 2);
+    view.AddTimeBar(0, 600, 660, Day + 1, Day + 1, {});
+    QCOMPARE(view.TimeSpanOverlaps(-1, -1, 0, 600, 660, Day, Day), 2);
+    QCOMPARE(view.TimeSpanOverlaps(-1, -1, 0, 600, 660, Day + 1, Day + 1), 1);
+}
+
+void TestOrvalis::membersAcceptMissingRowsAndBars()
+{
+    Fixture f;
+    QSignalSpy deleted(&f.view, &Orvalis::TimeBarDeleted);
+    QSignalSpy added(&f.view, &Orvalis::TimeBarAdded);
+    const QList<QPair<int, int>> missing{{-1, 0}, {99, 0}, {1, -1}, {1, 2}, {4, 0}, {1, 99}};
+    for (const auto &[row, bar] : missing) {
+        QCOMPARE(f.view.BarStartTime(row, bar), 0);
+        QCOMPARE(f.view.BarEndTime(row, bar), 0);
+        QCOMPARE(f.view.BarStartDate(row, bar), 0);
+        QCOMPARE(f.view.BarEndDate(row, bar), 0);
+        QCOMPARE(f.view.TimeBarText(row, bar), QString());
+        QCOMPARE(f.view.TimeBarTag(row, bar), QString());
+        QCOMPARE(f.view.TimeBarKey(row, bar), QString());
+        QCOMPARE(f.view.TimeBarDef(row, bar), 0);
+        QCOMPARE(f.view.TimeBarSettingA(row, bar), 0);
+        QCOMPARE(f.view.TimeBarOverlaps(row, bar, 1), 0);
+        QCOMPARE(f.view.barRect(row, bar), QRect());
+        f.view.setTimeBarText(row, bar, QStringLiteral("x"));
+        f.view.setTimeBarTag(row, bar, QStringLiteral("x"));
+        f.view.setTimeBarKey(row, bar, QStringLiteral("x"));
+        f.view.setTimeBarDef(row, bar, 1);
+        f.view.setTimeBarSettingA(row, bar, 1);
+        f.view.RemoveTimeBar(row, bar);
+    }
+    for (const int row : {-1, 5, 1000}) {
+        QCOMPARE(f.view.ItemText(row), QString());
+        QCOMPARE(f.view.ItemData(row), 0);
+        QCOMPARE(f.view.ItemFlagA(row), false);
+        QCOMPARE(f.view.ItemFlagB(row), false);
+        QCOMPARE(f.view.TimeBarCount(row), 0);
+        QCOMPARE(f.view.rowRect(row), QRect());
+        f.view.setItemData(row, 7);
+        f.view.setItemFlagA(row, true);
+        f.view.setItemColorA(row, 1);
+        f.view.AddTimeBlock(400, 500, Day, Day, 0xFF, row);
+        QCOMPARE(f.view.AddTimeBar(row, 400, 500, Day, Day, QStringLiteral("k")), -1);
+        QCOMPARE(f.view.InsertTimeBar(row, 400, 500, Day, Day), -1);
+        QCOMPARE(f.view.TimeSpanOverlaps(1, 0, row, 400, 700, Day, Day), 0);
+    }
+    QCOMPARE(f.view.BarDefSetting('A', 42), 0);
+    f.view.setBarDefSetting('Z', 0, 5);
+    QCOMPARE(f.view.BarDefSetting('Z', 0), 0);
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
+}
+
+void TestOrvalis::clearRaisesNoDeletion()
+{
+    Fixture f;
+    QSignalSpy deleted(&f.view, &Orvalis::TimeBarDeleted);
+    f.drag(f.at(4, 700), f.at(4, 760));
+    f.view.Clear();
+    QCOMPARE(f.view.ItemCount(), 0);
+    QCOMPARE(f.view.TimeBarCount(1), 0);
+    QCOMPARE(deleted.count(), 0);
+    // Nothing left to undo, and the view takes new rows as before.
+    f.view.UndoTimeBarEdit();
+    QCOMPARE(f.view.AddItem(QStringLiteral("B1")), 0);
+    QCOMPARE(f.view.AddTimeBar(0, 400, 450, Day, Day, {}), 0);
+    QCOMPARE(deleted.count(), 0);
+}
+
+void TestOrvalis::readyOnceAfterShow()
+{
+    Orvalis view;
+    QSignalSpy ready(&view, &Orvalis::Ready);
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.count(), 0);
+    view.show();
+    QVERIFY(ready.wait(2000));
+    view.hide();
+    view.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.count(), 1);
+}
+
+void TestOrvalis::drawBar_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<int>("index");
+    QTest::newRow("on the grid") << 700 << 745 << QStringLiteral("700-745 []") << 0;
+    QTest::newRow("snapped") << 702 << 748 << QStringLiteral("700-750 []") << 0;
+    QTest::newRow("right to left") << 760 << 721 << QStringLiteral("720-760 []") << 0;
+    QTest::newRow("stops at the end of the day")
+        << 1300 << 1420 << QStringLiteral("1300-1380 []") << 0;
+}
+
+void TestOrvalis::drawBar()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, made);
+    QFETCH(int, index);
+    Fixture f;
+    const QPoint end =
+        to > 1380 ? QPoint(f.view.viewport()->width() - 2, f.at(4, 700).y()) : f.at(4, to);
+    f.dragTo(f.at(4, from), end);
+    QCOMPARE(f.view.TimeBarCount(4), 0); // only a preview until release
+    f.release(end);
+    QCOMPARE(f.bars(4), QStringList{made});
+    QCOMPARE(f.log,
+             (QStringList{QStringLiteral("Added 4 %1 1").arg(index), QStringLiteral("After")}));
+}
+
+void TestOrvalis::drawNowhereElse_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("editMode");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("heading row") << 0 << 0 << false;
+    QTest::newRow("locked row") << 3 << 0 << false;
+    QTest::newRow("erase mode") << 4 << 1 << false;
+    QTest::newRow("read-only") << 4 << 0 << true;
+}
+
+void TestOrvalis::drawNowhereElse()
+{
+    QFETCH(int, row);
+    QFETCH(int, editMode);
+    QFETCH(bool, readOnly);
+    Fixture f;
+    f.view.setEditMode(editMode);
+    f.view.setViewFlagB(readOnly);
+    f.drag(f.at(row, 700), f.at(row, 800));
+    QCOMPARE(f.view.TimeBarCount(row), 0);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::moveInTime()
+{
+    Fixture f;
+    f.view.setTimeBarText(1, 0, QStringLiteral("AB1234"));
+    // 480-540 moved 130 minutes later: it passes 600-660 and becomes bar 1.
+    f.drag(f.at(1, 510), f.at(1, 640));
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("600-660 [ 2]"), QStringLiteral("610-670 [ 1]")}));
+    QCOMPARE(f.view.TimeBarText(1, 1), QStringLiteral("AB1234"));
+    QCOMPARE(f.log,
+             (QStringList{QStringLiteral("Changed 1 1 [ 1] 610-670"), QStringLiteral("After")}));
+    QCOMPARE(f.view.TimeBarOverlaps(1, 1, 1), 1);
+}
+
+void TestOrvalis::resize_data()
+{
+    QTest::addColumn<bool>("startEdge");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("start earlier") << true << 462 << QStringLiteral("460-540 [ 1]");
+    QTest::newRow("start later") << true << 505 << QStringLiteral("505-540 [ 1]");
+    QTest::newRow("end later") << false << 571 << QStringLiteral("480-570 [ 1]");
+    QTest::newRow("end earlier") << false << 500 << QStringLiteral("480-500 [ 1]");
+    QTest::newRow("start past the end") << true << 600 << QStringLiteral("535-540 [ 1]");
+}
+
+void TestOrvalis::resize()
+{
+    QFETCH(bool, startEdge);
+    QFETCH(int, to);
+    QFETCH(QString, result);
+    Fixture f;
+    const QRect bar = f.view.barRect(1, 0);
+    const QPoint grab = startEdge ? QPoint(bar.left() + 1, bar.center().y())
+                                  : QPoint(bar.right() - 1, bar.center().y());
+    f.drag(grab, QPoint(f.at(1, to).x(), grab.y()));
+    QCOMPARE(f.bar(1, 0), result);
+    const QStringList times = result.split(QLatin1Char(' ')).first().split(QLatin1Char('-'));
+    QCOMPARE(f.log, (QStringList{QStringLiteral("Changed 1 0 [ 1] %1-%2").arg(times[0], times[1]),
+                                 QStringLiteral("After")}));
+}
+
+void TestOrvalis::moveAcrossRows_data()
+{
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("same times") << 510
+                                << QStringList{QStringLiteral("ItemChanged 1 0 -> 2 0"),
+                                               QStringLiteral("After")}
+                                << QStringLiteral("480-540 [ 1]");
+    QTest::newRow("later too") << 600
+                               << QStringList{QStringLiteral("Changed 2 1 [ 1] 570-630"),
+                                              QStringLiteral("ItemChanged 1 0 -> 2 1"),
+                                              QStringLiteral("After")}
+                               << QStringLiteral("570-630 [ 1]");
+}
+
+void TestOrvalis::moveAcrossRows()
+{
+    QFETCH(int, minute);
+    QFETCH(QStringList, events);
+    QFETCH(QString, result);
+    Fixture f;
+    f.drag(f.at(1, 510), f.at(2, minute));
+    QCOMPARE(f.log, events);
+    QCOMPARE(f.bars(1), QStringList{QStringLiteral("600-660 [ 2]")});
+    QVERIFY(f.bars(2).contains(result));
+    QCOMPARE(f.view.TimeBarCount(2), 2);
+}
+
+void TestOrvalis::neverOntoHeadingOrLockedRow_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::newRow("heading") << 0;
+    QTest::newRow("locked") << 3;
+    QTest::newRow("below the rows") << -1;
+}
+
+void TestOrvalis::neverOntoHeadingOrLockedRow()
+{
+    QFETCH(int, target);
+    Fixture f;
+    const QPoint from = f.at(1, 510);
+    const QPoint to =
+        target >= 0 ? f.at(target, 510) : QPoint(from.x(), f.view.rowRect(4).bottom() + 40);
+    f.drag(from, to);
+    QCOMPARE(f.view.TimeBarCount(target < 0 ? 0 : target), 0);
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
+    QCOMPARE(f.log, QStringList());
+
+    // Through the locked row to the free one below it.
+    f.dragTo(from, f.at(3, 510));
+    f.moveTo(f.at(4, 510));
+    f.release(f.at(4, 510));
+    QCOMPARE(f.bars(4), QStringList{QStringLiteral("480-540 [ 1]")});
+}
+
+void TestOrvalis::clickChangesNothing()
+{
+    Fixture f;
+    for (const QPoint p :
+         {f.at(1, 510), f.at(4, 700), QPoint(f.view.barRect(1, 0).left() + 1, f.at(1, 0).y())}) {
+        f.press(p);
+        f.moveTo(p + QPoint(1, 0)); // a hand's tremble is not a drag
+        f.release(p + QPoint(1, 0));
+    }
+    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::lockedBarsAndReadOnly()
+{
+    Fixture f;
+    f.view.setTimeBarSettingA(1, 0, 1);
+    f.drag(f.at(1, 510), f.at(1, 700));
+    f.view.setEditMode(1);
+    f.drag(f.at(1, 510), f.at(1, 510));
+    QCOMPARE(f.bar(1, 0), QStringLiteral("480-540 [ 1]"));
+    f.view.setViewFlagB(true);
+    f.drag(f.at(1, 630), f.at(1, 630));
+    f.view.setEditMode(0);
+    f.drag(f.at(2, 530), f.at(2, 700));
+    QCOMPARE(f.bars(1).size(), 2);
+    QCOMPARE(f.bar(2, 0), QStringLiteral("500-560 [ 3]"));
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::escapeCancelsDrag()
+{
+    Fixture f;
+    f.dragTo(f.at(1, 510), f.at(2, 700));
+    QTest::keyClick(&f.view, Qt::Key_Escape);
+    f.release(f.at(2, 700));
+    f.dragTo(f.at(4, 700), f.at(4, 800));
+    QTest::keyClick(&f.view, Qt::Key_Escape);
+    f.release(f.at(4, 800));
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
+    QCOMPARE(f.view.TimeBarCount(2), 1);
+    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.log, QStringList());
+    // CancelMouseAction does the same from code.
+    f.dragTo(f.at(1, 510), f.at(1, 700));
+    f.view.CancelMouseAction();
+    f.release(f.at(1, 700));
+    QCOMPARE(f.bar(1, 0), QStringLiteral("480-540 [ 1]"));
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::undoDrawnBar()
+{
+    Fixture f;
+    QSignalSpy deleted(&f.view, &Orvalis::TimeBarDeleted);
+    // As the program refuses an overlapping drawn bar: inside TimeBarAdded.
+    QObject::connect(&f.view, &Orvalis::TimeBarAdded, &f.view, [&f](int row, int bar, bool user) {
+        if (user && f.view.TimeBarOverlaps(row, bar, row) > 0) {
+            f.view.CancelMouseAction();
+            f.view.UndoTimeBarEdit();
+        }
+    });
+    f.drag(f.at(1, 550), f.at(1, 620));
+    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.log, (QStringList{QStringLiteral("Added 1 1 1"), QStringLiteral("After")}));
+    // A free one stays, and is taken back by a later undo.
+    f.drag(f.at(1, 700), f.at(1, 730));
+    QCOMPARE(f.view.TimeBarCount(1), 3);
+    f.view.UndoTimeBarEdit();
+    QCOMPARE(f.view.TimeBarCount(1), 2);
+    f.view.UndoTimeBarEdit(); // only the last change
+    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(deleted.count(), 0);
+}
+
+void TestOrvalis::undoMovedBar()
+{
+    Fixture f;
+    QSignalSpy deleted(&f.view, &Orvalis::TimeBarDeleted);
+    f.drag(f.at(1, 510), f.at(4, 600));
+    QCOMPARE(f.bars(4), QStringList{QStringLiteral("570-630 [ 1]")});
+    f.view.UndoTimeBarEdit();
+    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
+    // A resize goes back too.
+    const QRect bar = f.view.barRect(2, 0);
+    f.drag(QPoint(bar.right() - 1, bar.center().y()), f.at(2, 640));
+    QCOMPARE(f.bar(2, 0), QStringLiteral("500-640 [ 3]"));
+    f.view.UndoTimeBarEdit();
+    QCOMPARE(f.bar(2, 0), QStringLiteral("500-560 [ 3]"));
+    QCOMPARE(deleted.count(), 0);
+}
+
+void TestOrvalis::undoInsideChangedHandler()
+{
+    Fixture f;
+    // The program's refusal of an overlapping move happens inside TimeBarChanged.
+    QObject::connect(&f.view, &Orvalis::TimeBarChanged, &f.view, [&f](int row, int bar) {
+        if (f.view.TimeBarOverlaps(row, bar, row) > 0) {
+            f.view.CancelMouseAction();
+            f.view.UndoTimeBarEdit();
+        }
+    });
+    f.drag(f.at(1, 510), f.at(2, 530)); // onto A2's 500-560, 20 minutes later
+    QCOMPARE(f.log,
+             (QStringList{QStringLiteral("Changed 2 0 [ 1] 500-560"), QStringLiteral("After")}));
+    QCOMPARE(f.bars(1),
+             (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
+    QCOMPARE(f.bars(2), QStringList{QStringLiteral("500-560 [ 3]")});
+}
+
+void TestOrvalis::handlerMayClearTheView()
+{
+    Fixture f;
+    QObject::connect(&f.view, &Orvalis::TimeBarChanged, &f.view, [&f] { f.view.Clear(); });
+    f.drag(f.at(1, 510), f.at(2, 600));
+    QCOMPARE(f.view.ItemCount(), 0);
+    QCOMPARE(f.log,
+             (QStringList{QStringLiteral("Changed 2 1 [ 1] 570-630"), QStringLiteral("After")}));
+}
+
+void TestOrvalis::erase()
+{
+    Fixture f;
+    f.view.setEditMode(1);
+    f.drag(f.at(1, 630), f.at(1, 630));
+    QCOMPARE(f.bars(1), QStringList{QStringLiteral("480-540 [ 1]")});
+    // Pressed on one bar, released elsewhere: nothing goes.
+    f.drag(f.at(1, 500), f.at(1, 700));
+    QCOMPARE(f.view.TimeBarCount(1), 1);
+    f.view.RemoveTimeBar(2, 0);
+    QCOMPARE(f.view.TimeBarCount(2), 0);
+    QCOMPARE(f.log,
+             (QStringList{QStringLiteral("Deleted 1 1 [ 2]"), QStringLiteral("Deleted 2 0 [ 3]")}));
+}
+
+void TestOrvalis::hoverCursor_data()
+{
+    QTest::addColumn<int>("where"); // 0 start edge, 1 body, 2 end edge, 3 empty row, 4 label
+    QTest::addColumn<int>("shape");
+    QTest::newRow("start edge") << 0 << int(Qt::SizeHorCursor);
+    QTest::newRow("body") << 1 << int(Qt::SizeAllCursor);
+    QTest::newRow("end edge") << 2 << int(Qt::SizeHorCursor);
+    QTest::newRow("free row") << 3 << int(Qt::CrossCursor);
+    QTest::newRow("label") << 4 << int(Qt::ArrowCursor);
+}
+
+void TestOrvalis::hoverCursor()
+{
+    QFETCH(int, where);
+    QFETCH(int, shape);
+    Fixture f;
+    const QRect bar = f.view.barRect(1, 0);
+    const QList<QPoint> points{QPoint(bar.left() + 1, bar.center().y()), bar.center(),
+                               QPoint(bar.right() - 1, bar.center().y()), f.at(4, 900),
+                               QPoint(5, f.at(1, 0).y())};
+    f.moveTo(points.at(where), Qt::NoButton);
+    QCOMPARE(int(f.view.viewport()->cursor().shape()), shape);
+
+    // A narrow bar keeps a grabbable middle.
+    f.view.AddTimeBar(4, 700, 704, Day, Day, {});
+    f.moveTo(f.view.barRect(4, 0).center(), Qt::NoButton);
+    QCOMPARE(f.view.viewport()->cursor().shape(), Qt::SizeAllCursor);
+}
+
+void TestOrvalis::dragDropAt_data()
+{
+    QTest::addColumn<int>("row");    // -1: a point below the rows
+    QTest::addColumn<int>("minute"); // -1: the label column; -2: the ruler
+    QTest::addColumn<QVariantList>("info");
+    QTest::newRow("free point") << 2 << 700 << QVariantList{2, 2, 0, 700};
+    QTest::newRow("on a bar") << 1 << 500 << QVariantList{2, 1, 1, 500};
+    QTest::newRow("at a bar's end") << 1 << 540 << QVariantList{2, 1, 0, 540};
+    QTest::newRow("heading row") << 0 << 700 << QVariantList{3, 0, 0, 700};
+    QTest::newRow("locked row") << 3 << 700 << QVariantList{3, 3, 0, 700};
+    QTest::newRow("label") << 2 << -1 << QVariantList{1, 2, 0};
+    QTest::newRow("ruler") << 2 << -2 << QVariantList{4, -1, 0, 700};
+    QTest::newRow("below the rows") << -1 << 700 << QVariantList{0, -1, 0, 700};
+}
+
+void TestOrvalis::dragDropAt()
+{
+    QFETCH(int, row);
+    QFETCH(int, minute);
+    QFETCH(QVariantList, info);
+    Fixture f;
+    QPoint p = f.at(row < 0 ? 4 : row, minute < 0 ? 700 : minute);
+    if (row < 0)
+        p.ry() = f.view.rowRect(4).bottom() + 30;
+    if (minute == -1)
+        p.rx() = 10;
+    if (minute == -2)
+        p.ry() = f.view.headerHeight() - 5;
+    QSignalSpy spy(&f.view, &Orvalis::DragDropInfo);
+    const QPoint onControl = f.view.viewport()->mapTo(&f.view, p);
+    f.view.DragDropAt(onControl.x(), onControl.y());
+    QCOMPARE(spy.count(), 1);
+    const QVariantList got = spy.first();
+    QCOMPARE(got.mid(0, info.size()), info);
+}
+
+void TestOrvalis::dropsOnlyFromThisProgram()
+{
+    Fixture f;
+    QSignalSpy drops(&f.view, &Orvalis::DragDrop);
+    QMimeData data;
+    data.setText(QStringLiteral("from elsewhere"));
+    const QPoint p = f.at(2, 700);
+    QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.port(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.port(), &drop);
+    QCOMPARE(drops.count(), 0);
+}
+
+void TestOrvalis::tipAsksThenShowsText()
+{
+    Fixture f;
+    QList<QVariantList> asked;
+    QObject::connect(
+        &f.view, &Orvalis::TimeBarTipsRequest, &f.view, [&](int reserved, int row, int bar) {
+            asked.append({reserved, row, bar});
+            f.view.setTipsText(f.view.TimeBarKey(row, bar) + QStringLiteral("\r\nsecond line"));
+        });
+    const QPoint p = f.view.barRect(1, 1).center();
+    QHelpEvent help(QEvent::ToolTip, p, f.port()->mapToGlobal(p));
+    QApplication::sendEvent(f.port(), &help);
+    QCOMPARE(asked, (QList<QVariantList>{{0, 1, 1}}));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral(" 2\nsecond line"));
+
+    // No tip away from bars.
+    QToolTip::hideText();
+    const QPoint empty = f.at(4, 900);
+    QHelpEvent none(QEvent::ToolTip, empty, f.port()->mapToGlobal(empty));
+    QApplication::sendEvent(f.port(), &none);
+    QCOMPARE(asked.size(), 1);
+}
+
+void TestOrvalis::saveImageOfWholeSchedule()
+{
+    Fixture f;
+    for (int i = 0; i < 120; ++i) {
+        const int row = f.view.AddItem(QStringLiteral("B%1").arg(i));
+        f.view.AddTimeBar(row, 400 + i, 460 + i, Day, Day, QStringLiteral("k"));
+        f.view.setTimeBarText(row, 0, QStringLiteral("AB%1 caption").arg(i));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Schedule.jpg"));
+    QVERIFY2(f.view.SaveImage(file, -1, -1), qPrintable(f.view.LastOutputError()));
+    QImageReader reader(file);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage image = reader.read();
+    QVERIFY(!image.isNull());
+    // Every row, far more than the window shows, and the whole day.
+    const int rows = f.view.ItemCount();
+    QCOMPARE(image.height(), f.view.headerHeight() + rows * f.view.ViewSettingC());
+    QVERIFY(image.height() > f.view.viewport()->height());
+    const int dayWidth = int(std::ceil(f.view.xForTime(Day, 1380) - f.view.xForTime(Day, 360)));
+    QVERIFY(qAbs(image.width() - (f.view.labelColumnWidth() + dayWidth)) <= 2);
+    QCOMPARE(image.size(), f.view.RenderImage().size());
+
+    // Limits scale the picture down.
+    QVERIFY(f.view.SaveImage(file, 400, -1));
+    QCOMPARE(QImage(file).width(), 400);
+}
+
+void TestOrvalis::saveImageReportsFailure()
+{
+    Fixture f;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("missing/folder/Schedule.jpg"));
+    QVERIFY(!f.view.SaveImage(file, -1, -1));
+    QVERIFY(f.view.LastOutputError().contains(file));
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestOrvalis::printPages_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("few rows") << 10 << 100 << 1;
+    QTest::newRow("many rows") << 200 << 100 << 1;
+    QTest::newRow("many rows, no scale") << 200 << 0 << 1;
+    QTest::newRow("twice the width") << 200 << 200 << 2;
+}
+
+void TestOrvalis::printPages()
+{
+    QFETCH(int, rows);
+    QFETCH(int, scale);
+    QFETCH(int, columns);
+    Orvalis view;
+    view.setStartDate(Day);
+    view.setEndDate(Day);
+    view.setStartTime(360);
+    view.setEndTime(1380);
+    for (int i = 0; i < rows; ++i) {
+        view.AddItem(QStringLiteral("G%1").arg(i));
+        view.AddTimeBar(i, 400 + i, 470 + i, Day, Day, QStringLiteral("k"));
+    }
+    view.setPrintSettingA(scale);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("schedule.pdf")));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const int expected = view.printPageCount(printer);
+    QVERIFY2(view.PrintViewTo(printer), qPrintable(view.LastOutputError()));
+    QCOMPARE(pdfPageCount(printer.outputFileName()), expected);
+    if (rows <= 10)
+        QCOMPARE(expected, columns);
+    else
+        QVERIFY(expected >= 2 * columns && expected % columns == 0);
+}
+
+void TestOrvalis::settingsDialogAppliesAtOnce()
+{
+    Fixture f;
+    f.view.setPropertyPages(1);
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    auto *rowHeight = dialog->findChild<QSpinBox *>(QStringLiteral("rowHeight"));
+    auto *snap = dialog->findChild<QSpinBox *>(QStringLiteral("snapMinutes"));
+    auto *grid = dialog->findChild<QCheckBox *>(QStringLiteral("gridLines"));
+    QVERIFY(rowHeight && snap && grid);
+    rowHeight->setValue(32);
+    snap->setValue(15);
+    grid->setChecked(!f.view.ViewFlagA());
+    QCOMPARE(f.view.ViewSettingC(), 32);
+    QCOMPARE(f.view.rowRect(2).height(), 32);
+    QCOMPARE(f.view.SnapMinutes(), 15);
+    QCOMPARE(f.view.ViewFlagA(), grid->isChecked());
+    dialog->reject();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    // The new snap step governs drawing.
+    f.drag(f.at(4, 703), f.at(4, 752));
+    QCOMPARE(f.bars(4), QStringList{QStringLiteral("705-750 []")});
+}
+
+QTEST_MAIN(TestOrvalis)
+#include "tst_orvalis.moc"
