@@ -3,9 +3,9 @@
 #include "platform/messageboxes.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <functional>
-#include <QString>
 
 // Stands in for the real message boxes in tests: records every box the
 // program shows and answers it from a script (OK when the script runs dry).

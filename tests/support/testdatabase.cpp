@@ -32,9 +32,8 @@ QString TestFolder::schemaSql()
 bool TestFolder::installSample()
 {
     QFile::remove(databasePath());
-    return QFile::copy(sampleDatabase(), databasePath())
-           && QFile::setPermissions(databasePath(),
-                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QFile::copy(sampleDatabase(), databasePath()) &&
+           QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool TestFolder::installEmptySchema()
@@ -42,8 +41,7 @@ bool TestFolder::installEmptySchema()
     QFile::remove(databasePath());
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"),
-                 {QStringLiteral("-bail"), databasePath(),
-                  QStringLiteral(".read ") + schemaSql()});
+                 {QStringLiteral("-bail"), databasePath(), QStringLiteral(".read ") + schemaSql()});
     sqlite.waitForFinished(30000);
     return sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
 }

@@ -1,0 +1,336 @@
+#include "app/frmmain.h"
+
+#include "app/dayselector.h"
+#include "app/helppages.h"
+#include "app/schedulecommands.h"
+#include "db/connect2database.h"
+#include "db/daynumbers.h"
+#include "flights/addflight.h"
+#include "flights/flightlist.h"
+#include "orvalis/orvalis.h"
+#include "platform/clock.h"
+#include "platform/fonts.h"
+#include "platform/messageboxes.h"
+#include "platform/twips.h"
+#include "resources/pictures.h"
+#include "schedule_edit/scheduleeditor.h"
+#include "schedule_view/barsetup.h"
+#include "schedule_view/scheduleloader.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+// The window's design, in twips.
+constexpr int kDesignWidth = 12000;
+constexpr int kDesignHeight = 9090;
+constexpr int kScheduleLeft = 3810;
+constexpr int kListTop = 1545;
+
+constexpr quint32 kDarkBlue = 0x00800000; // 0x00BBGGRR
+
+QColor colourOf(quint32 bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void place(QWidget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twips::toPixels(left, top, width, height));
+}
+
+} // namespace
+
+frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, const Clock &clock,
+                 QString appFolder, QWidget *parent)
+    : QMainWindow(parent)
+    , m_db(db)
+    , m_messages(messages)
+    , m_clock(clock)
+    , m_appFolder(std::move(appFolder))
+    , m_store(db)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Norrhaven Gate Management Software"));
+    setWindowIcon(QIcon(pictures::appIcon()));
+    buildControls();
+    applyScheduleDesign();
+
+    m_barSetup = std::make_unique<BarSetup>(*m_orvalis);
+    m_scheduleLoader = std::make_unique<ScheduleLoader>(*m_orvalis, *m_cbScheduleDate, m_store,
+                                                        *m_barSetup, m_messages, this);
+    m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
+    m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
+    buildMenus();
+    m_flightList = std::make_unique<FlightList>(
+        *m_listFlights, *m_cbScheduleDate, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")),
+        m_store, m_messages, this);
+    m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate, [this] { reloadDay(); });
+    m_editor = std::make_unique<ScheduleEditor>(*m_orvalis, *m_flightList, m_store, *m_barSetup,
+                                                m_messages, this, [this] { reloadDay(); });
+
+    connect(m_orvalis, &Orvalis::Ready, this, &frmMain::Orvalis1_Ready);
+}
+
+frmMain::~frmMain() = default;
+
+int frmMain::FlightBarDef() const
+{
+    return m_barSetup->FlightBarDef();
+}
+
+void frmMain::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    client->setAutoFillBackground(true);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    client->setPalette(palette);
+    setCentralWidget(client);
+
+    // Created in tab order: the flight list first, so it has the focus at start.
+    m_listFlights = new QListWidget(client);
+    m_listFlights->setObjectName(QStringLiteral("listFlights"));
+    place(m_listFlights, 0, kListTop, 3810, 7230);
+
+    m_cbScheduleDate = new QComboBox(client);
+    m_cbScheduleDate->setObjectName(QStringLiteral("cbScheduleDate"));
+    m_cbScheduleDate->setEditable(false);
+    m_cbScheduleDate->setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
+    QPalette comboPalette = m_cbScheduleDate->palette();
+    comboPalette.setColor(QPalette::Text, colourOf(kDarkBlue));
+    comboPalette.setColor(QPalette::ButtonText, colourOf(kDarkBlue));
+    m_cbScheduleDate->setPalette(comboPalette);
+    place(m_cbScheduleDate, -15, 1260, 3855, 315);
+
+    m_picture1 = new QLabel(client);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    place(m_picture1, 15, 75, 1095, 1155);
+    m_picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture1->setPixmap(pictures::render(pictures::logo(), QSize(74, 78)));
+
+    m_label1 = new QLabel(QStringLiteral("Gate Management Software"), client);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setWordWrap(true);
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label1->setFont(designFont(QStringLiteral("Verdana"), 15.75, true));
+    QPalette labelPalette = m_label1->palette();
+    labelPalette.setColor(QPalette::WindowText, colourOf(kDarkBlue));
+    m_label1->setPalette(labelPalette);
+    place(m_label1, 1140, 45, 2370, 1155);
+
+    m_orvalis = new Orvalis(client);
+    m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
+    place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
+
+    setTabOrder(m_listFlights, m_cbScheduleDate);
+    setTabOrder(m_cbScheduleDate, m_orvalis);
+    m_picture1->setFocusPolicy(Qt::NoFocus);
+
+    resize(twips::toPixels(kDesignWidth),
+           twips::toPixels(kDesignHeight) + menuBar()->sizeHint().height());
+    m_listFlights->setFocus();
+}
+
+void frmMain::applyScheduleDesign()
+{
+    // The schedule's stored design: texts, names, fonts and pictures.
+    Orvalis &o = *m_orvalis;
+    o.setTitle(QStringLiteral("Tarvica"));
+    o.setDayNames(QStringLiteral("Sunday;Monday;Tuesday;Wednesday;Thursday;Friday;Saturday"));
+    o.setMonthNames(QStringLiteral(
+        "January,February,March,April,May,June,July,August,September,October,November,December"));
+    o.setDatePattern(QStringLiteral("D, M n/Y"));
+    o.setTimeMarkers(QStringLiteral("a"), QStringLiteral("p"));
+    o.setPrintTexts(QStringLiteral("Report"), QStringLiteral("Page"));
+    o.setColumnHeader(QStringLiteral("Gate"));
+    const QFont fonts[] = {
+        designFont(QStringLiteral("Verdana"), 14.25, true),
+        designFont(QStringLiteral("Verdana"), 9, true),
+        designFont(QStringLiteral("Verdana"), 8.25, true),
+        designFont(QStringLiteral("Arial"), 6.75, true),
+        designFont(QStringLiteral("Verdana"), 11.25, true),
+        designFont(QStringLiteral("Arial"), 8.25, true),
+        designFont(QStringLiteral("Verdana"), 9, true),
+    };
+    for (int i = 0; i < 7; ++i)
+        o.setFont(i, fonts[i]);
+    o.setPicture(0, pictures::render(pictures::tailFin(), QSize(24, 24)));
+    o.setPicture(1, pictures::render(pictures::nose1(), QSize(24, 24)));
+    o.setPicture(2, pictures::render(pictures::nose2(), QSize(24, 24)));
+}
+
+QAction *frmMain::addItem(QMenu *menu, const QString &name, const QString &caption,
+                          const QKeySequence &shortcut, void (frmMain::*handler)())
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    // Ctrl+C belongs to the menu wherever the focus is in this window.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    m_menuItems.insert(name, action);
+    return action;
+}
+
+void frmMain::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    addItem(file, QStringLiteral("mnuFlights"), QStringLiteral("Flights"),
+            QKeySequence(Qt::CTRL | Qt::Key_F), &frmMain::mnuFlights_Click);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuSpace"));
+    addItem(file, QStringLiteral("mnuPrintSchedule"), QStringLiteral("Print Schedule"),
+            QKeySequence(Qt::CTRL | Qt::Key_P), &frmMain::mnuPrintSchedule_Click);
+    addItem(file, QStringLiteral("mnuSaveJPG"), QStringLiteral("Save Schedule as JPG"),
+            QKeySequence(Qt::CTRL | Qt::Key_J), &frmMain::mnuSaveJPG_Click);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuSpace2"));
+    addItem(file, QStringLiteral("mnuClose"), QStringLiteral("Close"),
+            QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuClose_Click);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    addItem(edit, QStringLiteral("mnuScheduleEdit"),
+            QStringLiteral("Schedule - Create/Move/Resize"), QKeySequence(Qt::CTRL | Qt::Key_C),
+            &frmMain::mnuScheduleEdit_Click);
+    addItem(edit, QStringLiteral("mnuScheduleErase"), QStringLiteral("Schedule - Erase"),
+            QKeySequence(Qt::CTRL | Qt::Key_E), &frmMain::mnuScheduleErase_Click);
+    edit->addSeparator()->setObjectName(QStringLiteral("mnuEditSpace1"));
+    addItem(edit, QStringLiteral("mnuDeleteFlight"), QStringLiteral("Delete Selected Flight"),
+            QKeySequence(Qt::CTRL | Qt::Key_D), &frmMain::mnuDeleteFlight_Click)
+        ->setEnabled(false);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    addItem(help, QStringLiteral("mnuDBOrvalis"), QStringLiteral("Databinding the Orvalis Control"),
+            {}, &frmMain::mnuDBOrvalis_Click);
+    addItem(help, QStringLiteral("mnuPropertyPages"), QStringLiteral("Show Orvalis Property Pages"),
+            {}, &frmMain::mnuPropertyPages_Click);
+    addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("About VELDORDatabinding"), {},
+            &frmMain::mnuAbout_Click);
+}
+
+// Start-up: runs once, when the schedule control is ready.
+void frmMain::Orvalis1_Ready()
+{
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+    Orvalis &o = *m_orvalis;
+
+    // The window opens maximised: fit the schedule and the list to the size
+    // it has (or will have once the window manager has placed it).
+    QSize outer = frameGeometry().size();
+    if (isMaximized() && screen())
+        outer = screen()->availableGeometry().size();
+    const int left = twips::fromPixels(o.x());
+    o.resize(twips::toPixels(twips::fromPixels(outer.width()) - left - 200),
+             twips::toPixels(twips::fromPixels(outer.height()) - 830));
+    o.setViewFlagA(true);
+    o.setViewSettingB(2);
+    m_listFlights->resize(m_listFlights->width(),
+                          twips::toPixels(twips::fromPixels(o.height()) - kListTop));
+    o.setViewFlagB(false);
+
+    const int def = o.AddBarDef(15, 6);
+    m_barSetup->setFlightBarDef(def);
+    o.setBarDefSettingA(def, o.ViewSettingA());
+    o.setBarDefSettingB(def, 1);
+    o.setBarDefSettingC(def, -5);
+    o.setBarDefSettingG(def, 10);
+    o.setBarDefSettingD(def, 3);
+    o.setBarDefSettingF(def, -5);
+    o.setBarDefSettingE(def, -10);
+    o.setBarDefSettingJ(def, 0xFFFFFF);
+    o.setBarDefSettingI(def, -14);
+    o.setBarDefSettingH(def, -5);
+    o.setViewSettingC(20);
+
+    DatabaseStartup startup(m_db, m_messages, m_clock, m_appFolder, this);
+    if (!startup.Connect2Database()) {
+        m_messages.show(this,
+                        QStringLiteral("Application requires the VELDORData.mdb database file.") +
+                            QStringLiteral("\n\nApplication is shutting down."),
+                        DatabaseStartup::errorTitle());
+        Q_EMIT endProgram(1);
+        return;
+    }
+    m_firstListDay = startup.FirstListDay();
+    m_daySelector->fill(m_firstListDay);
+    reloadDay();
+    m_firstScheduleDate = o.StartDate();
+}
+
+void frmMain::reloadDay()
+{
+    LoadList();
+    LoadSchedule();
+}
+
+void frmMain::LoadList()
+{
+    m_flightList->LoadList();
+}
+
+void frmMain::LoadSchedule()
+{
+    m_scheduleLoader->LoadSchedule();
+}
+
+void frmMain::mnuFlights_Click()
+{
+    AddFlight(this, m_firstScheduleDate, *m_cbScheduleDate, *m_flightList, m_store, m_messages);
+}
+
+void frmMain::mnuPrintSchedule_Click()
+{
+    m_commands->mnuPrintSchedule_Click();
+}
+
+void frmMain::mnuSaveJPG_Click()
+{
+    m_commands->mnuSaveJPG_Click();
+}
+
+void frmMain::mnuClose_Click()
+{
+    // Every change is already in the database: nothing to save or confirm.
+    Q_EMIT endProgram(0);
+}
+
+void frmMain::mnuScheduleEdit_Click()
+{
+    m_commands->mnuScheduleEdit_Click();
+}
+
+void frmMain::mnuScheduleErase_Click()
+{
+    m_commands->mnuScheduleErase_Click();
+}
+
+void frmMain::mnuDeleteFlight_Click()
+{
+    m_flightList->DeleteSelectedFlight();
+}
+
+void frmMain::mnuDBOrvalis_Click()
+{
+    m_helpPages->OpenHelpPage(HelpPages::databindingPage(m_appFolder), this,
+                              QStringLiteral("Help"));
+}
+
+void frmMain::mnuPropertyPages_Click()
+{
+    m_commands->mnuPropertyPages_Click();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    m_helpPages->OpenHelpPage(HelpPages::aboutPage(m_appFolder), this, QStringLiteral("Help"));
+}

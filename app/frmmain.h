@@ -1,0 +1,101 @@
+#pragma once
+
+#include "db/schedulestore.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <memory>
+
+class BarSetup;
+class Clock;
+class Database;
+class DaySelector;
+class DocumentOpener;
+class FlightList;
+class HelpPages;
+class MessageBoxes;
+class Orvalis;
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class ScheduleCommands;
+class ScheduleEditor;
+class ScheduleLoader;
+
+// The main window: the logo and title, the date list, the list of
+// unscheduled flights and the schedule. It owns the widgets and wires the
+// subsystems' handlers to their events; the work itself is theirs.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, const Clock &clock,
+            QString appFolder, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    Orvalis &Orvalis1() const { return *m_orvalis; }
+    QListWidget &listFlights() const { return *m_listFlights; }
+    QComboBox &cbScheduleDate() const { return *m_cbScheduleDate; }
+    QAction *menuItem(const QString &name) const { return m_menuItems.value(name); }
+    FlightList &flights() const { return *m_flightList; }
+
+    int FirstListDay() const { return m_firstListDay; }
+    int FirstScheduleDate() const { return m_firstScheduleDate; }
+    int FlightBarDef() const;
+    bool startedUp() const { return m_startedUp; }
+
+    // Loads the selected day: the list first, then the schedule.
+    void reloadDay();
+    void LoadList();
+    void LoadSchedule();
+
+Q_SIGNALS:
+    // The program must end now; nothing is left to save.
+    void endProgram(int exitCode);
+
+private:
+    void buildControls();
+    void buildMenus();
+    void applyScheduleDesign();
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
+                     const QKeySequence &shortcut, void (frmMain::*handler)());
+
+    void Orvalis1_Ready();
+    void mnuFlights_Click();
+    void mnuPrintSchedule_Click();
+    void mnuSaveJPG_Click();
+    void mnuClose_Click();
+    void mnuScheduleEdit_Click();
+    void mnuScheduleErase_Click();
+    void mnuDeleteFlight_Click();
+    void mnuDBOrvalis_Click();
+    void mnuPropertyPages_Click();
+    void mnuAbout_Click();
+
+    Database &m_db;
+    MessageBoxes &m_messages;
+    const Clock &m_clock;
+    QString m_appFolder;
+    ScheduleStore m_store;
+
+    QLabel *m_picture1 = nullptr;
+    QLabel *m_label1 = nullptr;
+    QComboBox *m_cbScheduleDate = nullptr;
+    QListWidget *m_listFlights = nullptr;
+    Orvalis *m_orvalis = nullptr;
+    QMap<QString, QAction *> m_menuItems;
+
+    std::unique_ptr<BarSetup> m_barSetup;
+    std::unique_ptr<ScheduleLoader> m_scheduleLoader;
+    std::unique_ptr<FlightList> m_flightList;
+    std::unique_ptr<DaySelector> m_daySelector;
+    std::unique_ptr<ScheduleCommands> m_commands;
+    std::unique_ptr<HelpPages> m_helpPages;
+    std::unique_ptr<ScheduleEditor> m_editor;
+
+    int m_firstListDay = 0;
+    int m_firstScheduleDate = 0;
+    bool m_startedUp = false;
+};

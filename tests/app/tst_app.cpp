@@ -1,0 +1,317 @@
+#include "app/frmmain.h"
+#include "db/daynumbers.h"
+#include "mainwindowfixture.h"
+#include "orvalis/orvalis.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QtTest>
+
+namespace {
+const int kToday = daynumbers::fromDate(QDate(2026, 12, 14));
+const QString kConnectTitle = QStringLiteral("VELDOR Databinding Error connecting to database");
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpShowsTheFirstDay();
+    void startUpLoadsTheFirstDayOnce();
+    void missingDatabaseEndsTheProgram();
+    void layoutAndMenus();
+    void arrowKeysMoveWithoutReloading();
+    void arrowAtTheEdgeSkipsTheNextChange();
+    void mousePickReloads();
+    void shortcutsSwitchEditMode();
+    void printAsksForLandscapeThenReportsNoPrinter();
+    void saveJpgWritesAndConfirms();
+    void saveJpgFailureIsNotConfirmed();
+    void helpPages_data();
+    void helpPages();
+    void closeEndsTheProgram();
+};
+
+void TestApp::startUpShowsTheFirstDay()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Norrhaven Gate Management Software"));
+    QCOMPARE(w.FirstListDay(), kToday);
+    QCOMPARE(w.FirstScheduleDate(), kToday);
+    QComboBox &days = w.cbScheduleDate();
+    QCOMPARE(days.count(), 14);
+    QCOMPARE(days.currentIndex(), 0);
+    for (int i = 0; i < 14; ++i) {
+        QCOMPARE(days.itemData(i).toInt(), kToday + i);
+        QCOMPARE(days.itemText(i), daynumbers::dayText(kToday + i));
+    }
+    QCOMPARE(days.itemText(0), QStringLiteral("Monday December 14, 2026"));
+    QCOMPARE(w.Orvalis1().StartDate(), kToday);
+    QCOMPARE(w.Orvalis1().StartTime(), 360);
+    QCOMPARE(w.Orvalis1().EndTime(), 1380);
+    QVERIFY(w.listFlights().count() > 0);
+    QVERIFY(w.Orvalis1().ItemCount() > 20);
+    QVERIFY(w.listFlights().selectedItems().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), &w.listFlights());
+    QCOMPARE(f.boxes.count(), 0);
+    // The first start moved the sample a week on, to today.
+    QCOMPARE(f.folder.scalar(QStringLiteral("SELECT FirstRunDateInteger FROM System")).toInt(),
+             kToday);
+    QCOMPARE(f.folder.scalar(QStringLiteral("SELECT MIN(FlightGateInDate) FROM Flights")).toInt(),
+             kToday);
+}
+
+void TestApp::startUpLoadsTheFirstDayOnce()
+{
+    MainWindowFixture f;
+    QVERIFY(f.folder.installSample());
+    // The first day has no unscheduled flights: its message is shown once.
+    QVERIFY(f.folder.runSql(QStringLiteral(
+        "DELETE FROM Flights WHERE FlightTimebarID = 0 AND FlightGateInDate = 46363;")));
+    QVERIFY(f.start(false));
+    QCOMPARE(f.boxes.texts(),
+             QStringList{QStringLiteral(
+                 "There were no unscheduled flights found for Monday December 14, 2026")});
+    QCOMPARE(f.boxes.boxes().at(0).title, QStringLiteral("VELDORDatabinding"));
+}
+
+void TestApp::missingDatabaseEndsTheProgram()
+{
+    MainWindowFixture f;
+    QVERIFY(QDir(f.folder.path()).rmdir(QStringLiteral("Data")));
+    QVERIFY(f.start(false));
+    QCOMPARE(f.boxes.count(), 2);
+    QVERIFY(f.boxes.texts().at(0).endsWith(QStringLiteral("/Data directory.")));
+    QCOMPARE(f.boxes.texts().at(1),
+             QStringLiteral("Application requires the VELDORData.mdb database "
+                            "file.\n\nApplication is shutting down."));
+    QCOMPARE(f.boxes.boxes().at(1).title, kConnectTitle);
+    QCOMPARE(f.endRequests, QList<int>{1});
+    QCOMPARE(f.window->cbScheduleDate().count(), 0);
+}
+
+void TestApp::layoutAndMenus()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    for (const char *name : {"listFlights", "cbScheduleDate", "Picture1", "Label1", "Orvalis1"})
+        QVERIFY2(w.findChild<QWidget *>(QLatin1String(name)), name);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Gate Management Software"));
+    QVERIFY(!w.findChild<QLabel *>(QStringLiteral("Picture1"))->pixmap().isNull());
+    QVERIFY(QFontInfo(w.listFlights().font()).fixedPitch());
+
+    const QList<QAction *> menus = w.menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("&File"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edit"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("&Help"));
+    const struct
+    {
+        const char *name, *caption, *shortcut;
+    } items[] = {
+        {"mnuFlights", "Flights", "Ctrl+F"},
+        {"mnuPrintSchedule", "Print Schedule", "Ctrl+P"},
+        {"mnuSaveJPG", "Save Schedule as JPG", "Ctrl+J"},
+        {"mnuClose", "Close", "Ctrl+X"},
+        {"mnuScheduleEdit", "Schedule - Create/Move/Resize", "Ctrl+C"},
+        {"mnuScheduleErase", "Schedule - Erase", "Ctrl+E"},
+        {"mnuDeleteFlight", "Delete Selected Flight", "Ctrl+D"},
+        {"mnuDBOrvalis", "Databinding the Orvalis Control", ""},
+        {"mnuPropertyPages", "Show Orvalis Property Pages", ""},
+        {"mnuAbout", "About VELDORDatabinding", ""},
+    };
+    for (const auto &item : items) {
+        QAction *action = w.menuItem(QLatin1String(item.name));
+        QVERIFY2(action, item.name);
+        QCOMPARE(action->text(), QLatin1String(item.caption));
+        QCOMPARE(action->shortcut().toString(), QLatin1String(item.shortcut));
+        QCOMPARE(action->isEnabled(), qstrcmp(item.name, "mnuDeleteFlight") != 0);
+    }
+    QCOMPARE(menus.at(0)->menu()->actions().size(), 6); // two separators
+    QCOMPARE(menus.at(1)->menu()->actions().size(), 4);
+}
+
+void TestApp::arrowKeysMoveWithoutReloading()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    QComboBox &days = f.window->cbScheduleDate();
+    days.setFocus();
+    QTest::keyClick(&days, Qt::Key_Down);
+    QTest::keyClick(&days, Qt::Key_Down);
+    QCOMPARE(days.currentIndex(), 2);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday); // still the first day
+    QTest::keyClick(&days, Qt::Key_Return);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 2);
+    QTest::keyClick(&days, Qt::Key_Up);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 2);
+    // Enter reloads the shown day even when it did not change.
+    const int lines = f.window->listFlights().count();
+    QVERIFY(f.folder.runSql(
+        QStringLiteral(
+            "INSERT INTO Flights (FlightDescription, FlightGateInDate, FlightGateInTime, "
+            "FlightGateOutDate, FlightGateOutTime) VALUES ('NEW 1', %1, 600, %1, 660);")
+            .arg(kToday + 1)));
+    QTest::keyClick(&days, Qt::Key_Enter);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 1);
+    QVERIFY(f.window->listFlights().count() != lines || lines == 0);
+}
+
+void TestApp::arrowAtTheEdgeSkipsTheNextChange()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    QComboBox &days = f.window->cbScheduleDate();
+    days.setFocus();
+    QTest::keyClick(&days, Qt::Key_Up); // already on the first day: nothing moves
+    QCOMPARE(days.currentIndex(), 0);
+    days.setCurrentIndex(3); // the next change is skipped...
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday);
+    days.setCurrentIndex(4); // ...the one after it reloads
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 4);
+}
+
+void TestApp::mousePickReloads()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    QComboBox &days = f.window->cbScheduleDate();
+    days.showPopup();
+    QAbstractItemView *popup = days.view();
+    QTRY_VERIFY(popup->isVisible());
+    const QRect item = popup->visualRect(popup->model()->index(5, 0));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_COMPARE(days.currentIndex(), 5);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 5);
+}
+
+void TestApp::shortcutsSwitchEditMode()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.listFlights().setFocus();
+    QTest::keySequence(&w.listFlights(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    QCOMPARE(w.Orvalis1().EditMode(), 1);
+    QTest::keySequence(&w.listFlights(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QCOMPARE(w.Orvalis1().EditMode(), 0);
+    w.cbScheduleDate().setFocus();
+    QTest::keySequence(&w.cbScheduleDate(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    QTest::keySequence(&w.cbScheduleDate(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QCOMPARE(w.Orvalis1().EditMode(), 0);
+}
+
+void TestApp::printAsksForLandscapeThenReportsNoPrinter()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    f.window->Orvalis1().setViewSettingD(150);
+    f.boxes.answerNext(MessageBoxes::Answer::Cancel); // closing the box any way still prints
+    f.window->menuItem(QStringLiteral("mnuPrintSchedule"))->trigger();
+    QVERIFY(f.boxes.count() >= 1);
+    QCOMPARE(f.boxes.boxes().at(0).text, QStringLiteral("Please set printer to landscape"));
+    QCOMPARE(f.boxes.boxes().at(0).title, QStringLiteral("Print Schedule Plan"));
+    QCOMPARE(f.window->Orvalis1().PrintSettingA(), 150);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QCOMPARE(f.boxes.count(), 2);
+        QVERIFY(
+            f.boxes.texts().at(1).startsWith(QStringLiteral("The schedule could not be printed.")));
+    }
+}
+
+void TestApp::saveJpgWritesAndConfirms()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    const QString file = f.folder.path() + QStringLiteral("/Schedule.jpg");
+    for (int round = 0; round < 2; ++round) {
+        f.window->menuItem(QStringLiteral("mnuSaveJPG"))->trigger();
+        QCOMPARE(f.boxes.count(), round + 1);
+        QCOMPARE(f.boxes.boxes().last().text, QStringLiteral("Schedule has been saved in ") + file);
+        QCOMPARE(f.boxes.boxes().last().title, QStringLiteral("Schedule Saved as JPG"));
+        QImageReader reader(file);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QVERIFY(reader.size().height() > f.window->Orvalis1().ItemCount() * 10);
+    }
+}
+
+void TestApp::saveJpgFailureIsNotConfirmed()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    // A folder where the picture should go makes the file unwritable.
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("Schedule.jpg")));
+    f.window->menuItem(QStringLiteral("mnuSaveJPG"))->trigger();
+    QCOMPARE(f.boxes.count(), 1);
+    QVERIFY2(
+        f.boxes.texts().at(0).startsWith(QStringLiteral("The schedule could not be saved in ")),
+        qPrintable(f.boxes.texts().at(0)));
+    QVERIFY(!f.boxes.texts().at(0).contains(QStringLiteral("has been saved")));
+}
+
+void TestApp::helpPages_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("about") << "mnuAbout"
+                           << "/Help/About.htm";
+    QTest::newRow("databinding") << "mnuDBOrvalis"
+                                 << "/Help/Databinding.htm";
+}
+
+void TestApp::helpPages()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, page);
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    const QString path = f.folder.path() + page;
+    QAction *action = f.window->menuItem(item);
+
+    action->trigger(); // no Help folder yet
+    QCOMPARE(f.boxes.texts(),
+             QStringList{QStringLiteral("Help File ") + path + QStringLiteral(" Not Found!  ")});
+    QCOMPARE(f.boxes.boxes().at(0).title,
+             QStringLiteral("Tarvica 8 Warning - Help File Not Found"));
+    QVERIFY(f.opener.opened.isEmpty());
+
+    QVERIFY(QDir(f.folder.path()).mkpath(QStringLiteral("Help")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.boxes.clear();
+    action->trigger();
+    action->trigger();
+    QCOMPARE(f.opener.opened, (QStringList{path, path}));
+    QCOMPARE(f.boxes.count(), 0);
+
+    f.opener.viewerInstalled = false;
+    action->trigger();
+    QCOMPARE(f.boxes.count(), 1);
+    QVERIFY(f.boxes.texts().at(0).contains(QStringLiteral("could not be opened")));
+}
+
+void TestApp::closeEndsTheProgram()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    f.window->menuItem(QStringLiteral("mnuClose"))->trigger();
+    QCOMPARE(f.endRequests, QList<int>{0});
+    QCOMPARE(f.boxes.count(), 0);
+}
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

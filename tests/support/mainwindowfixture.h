@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/frmmain.h"
+#include "db/database.h"
+#include "platform/clock.h"
+#include "recordingopener.h"
+#include "scriptedmessageboxes.h"
+#include "testdatabase.h"
+
+#include <memory>
+
+// The real main window on a fresh copy of the sample database, with every
+// message box and document hand-over recorded. The clock says 14 December
+// 2026, a week after the sample's base day.
+struct MainWindowFixture
+{
+    TestFolder folder;
+    Database db;
+    ScriptedMessageBoxes boxes;
+    RecordingOpener opener;
+    FixedClock clock{QDate(2026, 12, 14)};
+    std::unique_ptr<frmMain> window;
+    QList<int> endRequests;
+
+    // Installs the sample unless told otherwise, then opens the window and
+    // waits for its start-up.
+    bool start(bool installSample = true);
+};
