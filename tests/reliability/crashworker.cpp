@@ -1,0 +1,268 @@
+// A second program on the schedule's database file, for the reliability
+// tests. It is killed at random moments or runs beside another instance.
+//
+//   crashworker edit <program folder> <seed> [operations]
+//       opens the file as the program does at start-up (first start included),
+//       prints "ready", then makes random schedule changes through
+//       ScheduleStore, one line "op <n> <kind> <result>" each, for ever or
+//       for the given number of operations.
+//   crashworker hold <database file> [milliseconds]
+//       takes the write lock with a change of its own, prints "locked", and
+//       on a line "commit" or "rollback" on its input ends that transaction;
+//       with a time, rolls back by itself after that time.
+
+#include "db/connect2database.h"
+#include "db/database.h"
+#include "db/schedulestore.h"
+#include "platform/clock.h"
+#include "platform/messageboxes.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+#include <random>
+#include <string>
+
+namespace {
+
+class PrintedMessages : public MessageBoxes
+{
+public:
+    Answer show(QWidget *, const QString &text, const QString &title, Buttons) override
+    {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
+        return Answer::Ok;
+    }
+};
+
+const char *resultName(ScheduleStore::WriteResult result)
+{
+    switch (result) {
+    case ScheduleStore::WriteResult::Done:
+        return "done";
+    case ScheduleStore::WriteResult::Conflict:
+        return "conflict";
+    case ScheduleStore::WriteResult::FlightTaken:
+        return "taken";
+    case ScheduleStore::WriteResult::Missing:
+        return "missing";
+    case ScheduleStore::WriteResult::Failed:
+        return "FAILED";
+    }
+    return "?";
+}
+
+class Editor
+{
+public:
+    Editor(ScheduleStore &store, int firstDay, quint64 seed)
+        : m_store(store)
+        , m_firstDay(firstDay)
+        , m_random(seed)
+    {
+    }
+
+    // One random change, reported on its own line.
+    void step(long long number)
+    {
+        const int kind = pick(0, 99);
+        const int day = m_firstDay + pick(0, 13);
+        if (kind < 30)
+            place(number, day);
+        else if (kind < 55)
+            move(number, day);
+        else if (kind < 70)
+            erase(number, day);
+        else if (kind < 85)
+            insert(number, day);
+        else if (kind < 95)
+            remove(number, day);
+        else
+            read(number, day);
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    void report(long long number, const char *kind, const char *result)
+    {
+        std::printf("op %lld %s %s", number, kind, result);
+        if (result[0] == 'F')
+            std::printf(" %s", qPrintable(m_store.lastErrorText()));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    void span(int &start, int &end)
+    {
+        start = pick(360, 1300);
+        end = std::min(1380, start + pick(10, 180));
+    }
+
+    bool gateIds(QList<int> &out)
+    {
+        QList<GateRow> gates;
+        if (!m_store.gates(gates))
+            return false;
+        out.clear();
+        for (const GateRow &gate : gates)
+            out.append(gate.gateId);
+        return !out.isEmpty();
+    }
+
+    void place(long long number, int day)
+    {
+        QList<ListedFlight> flights;
+        QList<int> gates;
+        if (!m_store.unscheduledFlights(day, flights) || !gateIds(gates))
+            return report(number, "place", "FAILED");
+        if (flights.isEmpty())
+            return report(number, "place", "none");
+        BarPlacement bar;
+        bar.flightId = flights.at(pick(0, int(flights.size()) - 1)).flightId;
+        bar.gateId = gates.at(pick(0, int(gates.size()) - 1));
+        bar.startDay = bar.endDay = day;
+        span(bar.startTime, bar.endTime);
+        int id = 0;
+        report(number, "place", resultName(m_store.placeFlight(bar, id)));
+    }
+
+    void move(long long number, int day)
+    {
+        QList<StoredBar> bars;
+        QList<int> gates;
+        if (!m_store.barsOfDay(day, bars) || !gateIds(gates))
+            return report(number, "move", "FAILED");
+        if (bars.isEmpty())
+            return report(number, "move", "none");
+        const StoredBar &bar = bars.at(pick(0, int(bars.size()) - 1));
+        int gate = bar.gateId;
+        if (pick(0, 2) == 0)
+            gate = gates.at(pick(0, int(gates.size()) - 1));
+        int start = bar.startTime;
+        int end = bar.endTime;
+        switch (pick(0, 2)) {
+        case 0: { // move
+            const int shift = pick(-120, 120);
+            start += shift;
+            end += shift;
+            break;
+        }
+        case 1: // stretch or shorten the end
+            end = std::max(start + 5, end + pick(-60, 60));
+            break;
+        default: // the start
+            start = std::min(end - 5, start + pick(-60, 60));
+            break;
+        }
+        report(number, "move", resultName(m_store.moveBar(bar.timeBarId, gate, start, end)));
+    }
+
+    void erase(long long number, int day)
+    {
+        QList<StoredBar> bars;
+        if (!m_store.barsOfDay(day, bars))
+            return report(number, "erase", "FAILED");
+        if (bars.isEmpty())
+            return report(number, "erase", "none");
+        report(number, "erase",
+               resultName(m_store.eraseBar(bars.at(pick(0, int(bars.size()) - 1)).timeBarId)));
+    }
+
+    void insert(long long number, int day)
+    {
+        NewFlight flight;
+        flight.day = day;
+        flight.gateInTime = pick(360, 1300);
+        flight.gateOutTime = flight.gateInTime + pick(10, 120);
+        static const QString letters = QStringLiteral("ABCDEFGHKLNSZ 0123456789äø");
+        const int length = pick(1, 10);
+        for (int i = 0; i < length; ++i)
+            flight.description.append(letters.at(pick(0, int(letters.size()) - 1)));
+        flight.notes = QString(pick(0, 3) == 0 ? pick(0, 2000) : 0, QLatin1Char('n'));
+        report(number, "insert", m_store.insertFlight(flight) ? "done" : "FAILED");
+    }
+
+    void remove(long long number, int day)
+    {
+        QList<ListedFlight> flights;
+        if (!m_store.unscheduledFlights(day, flights))
+            return report(number, "delete", "FAILED");
+        if (flights.isEmpty())
+            return report(number, "delete", "none");
+        const int id = flights.at(pick(0, int(flights.size()) - 1)).flightId;
+        report(number, "delete", m_store.deleteFlight(id) ? "done" : "FAILED");
+    }
+
+    void read(long long number, int day)
+    {
+        QList<StoredBar> bars;
+        QList<ListedFlight> flights;
+        QList<GateRow> gates;
+        const bool ok = m_store.gates(gates) && m_store.barsOfDay(day, bars) &&
+                        m_store.unscheduledFlights(day, flights);
+        report(number, "read", ok ? "done" : "FAILED");
+    }
+
+    ScheduleStore &m_store;
+    int m_firstDay;
+    std::mt19937_64 m_random;
+};
+
+int edit(const QString &folder, quint64 seed, long long operations)
+{
+    Database db;
+    PrintedMessages messages;
+    const FixedClock clock(QDate(2026, 12, 14));
+    DatabaseStartup startup(db, messages, clock, folder);
+    if (!startup.Connect2Database())
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    ScheduleStore store(db);
+    Editor editor(store, startup.FirstListDay(), seed);
+    for (long long n = 1; operations <= 0 || n <= operations; ++n)
+        editor.step(n);
+    return 0;
+}
+
+int hold(const QString &path, int releaseAfterMs)
+{
+    Database db;
+    if (!db.open(path) || !db.beginTransaction() ||
+        !db.exec(QStringLiteral("UPDATE System SET FirstRunDateInteger = FirstRunDateInteger"))) {
+        std::fprintf(stderr, "hold: %s\n", qPrintable(db.lastErrorText()));
+        return 2;
+    }
+    std::printf("locked\n");
+    std::fflush(stdout);
+    if (releaseAfterMs > 0) {
+        QThread::msleep(static_cast<unsigned long>(releaseAfterMs));
+        db.rollback();
+        return 0;
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (line == "commit")
+        return db.commit() ? 0 : 3;
+    db.rollback();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == QLatin1String("edit"))
+        return edit(args.at(2), args.at(3).toULongLong(),
+                    args.size() >= 5 ? args.at(4).toLongLong() : 0);
+    if ((args.size() == 3 || args.size() == 4) && args.at(1) == QLatin1String("hold"))
+        return hold(args.at(2), args.size() == 4 ? args.at(3).toInt() : 0);
+    std::fprintf(stderr,
+                 "usage: crashworker edit <folder> <seed> [operations] | hold <file> [ms]\n");
+    return 1;
+}

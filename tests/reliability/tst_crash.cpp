@@ -1,0 +1,158 @@
+// A program killed at any moment must leave a file that opens, passes
+// SQLite's integrity check and keeps every link between its tables. A second
+// process edits at random and is killed with SIGKILL, many times in a row on
+// the same file, the first start's date shift included.
+
+#include "invariants.h"
+#include "runoptions.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+#include <algorithm>
+#include <random>
+
+namespace {
+constexpr int kSampleBaseDay = 46363; // 7 December 2026, the sample's base day
+}
+
+class TestCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedEditorLeavesSoundFile();
+    void killedFirstStartShiftsOnceOrNever();
+};
+
+void TestCrash::killedEditorLeavesSoundFile()
+{
+    const long long kills = runOptions().count;
+    const quint64 seed = runOptions().seed;
+    std::mt19937_64 random(seed);
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    long long operations = 0;
+    long long killedBeforeReady = 0;
+    for (long long kill = 1; kill <= kills; ++kill) {
+        const quint64 workerSeed = random();
+        QProcess worker;
+        worker.setProcessChannelMode(QProcess::SeparateChannels);
+        worker.start(QStringLiteral(VELDOR_CRASHWORKER),
+                     {QStringLiteral("edit"), folder.path(), QString::number(workerSeed)});
+        QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
+
+        // Mostly in the middle of the editing; now and then during start-up,
+        // where the first start shifts the sample's dates.
+        QByteArray out;
+        if (pick(0, 9) == 0) {
+            QTest::qWait(pick(0, 300));
+        } else {
+            while (!out.contains("ready\n") && worker.state() == QProcess::Running) {
+                worker.waitForReadyRead(200);
+                out += worker.readAllStandardOutput();
+            }
+            QTest::qWait(pick(1, 200));
+        }
+        const bool wasRunning = worker.state() == QProcess::Running;
+        worker.kill();
+        worker.waitForFinished(10000);
+        out += worker.readAllStandardOutput();
+        const QByteArray err = worker.readAllStandardError();
+        QVERIFY2(wasRunning,
+                 qPrintable(QStringLiteral("seed %1 kill %2: the editor ended by itself "
+                                           "(exit %3): %4")
+                                .arg(seed)
+                                .arg(kill)
+                                .arg(worker.exitCode())
+                                .arg(QString::fromLocal8Bit(err))));
+        const QList<QByteArray> lines = out.split('\n');
+        QByteArray lastOp;
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith("op "))
+                continue;
+            ++operations;
+            lastOp = line;
+            // One program alone on its file: nothing may be refused.
+            QVERIFY2(!line.contains("FAILED"),
+                     qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3: %4")
+                                    .arg(seed)
+                                    .arg(kill)
+                                    .arg(workerSeed)
+                                    .arg(QString::fromLocal8Bit(line))));
+        }
+        if (lastOp.isEmpty())
+            ++killedBeforeReady;
+
+        const QStringList violations = invariants::checkFile(
+            folder.databasePath(), TestFolder::sampleDatabase(), kSampleBaseDay);
+        QVERIFY2(
+            violations.isEmpty(),
+            qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3, killed after \"%4\":\n%5")
+                           .arg(seed)
+                           .arg(kill)
+                           .arg(workerSeed)
+                           .arg(QString::fromLocal8Bit(lastOp))
+                           .arg(violations.join(QLatin1Char('\n')))));
+    }
+    qInfo("kills survived: %lld, operations completed before them: %lld (%lld kills before "
+          "the first), invariant violations: 0",
+          kills, operations, killedBeforeReady);
+    // The kills must land while the file is being changed, not only at start.
+    QVERIFY(operations > kills);
+}
+
+// Kills spread over the start-up of a freshly delivered file, where the first
+// start moves every sample date: the dates move by the whole difference with
+// the flag cleared, or not at all.
+void TestCrash::killedFirstStartShiftsOnceOrNever()
+{
+    const long long kills = std::max(10LL, runOptions().count / 5);
+    std::mt19937_64 random(runOptions().seed + 1);
+    // How long a start-up takes here, to spread the kills over it.
+    qint64 startupMs = 0;
+    {
+        TestFolder folder;
+        QVERIFY(folder.installSample());
+        QProcess worker;
+        QElapsedTimer timer;
+        timer.start();
+        worker.start(
+            QStringLiteral(VELDOR_CRASHWORKER),
+            {QStringLiteral("edit"), folder.path(), QStringLiteral("1"), QStringLiteral("1")});
+        QVERIFY(worker.waitForFinished(60000));
+        QCOMPARE(worker.exitCode(), 0);
+        startupMs = timer.elapsed();
+    }
+    long long shifted = 0;
+    for (long long kill = 1; kill <= kills; ++kill) {
+        TestFolder folder;
+        QVERIFY(folder.installSample());
+        QProcess worker;
+        worker.start(QStringLiteral(VELDOR_CRASHWORKER),
+                     {QStringLiteral("edit"), folder.path(), QString::number(random())});
+        QVERIFY(worker.waitForStarted());
+        QTest::qWait(std::uniform_int_distribution<int>(0, int(startupMs + startupMs / 4))(random));
+        worker.kill();
+        worker.waitForFinished(10000);
+        const QStringList violations = invariants::checkFile(
+            folder.databasePath(), TestFolder::sampleDatabase(), kSampleBaseDay);
+        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("seed %1 kill %2:\n%3")
+                                                      .arg(runOptions().seed)
+                                                      .arg(kill)
+                                                      .arg(violations.join(QLatin1Char('\n')))));
+        if (folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt() == 0)
+            ++shifted;
+    }
+    qInfo("kills during start-up: %lld (%lld after the shift), invariant violations: 0", kills,
+          shifted);
+}
+
+RELIABILITY_MAIN(TestCrash, "VELDOR_SOAK_KILLS", 60)
+#include "tst_crash.moc"

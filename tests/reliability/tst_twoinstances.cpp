@@ -1,0 +1,251 @@
+// Two programs on one database file: a write that meets the other's lock
+// waits briefly, then fails with a plain message and changes nothing; the
+// file stays sound whatever the two do at the same time.
+
+#include "db/database.h"
+#include "db/schedulestore.h"
+#include "invariants.h"
+#include "runoptions.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QtTest>
+#include <functional>
+#include <random>
+
+namespace {
+
+constexpr int kSampleBaseDay = 46363;
+
+// The other program, holding the write lock until told otherwise.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path, int releaseAfterMs = 0)
+    {
+        QStringList args{QStringLiteral("hold"), path};
+        if (releaseAfterMs > 0)
+            args.append(QString::number(releaseAfterMs));
+        m_process.start(QStringLiteral(VELDOR_CRASHWORKER), args);
+    }
+    ~LockHolder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    bool waitUntilLocked()
+    {
+        QByteArray out;
+        while (!out.contains("locked") && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        return out.contains("locked");
+    }
+    bool release(const char *how = "rollback")
+    {
+        m_process.write(how);
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitCode() == 0;
+    }
+    bool waitForEnd() { return m_process.waitForFinished(30000) && m_process.exitCode() == 0; }
+
+private:
+    QProcess m_process;
+};
+
+// Everything the schedule shows, as one text, to see that nothing changed.
+QString contents(const TestFolder &folder)
+{
+    return folder
+        .scalar(QStringLiteral(
+            "SELECT (SELECT group_concat(FlightID || ':' || FlightTimebarID, ',') FROM "
+            "Flights) || '|' || (SELECT group_concat(TimeBarID || ':' || GateID || ':' || "
+            "TimebarStartTime || '-' || TimebarEndTime, ',') FROM TimeBars)"))
+        .toString();
+}
+
+using Write = std::function<bool(ScheduleStore &)>;
+
+bool done(ScheduleStore::WriteResult result)
+{
+    return result == ScheduleStore::WriteResult::Done;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+
+class TestTwoInstances : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writeMeetingLockFailsPlainly_data();
+    void writeMeetingLockFailsPlainly();
+    void writeWaitsForShortLock();
+    void staleListCannotDeletePlacedFlight();
+    void concurrentEditorsKeepFileSound();
+};
+
+void TestTwoInstances::writeMeetingLockFailsPlainly_data()
+{
+    QTest::addColumn<Write>("write");
+    // Flight 12 of the sample's first day is unscheduled; bar 1 is on gate 4
+    // from 365 to 410; gate 2 is free from 1200 on.
+    QTest::newRow("place") << Write([](ScheduleStore &s) {
+        int id = 0;
+        return done(s.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id));
+    });
+    QTest::newRow("move") << Write(
+        [](ScheduleStore &s) { return done(s.moveBar(1, 2, 1300, 1340)); });
+    QTest::newRow("erase") << Write([](ScheduleStore &s) { return done(s.eraseBar(1)); });
+    QTest::newRow("insert flight") << Write([](ScheduleStore &s) {
+        return s.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("ZZ 1"), QString()});
+    });
+    QTest::newRow("delete flight") << Write([](ScheduleStore &s) { return s.deleteFlight(12); });
+}
+
+void TestTwoInstances::writeMeetingLockFailsPlainly()
+{
+    QFETCH(Write, write);
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    const QString before = contents(folder);
+    QVERIFY(!before.isEmpty());
+
+    Database db;
+    QVERIFY(db.open(folder.databasePath(), 200));
+    ScheduleStore store(db);
+    {
+        LockHolder other(folder.databasePath());
+        QVERIFY(other.waitUntilLocked());
+        QVERIFY(!write(store));
+        // Plain words a user can read, not a driver's call chain.
+        QCOMPARE(store.lastErrorText(), QStringLiteral("database is locked"));
+        // The view can still be read back from the database meanwhile.
+        QList<StoredBar> bars;
+        QList<ListedFlight> flights;
+        QVERIFY(store.barsOfDay(kSampleBaseDay, bars));
+        QVERIFY(store.unscheduledFlights(kSampleBaseDay, flights));
+        QVERIFY(!bars.isEmpty());
+        QVERIFY(other.release());
+    }
+    QCOMPARE(contents(folder), before);
+    // The refused write left no transaction open: the same write now works.
+    QVERIFY2(write(store), qPrintable(store.lastErrorText()));
+    QVERIFY(contents(folder) != before);
+    db.close();
+    const QStringList violations = invariants::checkFile(folder.databasePath());
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+}
+
+void TestTwoInstances::writeWaitsForShortLock()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    Database db;
+    QVERIFY(db.open(folder.databasePath(), 20000));
+    ScheduleStore store(db);
+    LockHolder other(folder.databasePath(), 300);
+    QVERIFY(other.waitUntilLocked());
+    int id = 0;
+    QCOMPARE(store.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id),
+             ScheduleStore::WriteResult::Done);
+    QVERIFY(other.waitForEnd());
+}
+
+// The other program placed a flight that this one still lists as
+// unscheduled: deleting it must not leave the other's bar without its flight.
+void TestTwoInstances::staleListCannotDeletePlacedFlight()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    Database mine;
+    Database other;
+    QVERIFY(mine.open(folder.databasePath()));
+    QVERIFY(other.open(folder.databasePath()));
+    ScheduleStore myStore(mine);
+    ScheduleStore otherStore(other);
+    int id = 0;
+    QCOMPARE(otherStore.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id),
+             ScheduleStore::WriteResult::Done);
+    QVERIFY(!myStore.deleteFlight(12));
+    QVERIFY(!myStore.lastErrorText().isEmpty());
+    QCOMPARE(
+        folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 12"))
+            .toInt(),
+        id);
+    // A flight the other program deleted already is simply gone.
+    QVERIFY(otherStore.deleteFlight(36));
+    QVERIFY2(myStore.deleteFlight(36), qPrintable(myStore.lastErrorText()));
+    mine.close();
+    other.close();
+    const QStringList violations = invariants::checkFile(folder.databasePath());
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+}
+
+// Two programs started together on a freshly delivered file, both editing at
+// random: refusals are "database is locked" only, and the file stays sound,
+// the first start's shift included.
+void TestTwoInstances::concurrentEditorsKeepFileSound()
+{
+    const long long rounds = runOptions().count;
+    const quint64 seed = runOptions().seed;
+    std::mt19937_64 random(seed);
+    const int operations = 150;
+    long long done = 0;
+    long long refused = 0;
+    for (long long round = 1; round <= rounds; ++round) {
+        TestFolder folder;
+        QVERIFY(folder.installSample());
+        QProcess editors[2];
+        quint64 seeds[2];
+        for (int i = 0; i < 2; ++i) {
+            seeds[i] = random();
+            editors[i].start(QStringLiteral(VELDOR_CRASHWORKER),
+                             {QStringLiteral("edit"), folder.path(), QString::number(seeds[i]),
+                              QString::number(operations)});
+        }
+        for (int i = 0; i < 2; ++i) {
+            const QString where = QStringLiteral("seed %1 round %2 editor %3 (seed %4)")
+                                      .arg(seed)
+                                      .arg(round)
+                                      .arg(i)
+                                      .arg(seeds[i]);
+            QVERIFY2(editors[i].waitForFinished(300000), qPrintable(where));
+            QVERIFY2(editors[i].exitStatus() == QProcess::NormalExit && editors[i].exitCode() == 0,
+                     qPrintable(where + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(editors[i].readAllStandardError())));
+            const QList<QByteArray> lines = editors[i].readAllStandardOutput().split('\n');
+            for (const QByteArray &line : lines) {
+                if (!line.startsWith("op "))
+                    continue;
+                if (line.contains("FAILED")) {
+                    QVERIFY2(
+                        line.endsWith("FAILED database is locked"),
+                        qPrintable(where + QStringLiteral(": ") + QString::fromLocal8Bit(line)));
+                    ++refused;
+                } else {
+                    ++done;
+                }
+            }
+        }
+        const QStringList violations = invariants::checkFile(
+            folder.databasePath(), TestFolder::sampleDatabase(), kSampleBaseDay);
+        QVERIFY2(violations.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1 round %2 (editor seeds %3, %4):\n%5")
+                                .arg(seed)
+                                .arg(round)
+                                .arg(seeds[0])
+                                .arg(seeds[1])
+                                .arg(violations.join(QLatin1Char('\n')))));
+    }
+    qInfo("rounds: %lld, operations done: %lld, refused as locked: %lld, invariant violations: 0",
+          rounds, done, refused);
+}
+
+RELIABILITY_MAIN(TestTwoInstances, "VELDOR_SOAK_ROUNDS", 4)
+#include "tst_twoinstances.moc"
