@@ -63,6 +63,10 @@ struct Orvalis::Private
     bool readyQueued = false;
     bool scrollBarsQueued = false;
     mutable int labelWidth = -1; // -1: measure again
+    mutable int titleHeightCache = -1;
+    mutable int rulerHeightCache = -1;
+    int hotRow = -1;
+    int previewRow = -1; // the row last previewed by a drag
     quint64 hotBarId = 0;
     int dropRow = -1;
     qint64 dropMinute = 0;
@@ -89,14 +93,40 @@ struct Orvalis::Private
 
     int titleHeight() const
     {
-        const QFontMetrics m(settings.fonts[ViewSettings::TitleFont]);
-        return std::max(m.height() + 10, 30);
+        if (titleHeightCache < 0)
+            titleHeightCache =
+                std::max(QFontMetrics(settings.fonts[ViewSettings::TitleFont]).height() + 10, 30);
+        return titleHeightCache;
     }
     int rulerHeight() const
     {
-        const QFontMetrics m(settings.fonts[ViewSettings::RulerFont]);
-        return m.height() + 12;
+        if (rulerHeightCache < 0)
+            rulerHeightCache = QFontMetrics(settings.fonts[ViewSettings::RulerFont]).height() + 12;
+        return rulerHeightCache;
     }
+    // Fonts changed: measure the header and the labels again.
+    void fontsChanged()
+    {
+        titleHeightCache = -1;
+        rulerHeightCache = -1;
+        labelWidth = -1;
+    }
+
+    // Repaints only the band of rows first..last across the whole viewport.
+    void updateRows(int first, int last)
+    {
+        if (first < 0 && last < 0)
+            return;
+        if (first < 0 || (last >= 0 && last < first))
+            std::swap(first, last);
+        if (last < 0)
+            last = first;
+        const int h = settings.rowHeight;
+        const int top = titleHeight() + rulerHeight() - q->verticalScrollBar()->value();
+        q->viewport()->update(
+            QRect(0, top + first * h, q->viewport()->width(), (last - first + 1) * h));
+    }
+    void updateRow(int row) { updateRows(row, row); }
     int measuredLabelWidth() const
     {
         if (labelWidth >= 0)
@@ -130,6 +160,7 @@ struct Orvalis::Private
         f.labelWidth = measuredLabelWidth();
         f.titleHeight = titleHeight();
         f.rulerHeight = rulerHeight();
+        f.onScreen = true;
         f.scale = TimeScale(firstMinute(), lastMinute(), pixelsPerMinute(size.width()),
                             f.labelWidth - q->horizontalScrollBar()->value());
         f.rows = RowGeometry(model.rowCount(), settings.rowHeight,
@@ -321,7 +352,14 @@ void Orvalis::Clear()
 int Orvalis::AddItem(const QString &text)
 {
     const int row = d->model.addRow(text);
+    const int width = d->labelWidth;
     d->layoutChanged();
+    // A wider label widens the column; measuring one label is enough.
+    if (width >= 0) {
+        const QFontMetrics labels(d->settings.fonts[ViewSettings::LabelFont]);
+        d->labelWidth = std::clamp(std::max(width, labels.horizontalAdvance(text) + 16),
+                                   MinLabelWidth, MaxLabelWidth);
+    }
     return row;
 }
 
@@ -385,7 +423,7 @@ void Orvalis::setItemColorA(int row, quint32 colour)
 {
     if (ScheduleRow *r = d->model.row(row)) {
         r->colourA = colour & 0x00FFFFFF;
-        viewport()->update();
+        d->updateRow(row);
     }
 }
 
@@ -399,7 +437,7 @@ void Orvalis::setItemColorB(int row, quint32 colour)
 {
     if (ScheduleRow *r = d->model.row(row)) {
         r->colourB = colour & 0x00FFFFFF;
-        viewport()->update();
+        d->updateRow(row);
     }
 }
 
@@ -413,7 +451,7 @@ void Orvalis::AddTimeBlock(int startTime, int endTime, int startDay, int endDay,
         std::swap(block.start, block.end);
     block.colour = colour & 0x00FFFFFF;
     d->model.addBlock(row, block);
-    viewport()->update();
+    d->updateRow(row);
 }
 
 // ---- Bars -----------------------------------------------------------------
@@ -428,7 +466,7 @@ int Orvalis::AddTimeBar(int row, int startTime, int endTime, int startDay, int e
     bar.end = TimeScale::absolute(endDay, endTime);
     bar.key = key;
     const int index = d->model.insertBar(row, std::move(bar));
-    viewport()->update();
+    d->updateRow(row);
     Q_EMIT TimeBarAdded(row, index, false);
     return index;
 }
@@ -444,8 +482,10 @@ void Orvalis::RemoveTimeBar(int row, int bar)
         return;
     const TimeBar removed = d->model.takeBar(row, bar);
     if (d->editor.preview().barId == removed.id)
-        d->editor.cancel();
-    viewport()->update();
+        CancelMouseAction();
+    if (d->hotBarId == removed.id)
+        d->hotBarId = 0;
+    d->updateRow(row);
     Q_EMIT TimeBarDeleted(row, bar, removed.key);
 }
 
@@ -489,7 +529,7 @@ void Orvalis::setTimeBarText(int row, int bar, const QString &text)
 {
     if (TimeBar *b = d->model.bar(row, bar)) {
         b->text = text;
-        viewport()->update(barRect(row, bar).adjusted(-2, -2, 2, 2));
+        d->updateRow(row);
     }
 }
 
@@ -527,7 +567,7 @@ void Orvalis::setTimeBarDef(int row, int bar, int definition)
 {
     if (TimeBar *b = d->model.bar(row, bar)) {
         b->definition = d->definitions.has(definition) ? definition : 0;
-        viewport()->update();
+        d->updateRow(row);
     }
 }
 
@@ -541,7 +581,7 @@ void Orvalis::setTimeBarSettingA(int row, int bar, int value)
 {
     if (TimeBar *b = d->model.bar(row, bar)) {
         b->settingA = value;
-        viewport()->update(barRect(row, bar).adjusted(-2, -2, 2, 2));
+        d->updateRow(row);
     }
 }
 
@@ -601,8 +641,11 @@ void Orvalis::CancelMouseAction()
 {
     if (!d->editor.isActive())
         return;
+    const MouseEditor::Preview p = d->editor.preview();
     d->editor.cancel();
-    viewport()->update();
+    d->updateRow(p.originalRow);
+    d->updateRow(p.row);
+    d->previewRow = -1;
 }
 
 void Orvalis::UndoTimeBarEdit()
@@ -822,6 +865,7 @@ void Orvalis::setFont(int index, const QFont &font)
     if (index < 0 || index >= ViewSettings::FontCount)
         return;
     d->settings.fonts[size_t(index)] = font;
+    d->fontsChanged();
     d->layoutChanged();
 }
 
@@ -994,7 +1038,7 @@ bool Orvalis::viewportEvent(QEvent *event)
     }
     if (event->type() == QEvent::Leave && d->hotBarId != 0) {
         d->hotBarId = 0;
-        viewport()->update();
+        d->updateRow(d->hotRow);
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -1072,8 +1116,13 @@ void Orvalis::mouseMoveEvent(QMouseEvent *event)
             return;
         const ViewFrame frame = d->viewFrame();
         const int row = frame.rows.rowAt(pos.y());
-        if (d->editor.move(pos, row, frame.scale.exactMinuteAt(event->position().x())))
-            viewport()->update();
+        if (d->editor.move(pos, row, frame.scale.exactMinuteAt(event->position().x()))) {
+            const MouseEditor::Preview &p = d->editor.preview();
+            d->updateRow(p.originalRow);
+            d->updateRow(d->previewRow);
+            d->updateRow(p.row);
+            d->previewRow = p.row;
+        }
         return;
     }
     const Hit hit = d->hitAt(pos);
@@ -1081,8 +1130,10 @@ void Orvalis::mouseMoveEvent(QMouseEvent *event)
     const TimeBar *bar = hit.onBar() ? d->model.bar(hit.row, hit.bar) : nullptr;
     const quint64 hot = bar ? bar->id : 0;
     if (hot != d->hotBarId) {
+        d->updateRow(d->hotRow);
         d->hotBarId = hot;
-        viewport()->update();
+        d->hotRow = hot ? hit.row : -1;
+        d->updateRow(d->hotRow);
     }
 }
 
@@ -1091,7 +1142,9 @@ void Orvalis::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !d->editor.isActive())
         return;
     const MouseEditor::Preview done = d->editor.release();
-    viewport()->update();
+    d->updateRow(done.originalRow);
+    d->updateRow(done.row);
+    d->previewRow = -1;
     d->finishEdit(done, event->position().toPoint());
 }
 

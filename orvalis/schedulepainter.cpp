@@ -84,6 +84,17 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
     }
 
     // Row separators, heading rows and bars.
+    const QFont &captionFont = m_settings.fonts[ViewSettings::CaptionFont];
+    if (!(captionFont == m_captionSource)) {
+        m_captionSource = captionFont;
+        // Fully hinted glyphs sit on whole pixels: crisper at caption sizes,
+        // and each glyph is rendered once instead of once per sub-pixel place.
+        m_captionFont = captionFont;
+        m_captionFont.setHintingPreference(QFont::PreferFullHinting);
+        m_captionMetrics = QFontMetricsF(m_captionFont);
+        m_captions.clear();
+    }
+    painter.setFont(m_captionFont);
     for (int r = first; r <= last; ++r) {
         const ScheduleRow *row = m_model.row(r);
         const QRect rowRect = frame.rows.rowRect(r);
@@ -106,12 +117,13 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
                 painter.fillRect(rect, withAlpha(m_settings.textColour, 40));
                 continue;
             }
-            paintBar(painter, rect, bar, definition, bar.id == overlay.hotBarId);
+            paintBar(painter, rect, area, bar, definition, bar.id == overlay.hotBarId,
+                     frame.onScreen);
         }
     }
 
     if (overlay.edit.dragging)
-        paintEditPreview(painter, frame, overlay.edit);
+        paintEditPreview(painter, frame, area, overlay.edit);
     if (overlay.dropRow >= 0)
         paintDropMarker(painter, frame, overlay);
     painter.restore();
@@ -138,8 +150,9 @@ const QBrush &SchedulePainter::fillBrush(const QColor &fill, int gradient) const
     return *m_brushes.insert(key, brush);
 }
 
-void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const TimeBar &bar,
-                               const BarDefinition &definition, bool hot) const
+void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRect &area,
+                               const TimeBar &bar, const BarDefinition &definition, bool hot,
+                               bool onScreen) const
 {
     const qint32 a = definition.setting('A');
     QColor fill = BarDefinitions::colour(a < 0 ? m_settings.barColour : quint32(a));
@@ -149,20 +162,20 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const Time
         fill = BarDefinitions::shade(fill, definition.setting('F'));
 
     const int border = std::clamp(definition.setting('B'), 0, 8);
-    const double half = border / 2.0;
-    const QRectF body = rect.adjusted(half, half, -half, -half);
-    painter.setBrush(fillBrush(fill, definition.setting('E')));
-    if (border > 0)
-        painter.setPen(QPen(BarDefinitions::shade(fill, definition.setting('C')), border));
-    else
-        painter.setPen(Qt::NoPen);
-    const double radius = std::min<double>(definition.radius, body.height() / 2);
-    if (radius > 0 && body.width() > 2 * radius) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawRoundedRect(body, radius, radius);
+    const QColor edge = BarDefinitions::shade(fill, definition.setting('C'));
+    const int gradient = definition.setting('E');
+    if (!onScreen) {
+        paintBody(painter, rect, fill, edge, border, gradient, definition.radius);
     } else {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawRect(body);
+        // On screen bars of one look and size share one picture of their
+        // body: a blit instead of an antialiased path each time.
+        const QRect aligned(QPoint(qRound(rect.left()), qRound(rect.top())),
+                            QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
+        if (aligned.width() > 0 && aligned.height() > 0)
+            painter.drawPixmap(aligned.topLeft(),
+                               bodyPicture(aligned.size(), fill, edge, border, gradient,
+                                           definition.radius,
+                                           painter.device()->devicePixelRatioF()));
     }
 
     if (bar.text.isEmpty() || rect.width() < definition.setting('G'))
@@ -171,17 +184,101 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const Time
         rect.adjusted(border + std::max(0, definition.setting('D')), 0, -border - 1, 0);
     if (textRect.width() <= 0)
         return;
-    painter.setFont(m_settings.fonts[ViewSettings::CaptionFont]);
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    if (const int shadow = definition.setting('I'); shadow != 0) {
-        painter.setPen(BarDefinitions::shade(fill, shadow));
-        painter.drawText(textRect.translated(1, 1), flags, bar.text);
-    }
-    painter.setPen(BarDefinitions::colour(quint32(definition.setting('J'))));
-    painter.drawText(textRect, flags, bar.text);
+    const int shadow = definition.setting('I');
+    paintCaption(painter, textRect, area, bar,
+                 BarDefinitions::colour(quint32(definition.setting('J'))),
+                 shadow != 0 ? BarDefinitions::shade(fill, shadow) : QColor(), onScreen);
 }
 
-void SchedulePainter::paintEditPreview(QPainter &painter, const ViewFrame &frame,
+void SchedulePainter::paintBody(QPainter &painter, const QRectF &rect, const QColor &fill,
+                                const QColor &edge, int border, int gradient, int radius) const
+{
+    const double half = border / 2.0;
+    const QRectF body = rect.adjusted(half, half, -half, -half);
+    painter.setBrush(fillBrush(fill, gradient));
+    if (border > 0)
+        painter.setPen(QPen(edge, border));
+    else
+        painter.setPen(Qt::NoPen);
+    const double r = std::min<double>(radius, body.height() / 2);
+    if (r > 0 && body.width() > 2 * r) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawRoundedRect(body, r, r);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawRect(body);
+    }
+}
+
+const QPixmap &SchedulePainter::bodyPicture(QSize size, const QColor &fill, const QColor &edge,
+                                            int border, int gradient, int radius,
+                                            double pixelRatio) const
+{
+    const BodyKey key{quint64(fill.rgb() & 0xFFFFFF) << 40 | quint64(edge.rgb() & 0xFFFFFF) << 16 |
+                          quint64(quint8(gradient)) << 8 | quint64(border & 0xFF),
+                      quint64(size.width()) << 32 | quint64(size.height()) << 16 |
+                          quint64(radius & 0xFFFF)};
+    if (pixelRatio != m_bodyRatio) {
+        m_bodies.clear();
+        m_bodyRatio = pixelRatio;
+    }
+    auto it = m_bodies.find(key);
+    if (it != m_bodies.end())
+        return *it;
+    if (m_bodies.size() > 4000)
+        m_bodies.clear();
+    QPixmap picture(size * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    paintBody(p, QRectF(QPointF(0, 0), QSizeF(size)), fill, edge, border, gradient, radius);
+    p.end();
+    return *m_bodies.insert(key, picture);
+}
+
+void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, const QRect &area,
+                                   const TimeBar &bar, const QColor &colour, const QColor &shadow,
+                                   bool onScreen) const
+{
+    const double top = textRect.top() + (textRect.height() - m_captionMetrics.height()) / 2;
+    // Whole pixels: glyphs at fractional places would each be rendered anew.
+    const QPointF at(std::round(textRect.left()), std::round(top));
+    if (onScreen) {
+        // By text, so that a day loaded again finds its captions laid out.
+        auto it = m_captions.find(bar.text);
+        if (it == m_captions.end()) {
+            if (m_captions.size() > 6000)
+                m_captions.clear(); // the screen shows far fewer; start afresh
+            QStaticText text(bar.text);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), m_captionFont);
+            it = m_captions.insert(bar.text, text);
+        }
+        const bool fits = it->size().width() <= textRect.width();
+        if (!fits)
+            painter.setClipRect(textRect.toAlignedRect() & area);
+        if (shadow.isValid()) {
+            painter.setPen(shadow);
+            painter.drawStaticText(at + QPointF(1, 1), *it);
+        }
+        painter.setPen(colour);
+        painter.drawStaticText(at, *it);
+        if (!fits)
+            painter.setClipRect(area);
+        return;
+    }
+    painter.setClipRect(textRect.toAlignedRect() & area);
+    const QPointF baseline = at + QPointF(0, m_captionMetrics.ascent());
+    if (shadow.isValid()) {
+        painter.setPen(shadow);
+        painter.drawText(baseline + QPointF(1, 1), bar.text);
+    }
+    painter.setPen(colour);
+    painter.drawText(baseline, bar.text);
+    painter.setClipRect(area);
+}
+
+void SchedulePainter::paintEditPreview(QPainter &painter, const ViewFrame &frame, const QRect &area,
                                        const MouseEditor::Preview &edit) const
 {
     if (edit.action == MouseEditor::Action::Draw) {
@@ -201,8 +298,8 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ViewFrame &frame
     shown.start = edit.start;
     shown.end = edit.end;
     const BarDefinition &definition = m_definitions.at(bar->definition);
-    paintBar(painter, barRectOn(frame, edit.row, edit.start, edit.end, definition), shown,
-             definition, true);
+    paintBar(painter, barRectOn(frame, edit.row, edit.start, edit.end, definition), area, shown,
+             definition, true, frame.onScreen);
 }
 
 void SchedulePainter::paintDropMarker(QPainter &painter, const ViewFrame &frame,
@@ -344,9 +441,12 @@ void SchedulePainter::paintRuler(QPainter &painter, const ViewFrame &frame) cons
         painter.drawLine(x, bottom - (hour ? 8 : 4), x, bottom);
         if (hour) {
             const QString text = m_settings.hourText(TimeScale::minuteOfDay(m) / 60);
-            const int w = metrics.horizontalAdvance(text);
-            painter.drawText(QRect(x - w / 2 - 1, ruler.top() + 2, w + 2, ruler.height() - 12),
-                             Qt::AlignCenter, text);
+            const int w = metrics.horizontalAdvance(text) + 2;
+            // Centred on its tick, but kept whole at both ends of the ruler.
+            const int left = std::clamp(x - w / 2, scaleRect.left() + 2,
+                                        std::max(scaleRect.left() + 2, scaleRect.right() - w - 1));
+            painter.drawText(QRect(left, ruler.top() + 2, w, ruler.height() - 12), Qt::AlignCenter,
+                             text);
         }
     }
     painter.restore();

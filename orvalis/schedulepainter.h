@@ -3,8 +3,13 @@
 #include "mouseeditor.h"
 
 #include <QBrush>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QPixmap>
+#include <QStaticText>
+
 #include <QRect>
+#include <utility>
 
 class QPainter;
 class QRectF;
@@ -46,9 +51,18 @@ public:
     void setShownDay(int day) { m_day = day; }
 
 private:
-    void paintBar(QPainter &painter, const QRectF &rect, const TimeBar &bar,
-                  const BarDefinition &definition, bool hot) const;
-    void paintEditPreview(QPainter &painter, const ViewFrame &frame,
+    // Paints a bar; its caption is clipped to the bar and to area. The
+    // painter's font is the caption font.
+    void paintBar(QPainter &painter, const QRectF &rect, const QRect &area, const TimeBar &bar,
+                  const BarDefinition &definition, bool hot, bool onScreen) const;
+    void paintBody(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &edge,
+                   int border, int gradient, int radius) const;
+    const QPixmap &bodyPicture(QSize size, const QColor &fill, const QColor &edge, int border,
+                               int gradient, int radius, double pixelRatio) const;
+    void paintCaption(QPainter &painter, const QRectF &textRect, const QRect &area,
+                      const TimeBar &bar, const QColor &colour, const QColor &shadow,
+                      bool onScreen) const;
+    void paintEditPreview(QPainter &painter, const ViewFrame &frame, const QRect &area,
                           const MouseEditor::Preview &edit) const;
     void paintDropMarker(QPainter &painter, const ViewFrame &frame, const PaintOverlay &o) const;
     const QBrush &fillBrush(const QColor &fill, int gradient) const;
@@ -59,4 +73,12 @@ private:
     int m_day = 0;
     // Gradient brushes in object-bounding mode serve every bar of a colour.
     mutable QHash<quint64, QBrush> m_brushes;
+    // Laid-out captions of the bars last shown on screen, by their text.
+    mutable QHash<QString, QStaticText> m_captions;
+    mutable QFont m_captionSource; // as set; m_captionFont is what is drawn
+    mutable QFont m_captionFont;
+    using BodyKey = std::pair<quint64, quint64>;
+    mutable QHash<BodyKey, QPixmap> m_bodies;
+    mutable double m_bodyRatio = 1.0;
+    mutable QFontMetricsF m_captionMetrics{QFont()};
 };

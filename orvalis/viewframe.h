@@ -16,6 +16,9 @@ struct ViewFrame
     int labelWidth = 0;
     int titleHeight = 0;
     int rulerHeight = 0;
+    // The screen repaints the same texts again and again: there the painter
+    // keeps their laid-out glyphs. One-off surfaces (pictures, pages) do not.
+    bool onScreen = false;
 
     int headerHeight() const { return titleHeight + rulerHeight; }
     // The part of the surface where rows and bars show.

@@ -1,0 +1,169 @@
+// The day switch: the flight list and then the schedule reloaded from the
+// SQLite file, as choosing a day in the selector does, on the shared days.
+//
+//   bench_dayswitch [folder with atl.sql and mega.sql.gz] [runs]
+//
+// Prints, per workload, the median, min and max of the reload alone and of
+// the reload followed by a full repaint of the 1920 x 1080 window.
+
+#include "db/database.h"
+#include "db/daynumbers.h"
+#include "db/schedulestore.h"
+#include "flights/flightlist.h"
+#include "orvalis/orvalis.h"
+#include "platform/messageboxes.h"
+#include "schedule_view/barsetup.h"
+#include "schedule_view/scheduleloader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kDay = 45823; // the day of both workloads
+
+// Counts the boxes instead of showing them; a day switch of these days
+// shows none.
+class CountedMessageBoxes : public MessageBoxes
+{
+public:
+    Answer show(QWidget *, const QString &text, const QString &, Buttons) override
+    {
+        ++count;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return Answer::Ok;
+    }
+    int count = 0;
+};
+
+bool sqlite(const QString &script)
+{
+    QProcess p;
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    p.waitForFinished(600000);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A database of the program's schema holding one workload day.
+bool prepare(const QString &database, const QString &loadCommand)
+{
+    const QString quoted = QLatin1Char('\'') + database + QLatin1Char('\'');
+    return sqlite(QStringLiteral("sqlite3 -bail ") + quoted + QStringLiteral(" '.read ") +
+                  QStringLiteral(VELDOR_SCHEMA_SQL) + QLatin1Char('\'')) &&
+           sqlite(loadCommand + QStringLiteral(" | sqlite3 -bail ") + quoted) &&
+           sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
+                  QStringLiteral(" 'INSERT INTO System (FirstRun, FirstRunDateInteger) "
+                                 "VALUES (0, 45823)'"));
+}
+
+QString summary(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("median %1 (min %2, max %3)")
+        .arg(values.at(values.size() / 2), 0, 'f', 2)
+        .arg(values.first(), 0, 'f', 2)
+        .arg(values.last(), 0, 'f', 2);
+}
+
+bool measure(const QString &name, const QString &database, int runs)
+{
+    Database db;
+    if (!db.open(database)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(db.lastErrorText()));
+        return false;
+    }
+    ScheduleStore store(db);
+    CountedMessageBoxes messages;
+
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *left = new QWidget(&window);
+    left->setFixedWidth(254);
+    auto *leftLayout = new QVBoxLayout(left);
+    auto *selector = new QComboBox(left);
+    auto *list = new QListWidget(left);
+    leftLayout->addWidget(selector);
+    leftLayout->addWidget(list);
+    auto *view = new Orvalis(&window);
+    layout->addWidget(left);
+    layout->addWidget(view, 1);
+    window.resize(1920, 1080);
+    window.show();
+    QApplication::processEvents();
+
+    for (int k = 0; k < 14; ++k)
+        selector->addItem(daynumbers::dayText(kDay + k), kDay + k);
+    selector->setCurrentIndex(0);
+    QAction deleteFlight;
+    FlightList flights(*list, *selector, deleteFlight, store, messages, &window);
+    BarSetup setup(*view, view->AddBarDef(15, 6));
+    ScheduleLoader loader(*view, *selector, store, setup, messages, &window);
+
+    QList<double> listed;
+    QList<double> reload;
+    QList<double> painted;
+    for (int i = 0; i < runs + 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = flights.LoadList();
+        const double listedMs = clock.nsecsElapsed() / 1e6;
+        ok = ok && loader.LoadSchedule();
+        const double loaded = clock.nsecsElapsed() / 1e6;
+        view->viewport()->repaint();
+        list->viewport()->repaint();
+        const double shown = clock.nsecsElapsed() / 1e6;
+        if (!ok || messages.count != 0)
+            return false;
+        if (i >= 2) { // the first two warm the file cache and the fonts
+            listed.append(listedMs);
+            reload.append(loaded);
+            painted.append(shown);
+        }
+    }
+    int bars = 0;
+    for (int row = 0; row < view->ItemCount(); ++row)
+        bars += view->TimeBarCount(row);
+    std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->ItemCount(), bars,
+                flights.count());
+    std::printf("      LoadList               %s ms\n", qPrintable(summary(listed)));
+    std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(summary(reload)));
+    std::printf("      and the full repaint   %s ms\n", qPrintable(summary(painted)));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString workloads =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELDOR_BENCH_DIR);
+    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 21;
+
+    QTemporaryDir work;
+    const QString atl = work.path() + QStringLiteral("/atl.mdb");
+    const QString mega = work.path() + QStringLiteral("/mega.mdb");
+    if (!prepare(atl, QStringLiteral("cat '") + workloads + QStringLiteral("/atl.sql'")) ||
+        !prepare(mega,
+                 QStringLiteral("gzip -dc '") + workloads + QStringLiteral("/mega.sql.gz'"))) {
+        std::fprintf(stderr, "cannot prepare the workloads from %s\n", qPrintable(workloads));
+        return 1;
+    }
+    std::printf("day switch, %d runs each, window 1920 x 1080\n", runs);
+    const bool ok =
+        measure(QStringLiteral("atl"), atl, runs) && measure(QStringLiteral("mega"), mega, runs);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,474 @@
+// Times the schedule control on the shared airport days: a full repaint, a
+// bar moved by the mouse, a day switch (Clear and refill), the picture of the
+// whole schedule, and the memory of the filled control. Prints a Markdown table.
+//
+//   bench_orvalis [folder] [--shot file.png] [--memory name]
+//
+// --memory loads one day into a shown control, paints it and prints the
+// process's peak resident size in kB; the main run starts itself with it so
+// that each figure comes from a fresh process.
+
+#include "orvalis.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct BarData
+{
+    int id = 0;
+    int start = 0;
+    int end = 0;
+    QString caption;
+    QString tag;
+};
+
+struct GateData
+{
+    int id = 0;
+    QString description;
+    std::vector<BarData> bars;
+};
+
+struct TerminalData
+{
+    QString name;
+    std::vector<GateData> gates;
+};
+
+struct AirportDay
+{
+    int day = 0;
+    std::vector<TerminalData> terminals;
+    int barCount = 0;
+};
+
+// "09:05a" on the 12-hour clock, as the program writes bar captions.
+QString clockText(int minute)
+{
+    const int hour = minute <= 779 ? minute / 60 : (minute - 720) / 60;
+    return QStringLiteral("%1:%2%3")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute % 60, 2, 10, QLatin1Char('0'))
+        .arg(minute > 719 ? QLatin1Char('p') : QLatin1Char('a'));
+}
+
+QString caption(const QString &flight, int start, int end)
+{
+    const int length = end - start;
+    return flight + QLatin1Char(' ') + clockText(start) + QLatin1Char('/') + clockText(end) +
+           QLatin1Char('-') + (length >= 0 ? QStringLiteral(" ") : QString()) +
+           QString::number(length) + QStringLiteral("min.");
+}
+
+// The end of the JSON value that starts at i (an object or array), strings
+// and their escapes skipped; -1 when it does not end.
+qsizetype valueEnd(const QByteArray &text, qsizetype i)
+{
+    int depth = 0;
+    bool inString = false;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return -1;
+}
+
+// Calls back with each object of the top-level array named key, parsing one
+// small object at a time: a whole-file document would cost many times the
+// file's size and hide the control's own memory in the figures.
+bool forEachObject(const QByteArray &text, const char *key,
+                   const std::function<void(const QJsonObject &)> &take)
+{
+    const QByteArray label = QByteArray("\"") + key + "\":";
+    qsizetype i = text.indexOf(label);
+    if (i < 0)
+        return false;
+    i = text.indexOf('[', i) + 1;
+    while (i > 0 && i < text.size()) {
+        const qsizetype open = text.indexOf('{', i);
+        const qsizetype close = text.indexOf(']', i);
+        if (open < 0 || (close >= 0 && close < open))
+            return true;
+        const qsizetype end = valueEnd(text, open);
+        if (end < 0)
+            return false;
+        take(QJsonDocument::fromJson(text.mid(open, end - open)).object());
+        i = end;
+    }
+    return false;
+}
+
+bool load(const QString &file, AirportDay *out)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = f.readAll();
+    const qsizetype dayAt = text.indexOf("\"day\":");
+    out->day = dayAt < 0 ? 0 : text.mid(dayAt + 6, 12).split(',').first().trimmed().toInt();
+    const qsizetype termsAt = text.indexOf('[', text.indexOf("\"terminals\":"));
+    const QJsonArray terminals =
+        QJsonDocument::fromJson(text.mid(termsAt, valueEnd(text, termsAt) - termsAt)).array();
+    QHash<QString, int> terminalIndex;
+    for (const QJsonValue &t : terminals) {
+        terminalIndex.insert(t.toString(), int(out->terminals.size()));
+        out->terminals.push_back({t.toString(), {}});
+    }
+    QHash<int, std::pair<int, int>> gatePlace; // gate id -> (terminal, gate index)
+    forEachObject(text, "gates", [&](const QJsonObject &o) {
+        const int t = terminalIndex.value(o.value(QLatin1String("terminal")).toString());
+        auto &gates = out->terminals[size_t(t)].gates;
+        gatePlace.insert(o.value(QLatin1String("id")).toInt(), {t, int(gates.size())});
+        gates.push_back({o.value(QLatin1String("id")).toInt(),
+                         o.value(QLatin1String("description")).toString(),
+                         {}});
+    });
+    QHash<int, std::pair<QString, QString>> flights;
+    forEachObject(text, "flights", [&](const QJsonObject &o) {
+        flights.insert(o.value(QLatin1String("id")).toInt(),
+                       {o.value(QLatin1String("description")).toString(),
+                        o.value(QLatin1String("notes")).toString()});
+    });
+    forEachObject(text, "bars", [&](const QJsonObject &o) {
+        const auto [t, g] = gatePlace.value(o.value(QLatin1String("gate")).toInt());
+        const auto &[flight, notes] = flights.value(o.value(QLatin1String("flight")).toInt());
+        BarData bar;
+        bar.id = o.value(QLatin1String("id")).toInt();
+        bar.start = o.value(QLatin1String("start")).toInt();
+        bar.end = o.value(QLatin1String("end")).toInt();
+        bar.caption = caption(flight, bar.start, bar.end);
+        bar.tag =
+            flight.leftJustified(10, QLatin1Char(' '), true) + QStringLiteral("NOTE: ") + notes;
+        out->terminals[size_t(t)].gates[size_t(g)].bars.push_back(bar);
+        ++out->barCount;
+    });
+    return out->barCount > 0 && !out->terminals.empty();
+}
+
+int flightBarDef = 0;
+
+// The program's start-up settings.
+void setUp(Orvalis &view)
+{
+    view.resize(1920, 1080);
+    view.setViewFlagA(true);
+    view.setViewSettingB(2);
+    view.setViewFlagB(false);
+    flightBarDef = view.AddBarDef(15, 6);
+    const qint32 colour = view.ViewSettingA();
+    view.setBarDefSettingA(flightBarDef, colour);
+    view.setBarDefSettingB(flightBarDef, 1);
+    view.setBarDefSettingC(flightBarDef, -5);
+    view.setBarDefSettingG(flightBarDef, 10);
+    view.setBarDefSettingD(flightBarDef, 3);
+    view.setBarDefSettingF(flightBarDef, -5);
+    view.setBarDefSettingE(flightBarDef, -10);
+    view.setBarDefSettingJ(flightBarDef, 0xFFFFFF);
+    view.setBarDefSettingI(flightBarDef, -14);
+    view.setBarDefSettingH(flightBarDef, -5);
+    view.setViewSettingC(20);
+}
+
+// A day loaded as the program loads it: a heading row per terminal, a row
+// per gate, the gate's bars with style, tag and caption.
+void fill(Orvalis &view, const AirportDay &day)
+{
+    view.setStartDate(day.day);
+    view.setEndDate(day.day);
+    view.setStartTime(360);
+    view.setEndTime(1380);
+    for (const TerminalData &terminal : day.terminals) {
+        const int heading = view.AddItem(terminal.name);
+        view.setItemFlagA(heading, true);
+        view.setItemFlagB(heading, true);
+        view.setItemColorA(heading, 0x993300);
+        view.setItemColorB(heading, 0xFFFFFF);
+        view.AddTimeBlock(360, 1380, day.day, day.day, 0x993300, heading);
+        for (const GateData &gate : terminal.gates) {
+            const int row = view.AddItem(gate.description);
+            view.setItemData(row, gate.id);
+            for (const BarData &b : gate.bars) {
+                const int bar = view.AddTimeBar(row, b.start, b.end, day.day, day.day,
+                                                QLatin1Char(' ') + QString::number(b.id));
+                view.setTimeBarDef(row, bar, flightBarDef);
+                view.setTimeBarTag(row, bar, b.tag);
+                view.setTimeBarText(row, bar, b.caption);
+                view.setTimeBarSettingA(row, bar, 0);
+            }
+        }
+    }
+}
+
+QImage &canvas(Orvalis &view)
+{
+    static QImage image;
+    if (image.size() != view.viewport()->size())
+        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// Paints the viewport synchronously, as a full repaint on screen does.
+void repaint(Orvalis &view)
+{
+    view.viewport()->render(&canvas(view));
+}
+
+struct Figures
+{
+    double median = 0; // wall-clock milliseconds
+    double min = 0;
+    double max = 0;
+    double cpuMedian = 0; // this thread's processor time, milliseconds: less
+                          // disturbed by other work on a shared machine
+};
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+Figures measure(int runs, const std::function<void()> &work)
+{
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        const double cpuStart = threadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back(), cpu[cpu.size() / 2]};
+}
+
+void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button,
+           Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+QString cell(const Figures &f)
+{
+    return QStringLiteral("%1 (%2 – %3), cpu %4")
+        .arg(f.median, 0, 'f', 2)
+        .arg(f.min, 0, 'f', 2)
+        .arg(f.max, 0, 'f', 2)
+        .arg(f.cpuMedian, 0, 'f', 2);
+}
+
+// One bar moved by the mouse by 5 minutes, the program's overlap test and new
+// caption, and the repaint that shows it (of the rows that changed, as on
+// screen).
+Figures measureMove(Orvalis &view, int runs)
+{
+    // A gate row in the middle of the window with a bar in the middle of the day.
+    int row = view.rowAt(view.viewport()->height() / 2);
+    while (row < view.ItemCount() && (view.ItemFlagA(row) || view.TimeBarCount(row) == 0))
+        ++row;
+    const int bar = view.TimeBarCount(row) / 2;
+    int key = 0;
+    static int moved = 0;
+    QObject::connect(&view, &Orvalis::TimeBarChanged, &view,
+                     [&view, &key](int r, int b, const QString &, int start, int end) {
+                         if (view.TimeBarOverlaps(r, b, r) == 0)
+                             view.setTimeBarText(r, b,
+                                                 caption(QStringLiteral("AB1234"), start, end));
+                         key = b;
+                         ++moved;
+                     });
+    QWidget *port = view.viewport();
+    const double perMinute =
+        view.xForTime(view.StartDate(), 61) - view.xForTime(view.StartDate(), 60);
+    int direction = 1;
+    int current = bar;
+    moved = 0;
+    const auto done = qScopeGuard([&] {
+        if (moved != runs)
+            QTextStream(stderr) << "only " << moved << " of " << runs << " moves happened\n";
+    });
+    return measure(runs, [&] {
+        const QRect r = view.barRect(row, current);
+        const QPoint from = r.center();
+        const QPoint to = from + QPoint(int(std::lround(5 * perMinute * direction)), 0);
+        mouse(port, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        // Past the drag distance first, then to 5 minutes on.
+        mouse(port, QEvent::MouseMove, from + QPoint(30 * direction, 0), Qt::NoButton,
+              Qt::LeftButton);
+        mouse(port, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(port, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        current = key;
+        direction = -direction;
+        // The repaint that shows it: the control asks for its row only.
+        const QRect band(0, view.rowRect(row).top(), port->width(), view.rowRect(row).height());
+        port->render(&canvas(view), band.topLeft(), QRegion(band));
+    });
+}
+
+int memoryRun(const QString &folder, const QString &name)
+{
+    const bool steps = qEnvironmentVariableIsSet("BENCH_MEMORY_STEPS");
+    auto step = [steps](const char *what) {
+        if (!steps)
+            return;
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        QTextStream err(stderr);
+        err << what << ":";
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM") || line.startsWith("VmRSS") ||
+                line.startsWith("RssAnon") || line.startsWith("RssFile"))
+                err << ' ' << line.simplified();
+        }
+        err << '\n';
+    };
+    step("application");
+    Orvalis view;
+    setUp(view);
+    view.show();
+    QCoreApplication::processEvents();
+    step("empty control shown");
+    AirportDay day;
+    if (!load(folder + QLatin1Char('/') + name + QStringLiteral(".json"), &day))
+        return 1;
+    step("day read");
+    fill(view, day);
+    step("filled");
+    // Painted into the window's own backing store, as on screen.
+    view.viewport()->repaint();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    view.viewport()->repaint();
+    step("painted");
+    QTextStream(stdout) << peakRssKb() << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QImageReader::setAllocationLimit(0); // the whole-schedule pictures are large
+    QStringList args = app.arguments().mid(1);
+    QString shot;
+    QString memoryOf;
+    for (int i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--shot") || args[i] == QStringLiteral("--memory")) {
+            (args[i] == QStringLiteral("--shot") ? shot : memoryOf) = args[i + 1];
+            args.remove(i, 2);
+            --i;
+        }
+    }
+    const QString folder = args.value(0, QStringLiteral(VELDOR_BENCH_DIR));
+    if (!memoryOf.isEmpty())
+        return memoryRun(folder, memoryOf);
+
+    QTextStream out(stdout);
+    out << "| Workload | Full repaint 1920x1080 (ms) | Bar move (ms) | Clear + refill (ms) "
+           "| Clear + refill + repaint (ms) | SaveImage whole schedule (ms) | Peak RSS filled "
+           "(MB) |\n|---|---|---|---|---|---|---|\n";
+    for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
+        AirportDay day;
+        if (!load(folder + QLatin1Char('/') + name + QStringLiteral(".json"), &day)) {
+            out << "cannot read " << name << ".json in " << folder << '\n';
+            return 1;
+        }
+        Orvalis view;
+        setUp(view);
+        view.show();
+        QCoreApplication::processEvents();
+        fill(view, day);
+        QCoreApplication::processEvents();
+        // The middle of the day's rows, where every row has bars.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        repaint(view);
+        if (!shot.isEmpty() && name == QStringLiteral("atl"))
+            canvas(view).save(shot);
+        if (qEnvironmentVariableIsSet("BENCH_REPAINT_ONLY")) {
+            out << name << " repaint "
+                << cell(measure(qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200,
+                                [&] { repaint(view); }))
+                << '\n';
+            continue;
+        }
+
+        const Figures full = measure(40, [&] { repaint(view); });
+        const Figures move = measureMove(view, 40);
+        const Figures refill = measure(15, [&] {
+            view.Clear();
+            fill(view, day);
+        });
+        const Figures refillPaint = measure(15, [&] {
+            view.Clear();
+            fill(view, day);
+            repaint(view);
+        });
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Schedule.jpg"));
+        const Figures save = measure(3, [&] { view.SaveImage(file, -1, -1); });
+        const QImage written(file);
+
+        QProcess memory;
+        memory.start(QCoreApplication::applicationFilePath(),
+                     {folder, QStringLiteral("--memory"), name});
+        memory.waitForFinished(120000);
+        const double rssMb = memory.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+
+        out << "| " << name << " (" << view.ItemCount() << " rows, " << day.barCount
+            << " bars; picture " << written.width() << "x" << written.height() << ") | "
+            << cell(full) << " | " << cell(move) << " | " << cell(refill) << " | "
+            << cell(refillPaint) << " | " << cell(save) << " | " << QString::number(rssMb, 'f', 1)
+            << " |\n";
+        out.flush();
+    }
+    return 0;
+}
