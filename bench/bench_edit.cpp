@@ -6,7 +6,9 @@
 //
 // The main window runs offscreen at 1920 x 1080 on an SQLite file of the
 // day; moves alternate right and left, so the bar stays between its
-// neighbours. Prints the median, min and max in milliseconds.
+// neighbours. Prints the median, min and max in milliseconds; with
+// BENCH_PHASES set, also each move's time to the end of the handlers (the
+// database write included) and to the end of the repaint.
 
 #include "app/frmmain.h"
 #include "db/database.h"
