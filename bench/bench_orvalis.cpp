@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -401,9 +402,14 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString shot;
     QString memoryOf;
+    QString pdf;
     for (int i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--shot") || args[i] == QStringLiteral("--memory")) {
-            (args[i] == QStringLiteral("--shot") ? shot : memoryOf) = args[i + 1];
+        QString *value = args[i] == QStringLiteral("--shot")     ? &shot
+                         : args[i] == QStringLiteral("--memory") ? &memoryOf
+                         : args[i] == QStringLiteral("--pdf")    ? &pdf
+                                                                 : nullptr;
+        if (value) {
+            *value = args[i + 1];
             args.remove(i, 2);
             --i;
         }
@@ -431,8 +437,26 @@ int main(int argc, char **argv)
         // The middle of the day's rows, where every row has bars.
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
         repaint(view);
-        if (!shot.isEmpty() && name == QStringLiteral("atl"))
+        if (!shot.isEmpty() && name == QStringLiteral("atl")) {
+            // With the program's pictures, where this platform can read them.
+            const QString pictures = QStringLiteral(VELDOR_RESOURCES_DIR);
+            view.setPicture(0, QPixmap(pictures + QStringLiteral("/tailfin.svg")));
+            view.setPicture(1, QPixmap(pictures + QStringLiteral("/nose1.svg")));
+            view.setPicture(2, QPixmap(pictures + QStringLiteral("/nose2.svg")));
+            view.verticalScrollBar()->setValue(0);
+            repaint(view);
             canvas(view).save(shot);
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        }
+        if (!pdf.isEmpty() && name == QStringLiteral("atl")) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageOrientation(QPageLayout::Landscape);
+            const Figures print = measure(1, [&] { view.PrintViewTo(printer); });
+            out << "printed " << view.printPageCount(printer) << " pages in " << cell(print)
+                << '\n';
+        }
         if (qEnvironmentVariableIsSet("BENCH_REPAINT_ONLY")) {
             out << name << " repaint "
                 << cell(measure(qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200,

@@ -691,6 +691,10 @@ void Orvalis::DragDropAt(int x, int y)
         area = 0;
         break;
     }
+    // Beside the shown range (a narrow range in a wide window) nothing lies.
+    if ((area == 2 || area == 3) &&
+        (hit.minute < d->firstMinute() || hit.minute >= d->lastMinute()))
+        area = 0;
     const int overlap = (area == 2 || area == 3) ? d->model.barsAt(hit.row, hit.minute) : 0;
     const int time = int(hit.minute - TimeScale::absolute(d->startDate, 0));
     Q_EMIT DragDropInfo(area, hit.part == Hit::Nothing ? -1 : hit.row, overlap, time);
@@ -901,8 +905,12 @@ bool Orvalis::PrintView()
 bool Orvalis::PrintViewTo(QPrinter &printer)
 {
     d->lastOutputError.clear();
-    d->painter.setShownDay(d->startDate);
-    const SchedulePrinter out(d->painter, d->settings, d->fullFrame(), d->startDate);
+    // Pages are painted in 96-dpi pixels, scaled to the printer: the fonts
+    // must be sized in those pixels, not in the printer's points.
+    const ViewSettings pageSettings = d->settings.withScreenPixelFonts();
+    SchedulePainter pagePainter(d->model, d->definitions, pageSettings);
+    pagePainter.setShownDay(d->startDate);
+    const SchedulePrinter out(pagePainter, pageSettings, d->fullFrame(), d->startDate);
     return out.print(printer, d->settings.printScale, &d->lastOutputError);
 }
 

@@ -58,7 +58,9 @@ public:
     qint32 ItemData(int row) const;
     void setItemData(int row, qint32 value);
     // ItemFlagA: a heading row, drawn across the whole width in ItemColorA with
-    // its text in ItemColorB.
+    // its text in ItemColorB (and picture 0 before the text). A heading row
+    // shows no bars. ItemColorA/B serve heading rows only; they default to
+    // light grey and black.
     bool ItemFlagA(int row) const;
     void setItemFlagA(int row, bool on);
     // ItemFlagB: a locked row: no bar can be drawn, moved or dropped into it.
@@ -74,7 +76,9 @@ public:
 
     // ---- Bars ------------------------------------------------------------
     // Adds a bar with its key; returns its number in the row, or -1 when the
-    // row does not exist. Raises TimeBarAdded(row, bar, false).
+    // row does not exist. Raises TimeBarAdded(row, bar, false). An end before
+    // the start is taken as the start (the two are swapped). New bars use
+    // definition 0 until setTimeBarDef.
     int AddTimeBar(int row, int startTime, int endTime, int startDay, int endDay,
                    const QString &key);
     // The same without a key.
@@ -101,11 +105,27 @@ public:
 
     // ---- Bar definitions (styles) ----------------------------------------
     // AddBarDef(height, radius): bars of the new definition are height pixels
-    // high, centred in their row, with corners rounded by radius pixels.
-    // Returns the definition's number. Definition 0 always exists.
+    // high (never more than the row less a pixel above and below), centred in
+    // their row, with corners rounded by radius pixels. Returns the
+    // definition's number. Definition 0 always exists (14 pixels, radius 3).
     int AddBarDef(int height, int radius);
-    // The settings of a definition (see orvalis.cpp's header comment, and
-    // BarDefinition below, for what each one means).
+    // The settings of a definition. "Shade" values lighten (positive) or
+    // darken (negative) a colour by 6 % a step. Defaults in brackets.
+    //   A  fill colour 0x00BBGGRR; negative = the view's ViewSettingA (-1)
+    //   B  border width in pixels, 0 to 8; 0 = no border (1)
+    //   C  border colour as a shade of the fill (-5)
+    //   D  caption padding from the bar's left edge, pixels (3)
+    //   E  vertical gradient of the fill in shade steps from top to bottom,
+    //      centred on the fill colour; negative = darker downwards, 0 = flat (0)
+    //   F  shade of the fill while the mouse is over the bar or drags it (-4)
+    //   G  least bar width in pixels for the caption to be drawn (10)
+    //   H  shade of the fill of locked bars (TimeBarSettingA 1) (-5)
+    //   I  shade of the fill for a one-pixel shadow under the caption; 0 =
+    //      no shadow (0)
+    //   J  caption colour 0x00BBGGRR (0xFFFFFF, white)
+    // The caption (TimeBarText) is drawn in font 3, clipped to the bar.
+    // Letters outside A to J and definitions that do not exist read 0 and
+    // are not stored.
     qint32 BarDefSetting(char letter, int definition) const;
     void setBarDefSetting(char letter, int definition, qint32 value);
     qint32 BarDefSettingA(int d) const { return BarDefSetting('A', d); }
@@ -130,7 +150,23 @@ public:
     int TimeBarOverlaps(int row, int bar, int targetRow) const;
 
     // ---- Mouse -----------------------------------------------------------
-    // 0: draw, move and resize bars; 1: a click erases a bar.
+    // 0 (the default): draw, move and resize bars; 1: a click erases a bar.
+    //
+    // Mouse operations in mode 0, all on ordinary rows (not heading, not
+    // locked) and on bars whose TimeBarSettingA is 0; a click without a drag
+    // changes nothing; Escape or CancelMouseAction during a drag puts
+    // everything back without events:
+    // - drawing in an empty place: TimeBarAdded(row, bar, true), then
+    //   AfterTimeBarEdit;
+    // - moving (grab the body) or resizing (grab an end): TimeBarChanged when
+    //   the times changed, TimeBarItemChanged when the row changed, then
+    //   AfterTimeBarEdit. (row, bar) are always the bar's new place. A handler
+    //   of TimeBarChanged that calls UndoTimeBarEdit silences the operation's
+    //   TimeBarItemChanged (the bar is back where it was); AfterTimeBarEdit
+    //   still comes. Handlers may do anything, open modal boxes included:
+    //   the control looks the bar up again after each event.
+    // In mode 1 releasing the mouse on the bar it was pressed on removes it
+    // and raises TimeBarDeleted.
     int EditMode() const;
     void setEditMode(int mode);
     // Ends the mouse action in progress, if any, without finishing it.
@@ -139,7 +175,7 @@ public:
     // or resized bar returns to its row and times. Raises no TimeBarDeleted.
     void UndoTimeBarEdit();
     // Reports what lies at a point of the control (pixels from its top-left
-    // corner) with DragDropInfo.
+    // corner, the same origin as DragDrop's twips) with DragDropInfo.
     void DragDropAt(int x, int y);
     // Minutes to which drawing, moving and resizing snap (default 5).
     int SnapMinutes() const;
@@ -156,10 +192,12 @@ public:
     // ViewFlagB: read-only: the mouse neither draws, moves, resizes nor erases.
     bool ViewFlagB() const;
     void setViewFlagB(bool on);
-    // ViewSettingA: the view's default bar colour.
+    // ViewSettingA: the view's default bar colour, 0x00BBGGRR (a mid blue,
+    // RGB(30, 90, 160), on which white captions read well).
     qint32 ViewSettingA() const;
     void setViewSettingA(qint32 colour);
-    // ViewSettingB: subdivisions of an hour on the time ruler (1 to 12).
+    // ViewSettingB: subdivisions of an hour on the time ruler and the grid
+    // (1, 2, 3, 4, 5, 6, 10 or 12; other values round down to one of them).
     int ViewSettingB() const;
     void setViewSettingB(int ticksPerHour);
     // ViewSettingC: row height in pixels (at least 12).
@@ -170,8 +208,9 @@ public:
     // minimum width per hour).
     int ViewSettingD() const;
     void setViewSettingD(int percent);
-    // PrintSettingA: the printout's scale in percent of a page's width; 0 or
-    // 100 fit the time range to the page width.
+    // PrintSettingA: the printout's scale: the time range's width in percent
+    // of a page's width beside the label column; 0 or 100 fit the range to
+    // one page width, 200 spreads it over two pages across, and so on.
     int PrintSettingA() const;
     void setPrintSettingA(int percent);
 
@@ -199,8 +238,10 @@ public:
 
     // ---- Output ----------------------------------------------------------
     // Prints the whole schedule on as many pages as it needs, repeating the
-    // time ruler and the labels. False with LastOutputError() when no
-    // printer is installed or printing failed.
+    // title, time ruler and labels on each, with a footer of the report text
+    // and "Page n". False with LastOutputError() when no printer is installed
+    // or printing failed. PrintView uses the default printer in landscape;
+    // PrintViewTo prints on the printer as the caller set it up.
     bool PrintView();
     bool PrintViewTo(QPrinter &printer);
     // The number of pages PrintViewTo would print on this printer.
@@ -216,13 +257,15 @@ public:
     void setPropertyPages(int page);
 
     // ---- Geometry, for the mouse and for tests ----------------------------
-    // All in viewport coordinates (as the mouse events of viewport() see them).
+    // All in viewport coordinates (as the mouse events of viewport() see them),
+    // following the scroll bars.
+    // rowRect: the row's bar area, right of the label column.
     QRect rowRect(int row) const;
     QRect barRect(int row, int bar) const;
     int rowAt(int viewportY) const; // -1 outside the rows
     double xForTime(int day, int minute) const;
-    // Day number and minute at x; the minute may fall outside 0..1439 when the
-    // point lies beyond the shown range.
+    // The whole minute at x, counted from midnight before StartDate (so it
+    // passes 1439 on later days, and may lie outside the shown range).
     int minuteAt(int viewportX) const;
     int labelColumnWidth() const;
     int headerHeight() const; // title area and time ruler above the rows
@@ -231,17 +274,27 @@ Q_SIGNALS:
     // Once, after the control is first shown and before user input.
     void Ready();
     void TimeBarAdded(int row, int bar, bool userDrawn);
+    // Raised by RemoveTimeBar and erasing with the mouse; never by Clear or
+    // UndoTimeBarEdit. (row, bar) is where the bar was.
     void TimeBarDeleted(int row, int bar, const QString &key);
+    // startTime and endTime as BarStartTime and BarEndTime give them.
     void TimeBarChanged(int row, int bar, const QString &key, int startTime, int endTime);
     void TimeBarItemChanged(int oldRow, int oldBar, int row, int bar);
     void AfterTimeBarEdit();
+    // The mouse rests on bar (row, bar): the handler sets TipsText, which the
+    // control then shows as the tip (several lines allowed; none when empty).
     void TimeBarTipsRequest(int reserved, int row, int bar);
     // area: 0 outside the rows and labels, 1 a row's label, 2 the bar area of
     // an ordinary row, 3 the bar area of a heading or locked row, 4 the title
-    // and ruler. overlap: 0 free, above 0 on a bar. time: minute at the point.
+    // and ruler. row: the row at the point, -1 in areas 0 and 4. overlap: the
+    // number of bars of that row containing the point's minute (0 free).
+    // time: the whole minute at the point, as minuteAt counts it (not snapped).
     void DragDropInfo(int area, int row, int overlap, int time);
-    // The container's drop event: something dragged from this program was
-    // released over the control at (x, y) twips from its top-left corner.
+    // The container's drop event: something dragged from this program (any
+    // kind of data; drags from other programs are refused) was released over
+    // the control at (x, y) twips (15 per pixel) from the control's top-left
+    // corner. While such a drag hovers, the row and minute it would land on
+    // are marked.
     void DragDrop(QObject *source, double x, double y);
 
 protected:

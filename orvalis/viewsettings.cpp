@@ -34,6 +34,16 @@ ViewSettings::ViewSettings()
     fonts[HeaderFont] = storedFont(verdana, 9, QFont::SansSerif);
 }
 
+ViewSettings ViewSettings::withScreenPixelFonts() const
+{
+    ViewSettings copy = *this;
+    for (QFont &font : copy.fonts) {
+        if (font.pointSizeF() > 0)
+            font.setPixelSize(qMax(1, qRound(font.pointSizeF() * 96.0 / 72.0)));
+    }
+    return copy;
+}
+
 void ViewSettings::setDayNames(const QString &names)
 {
     dayNames = names.split(QLatin1Char(';'));

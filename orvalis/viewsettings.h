@@ -65,6 +65,10 @@ public:
     // "6a", "12p": an hour on the 12-hour clock with the markers.
     QString hourText(int hourOfDay) const;
 
+    // A copy whose fonts are sized in pixels of a 96-dpi surface, for pages
+    // that are painted in such pixels and scaled to the printer.
+    ViewSettings withScreenPixelFonts() const;
+
     void setDayNames(const QString &names);
     void setMonthNames(const QString &names);
 

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -193,10 +194,12 @@ private Q_SLOTS:
     void dropsOnlyFromThisProgram();
     void tipAsksThenShowsText();
 
+    void paintsRowsAndBarsInTheirColours();
     void saveImageOfWholeSchedule();
     void saveImageReportsFailure();
     void printPages_data();
     void printPages();
+    void printViewWithoutPrinter();
     void settingsDialogAppliesAtOnce();
 };
 
@@ -804,6 +807,27 @@ void TestOrvalis::tipAsksThenShowsText()
     QCOMPARE(asked.size(), 1);
 }
 
+void TestOrvalis::paintsRowsAndBarsInTheirColours()
+{
+    Fixture f;
+    const int def = f.view.AddBarDef(15, 6);
+    f.view.setBarDefSettingA(def, 0x0000C0); // red, as 0x00BBGGRR
+    f.view.setBarDefSettingE(def, 0);        // flat, so one pixel tells
+    f.view.setTimeBarDef(2, 0, def);
+    const QImage image = f.view.RenderImage();
+    const int top = f.view.headerHeight();
+    const int h = f.view.ViewSettingC();
+    const int left = f.view.labelColumnWidth();
+    const auto pixel = [&](int x, int row) { return image.pixelColor(x, top + row * h + h / 2); };
+    // The heading (ItemColorA 0x993300 = RGB(0, 51, 153)) spans label and bars.
+    QCOMPARE(pixel(2, 0), QColor(0, 51, 153));
+    QCOMPARE(pixel(image.width() - 3, 0), QColor(0, 51, 153));
+    // A2's bar, 500-560, in its definition's colour; its row is white elsewhere.
+    const int barX = left + int((530 - 360) * (image.width() - left - 1) / 1020.0);
+    QCOMPARE(pixel(barX, 2), QColor(192, 0, 0));
+    QCOMPARE(pixel(image.width() - 3, 4), QColor(Qt::white));
+}
+
 void TestOrvalis::saveImageOfWholeSchedule()
 {
     Fixture f;
@@ -880,6 +904,15 @@ void TestOrvalis::printPages()
         QCOMPARE(expected, columns);
     else
         QVERIFY(expected >= 2 * columns && expected % columns == 0);
+}
+
+void TestOrvalis::printViewWithoutPrinter()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a printer is installed here");
+    Orvalis view;
+    QVERIFY(!view.PrintView());
+    QCOMPARE(view.LastOutputError(), QStringLiteral("No printer is installed."));
 }
 
 void TestOrvalis::settingsDialogAppliesAtOnce()
