@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -60,10 +61,21 @@ bool prepare(const QString &database, const QString &loadCommand)
     const QString quoted = QLatin1Char('\'') + database + QLatin1Char('\'');
     return sqlite(QStringLiteral("sqlite3 -bail ") + quoted + QStringLiteral(" '.read ") +
                   QStringLiteral(VELDOR_SCHEMA_SQL) + QLatin1Char('\'')) &&
-           sqlite(loadCommand + QStringLiteral(" | sqlite3 -bail ") + quoted) &&
+           // One transaction: the import takes a second, not minutes.
+           sqlite(QStringLiteral("{ echo 'PRAGMA synchronous = OFF; BEGIN;'; ") + loadCommand +
+                  QStringLiteral("; echo 'COMMIT;'; } | sqlite3 -bail ") + quoted) &&
            sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
                   QStringLiteral(" 'INSERT INTO System (FirstRun, FirstRunDateInteger) "
                                  "VALUES (0, 45823)'"));
+}
+
+// CPU time of this thread, in milliseconds: less disturbed than the clock
+// on a machine shared with other work.
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 QString summary(QList<double> values)
@@ -113,13 +125,16 @@ bool measure(const QString &name, const QString &database, int runs)
     QList<double> listed;
     QList<double> reload;
     QList<double> painted;
+    QList<double> cpu;
     for (int i = 0; i < runs + 2; ++i) {
+        const double cpuStart = cpuMs();
         QElapsedTimer clock;
         clock.start();
         bool ok = flights.LoadList();
         const double listedMs = clock.nsecsElapsed() / 1e6;
         ok = ok && loader.LoadSchedule();
         const double loaded = clock.nsecsElapsed() / 1e6;
+        const double loadedCpu = cpuMs() - cpuStart;
         view->viewport()->repaint();
         list->viewport()->repaint();
         const double shown = clock.nsecsElapsed() / 1e6;
@@ -128,6 +143,7 @@ bool measure(const QString &name, const QString &database, int runs)
         if (i >= 2) { // the first two warm the file cache and the fonts
             listed.append(listedMs);
             reload.append(loaded);
+            cpu.append(loadedCpu);
             painted.append(shown);
         }
     }
@@ -138,6 +154,7 @@ bool measure(const QString &name, const QString &database, int runs)
                 flights.count());
     std::printf("      LoadList               %s ms\n", qPrintable(summary(listed)));
     std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(summary(reload)));
+    std::printf("      the same in CPU time   %s ms\n", qPrintable(summary(cpu)));
     std::printf("      and the full repaint   %s ms\n", qPrintable(summary(painted)));
     return true;
 }

@@ -200,6 +200,11 @@ void setUp(Orvalis &view)
     view.setBarDefSettingI(flightBarDef, -14);
     view.setBarDefSettingH(flightBarDef, -5);
     view.setViewSettingC(20);
+    // Variants that show what captions and their shadow cost.
+    if (qEnvironmentVariableIsSet("BENCH_NO_CAPTIONS"))
+        view.setBarDefSettingG(flightBarDef, 1 << 20);
+    if (qEnvironmentVariableIsSet("BENCH_NO_SHADOW"))
+        view.setBarDefSettingI(flightBarDef, 0);
 }
 
 // A day loaded as the program loads it: a heading row per terminal, a row

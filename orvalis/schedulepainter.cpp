@@ -157,12 +157,12 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRec
     const qint32 a = definition.setting('A');
     QColor fill = BarDefinitions::colour(a < 0 ? m_settings.barColour : quint32(a));
     if (bar.settingA == 1)
-        fill = BarDefinitions::shade(fill, definition.setting('H'));
+        fill = shaded(fill, definition.setting('H'));
     if (hot)
-        fill = BarDefinitions::shade(fill, definition.setting('F'));
+        fill = shaded(fill, definition.setting('F'));
 
     const int border = std::clamp(definition.setting('B'), 0, 8);
-    const QColor edge = BarDefinitions::shade(fill, definition.setting('C'));
+    const QColor edge = shaded(fill, definition.setting('C'));
     const int gradient = definition.setting('E');
     if (!onScreen) {
         paintBody(painter, rect, fill, edge, border, gradient, definition.radius);
@@ -187,7 +187,7 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRec
     const int shadow = definition.setting('I');
     paintCaption(painter, textRect, area, bar,
                  BarDefinitions::colour(quint32(definition.setting('J'))),
-                 shadow != 0 ? BarDefinitions::shade(fill, shadow) : QColor(), onScreen);
+                 shadow != 0 ? shaded(fill, shadow) : QColor(), onScreen);
 }
 
 void SchedulePainter::paintBody(QPainter &painter, const QRectF &rect, const QColor &fill,
@@ -236,6 +236,53 @@ const QPixmap &SchedulePainter::bodyPicture(QSize size, const QColor &fill, cons
     return *m_bodies.insert(key, picture);
 }
 
+QColor SchedulePainter::shaded(const QColor &colour, int steps) const
+{
+    if (steps == 0)
+        return colour;
+    const quint64 key = quint64(colour.rgb() & 0xFFFFFF) << 32 | quint32(steps);
+    auto it = m_shades.find(key);
+    if (it == m_shades.end()) {
+        if (m_shades.size() > 1024)
+            m_shades.clear();
+        it = m_shades.insert(key, BarDefinitions::shade(colour, steps).rgb());
+    }
+    return QColor::fromRgb(*it);
+}
+
+const SchedulePainter::CachedCaption &SchedulePainter::cachedCaption(const QString &text,
+                                                                     int width) const
+{
+    // By text, so that a day loaded again finds its captions laid out.
+    auto it = m_captions.find(text);
+    if (it != m_captions.end() && it->width == width)
+        return *it;
+    if (m_captions.size() > 6000)
+        m_captions.clear(); // the screen shows far fewer; start afresh
+    // Only the characters that show (the last one perhaps in part) are kept,
+    // so that clipped glyphs are not drawn at all.
+    CachedCaption caption;
+    caption.width = width;
+    qsizetype shown = text.size();
+    caption.fits = m_captionMetrics.horizontalAdvance(text) <= width;
+    if (!caption.fits) {
+        qsizetype low = 0;
+        qsizetype high = text.size();
+        while (low < high) { // the shortest prefix reaching beyond width
+            const qsizetype mid = (low + high) / 2;
+            if (m_captionMetrics.horizontalAdvance(text.left(mid)) > width)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        shown = std::min(text.size(), low);
+    }
+    caption.text = QStaticText(text.left(shown));
+    caption.text.setTextFormat(Qt::PlainText);
+    caption.text.prepare(QTransform(), m_captionFont);
+    return *m_captions.insert(text, caption);
+}
+
 void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, const QRect &area,
                                    const TimeBar &bar, const QColor &colour, const QColor &shadow,
                                    bool onScreen) const
@@ -244,26 +291,16 @@ void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, co
     // Whole pixels: glyphs at fractional places would each be rendered anew.
     const QPointF at(std::round(textRect.left()), std::round(top));
     if (onScreen) {
-        // By text, so that a day loaded again finds its captions laid out.
-        auto it = m_captions.find(bar.text);
-        if (it == m_captions.end()) {
-            if (m_captions.size() > 6000)
-                m_captions.clear(); // the screen shows far fewer; start afresh
-            QStaticText text(bar.text);
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), m_captionFont);
-            it = m_captions.insert(bar.text, text);
-        }
-        const bool fits = it->size().width() <= textRect.width();
-        if (!fits)
+        const CachedCaption &caption = cachedCaption(bar.text, int(textRect.width()));
+        if (!caption.fits)
             painter.setClipRect(textRect.toAlignedRect() & area);
         if (shadow.isValid()) {
             painter.setPen(shadow);
-            painter.drawStaticText(at + QPointF(1, 1), *it);
+            painter.drawStaticText(at + QPointF(1, 1), caption.text);
         }
         painter.setPen(colour);
-        painter.drawStaticText(at, *it);
-        if (!fits)
+        painter.drawStaticText(at, caption.text);
+        if (!caption.fits)
             painter.setClipRect(area);
         return;
     }
@@ -362,12 +399,39 @@ void SchedulePainter::paintLabels(QPainter &painter, const ViewFrame &frame,
         painter.setFont(labelFont);
         painter.setPen(m_settings.textColour);
         const QRect textRect = cell.adjusted(8, 0, -4, 0);
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
+        if (frame.onScreen) {
+            const QStaticText &label = cachedLabel(row->text, textRect.width(), labelFont);
+            painter.drawStaticText(
+                QPointF(textRect.left(),
+                        textRect.top() +
+                            std::round((textRect.height() - label.size().height()) / 2)),
+                label);
+        } else {
+            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
+        }
     }
     painter.setPen(m_settings.hourColour);
     painter.drawLine(frame.labelWidth - 1, area.top(), frame.labelWidth - 1, area.bottom());
     painter.restore();
+}
+
+const QStaticText &SchedulePainter::cachedLabel(const QString &text, int width,
+                                                const QFont &font) const
+{
+    if (!(font == m_labelFont)) {
+        m_labelFont = font;
+        m_labels.clear();
+    }
+    auto it = m_labels.find(text);
+    if (it != m_labels.end() && it->first == width)
+        return it->second;
+    if (m_labels.size() > 4000)
+        m_labels.clear();
+    QStaticText label(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    label.setTextFormat(Qt::PlainText);
+    label.prepare(QTransform(), font);
+    return m_labels.insert(text, {width, label})->second;
 }
 
 void SchedulePainter::paintTitle(QPainter &painter, const ViewFrame &frame, int day) const

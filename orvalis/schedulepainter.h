@@ -73,8 +73,23 @@ private:
     int m_day = 0;
     // Gradient brushes in object-bounding mode serve every bar of a colour.
     mutable QHash<quint64, QBrush> m_brushes;
-    // Laid-out captions of the bars last shown on screen, by their text.
-    mutable QHash<QString, QStaticText> m_captions;
+    // Laid-out captions of the bars last shown on screen, by their text,
+    // cut to the width they had.
+    struct CachedCaption
+    {
+        QStaticText text;
+        int width = 0;
+        bool fits = true;
+    };
+    const CachedCaption &cachedCaption(const QString &text, int width) const;
+    mutable QHash<QString, CachedCaption> m_captions;
+    // Row labels, elided to the column: by text, with the width they fit.
+    const QStaticText &cachedLabel(const QString &text, int width, const QFont &font) const;
+    mutable QHash<QString, std::pair<int, QStaticText>> m_labels;
+    mutable QFont m_labelFont;
+    // Shades of colours, as BarDefinitions::shade gives them.
+    QColor shaded(const QColor &colour, int steps) const;
+    mutable QHash<quint64, QRgb> m_shades;
     mutable QFont m_captionSource; // as set; m_captionFont is what is drawn
     mutable QFont m_captionFont;
     using BodyKey = std::pair<quint64, quint64>;
