@@ -10,36 +10,69 @@ namespace {
 const QString kPackSeparator = QStringLiteral("*/");
 const QString kNotePrefix = QStringLiteral("NOTE: ");
 
-void appendTwoDigits(QString &out, int value)
+// Writes n in decimal, with a minus sign when negative.
+char *decimal(char *out, int n)
 {
-    if (value < 10)
-        out += QLatin1Char('0');
-    out += QString::number(value);
+    if (n < 0) {
+        *out++ = '-';
+        n = -n;
+    }
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+// A leading "0" below 10, then the number.
+char *twoDigits(char *out, int n)
+{
+    if (n < 10)
+        *out++ = '0';
+    return decimal(out, n);
+}
+
+// "09:05a": the 12-hour clock of the captions, in 16-bit arithmetic.
+char *timeText(char *out, qint16 t)
+{
+    const int hour = t <= 779 ? t / 60 : (t - 720) / 60;
+    out = twoDigits(out, hour);
+    *out++ = ':';
+    out = twoDigits(out, t % 60);
+    *out++ = t > 719 ? 'p' : 'a';
+    return out;
 }
 
 } // namespace
 
 QString TimeText(int minute)
 {
-    // Bars hold their minutes in 16 bits; the texts follow that arithmetic.
-    const qint16 t = static_cast<qint16>(minute);
-    const int hour = t <= 779 ? t / 60 : (t - 720) / 60;
-    QString out;
-    out.reserve(6);
-    appendTwoDigits(out, hour);
-    out += QLatin1Char(':');
-    appendTwoDigits(out, t % 60);
-    out += t > 719 ? QLatin1Char('p') : QLatin1Char('a');
-    return out;
+    char buffer[16];
+    const char *end = timeText(buffer, static_cast<qint16>(minute));
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
+// Built in one buffer: a day's load formats thousands of these.
 QString TimeSpanText(int start, int end)
 {
     const qint16 s = static_cast<qint16>(start);
     const qint16 e = static_cast<qint16>(end);
     const qint16 length = static_cast<qint16>(e - s);
-    return TimeText(s) + QLatin1Char('/') + TimeText(e) + QLatin1Char('-') +
-           numberforms::signPadded(length) + QStringLiteral("min.");
+    char buffer[48];
+    char *out = timeText(buffer, s);
+    *out++ = '/';
+    out = timeText(out, e);
+    *out++ = '-';
+    if (length >= 0)
+        *out++ = ' '; // the sign-padded form
+    out = decimal(out, length);
+    for (const char c : {'m', 'i', 'n', '.'})
+        *out++ = c;
+    return QString::fromLatin1(buffer, out - buffer);
 }
 
 QString CaptionText(const QString &description, int start, int end)
@@ -49,9 +82,13 @@ QString CaptionText(const QString &description, int start, int end)
 
 QString TagText(const QString &description, const QString &notes)
 {
-    const QString head = description.left(kTagDescriptionWidth);
-    return head + QString(kTagDescriptionWidth - head.size(), QLatin1Char(' ')) + kNotePrefix +
-           notes;
+    QString tag;
+    tag.reserve(kTagDescriptionWidth + kNotePrefix.size() + notes.size());
+    tag.append(QStringView(description).left(kTagDescriptionWidth));
+    tag.resize(kTagDescriptionWidth, QLatin1Char(' '));
+    tag.append(kNotePrefix);
+    tag.append(notes);
+    return tag;
 }
 
 QString DescriptionFromTag(const QString &tag)
