@@ -969,7 +969,7 @@ void Orvalis::setPropertyPages(int page)
     if (page != 1)
         return;
     if (!d->dialog) {
-        d->dialog = new SettingsDialog(this);
+        d->dialog = new SettingsDialog(this, d->settings, [this] { viewport()->update(); });
         d->dialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     d->dialog->open();

@@ -2,6 +2,7 @@
 
 #include "bardefinitions.h"
 #include "orvalis.h"
+#include "viewsettings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -14,9 +15,22 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-SettingsDialog::SettingsDialog(Orvalis *view)
+namespace {
+void showColour(QPushButton *button, const QColor &colour)
+{
+    button->setText(colour.name());
+    const QString text =
+        colour.lightness() < 128 ? QStringLiteral("white") : QStringLiteral("black");
+    button->setStyleSheet(
+        QStringLiteral("background-color: %1; color: %2;").arg(colour.name(), text));
+}
+} // namespace
+
+SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::function<void()> changed)
     : QDialog(view)
     , m_view(view)
+    , m_settings(settings)
+    , m_changed(std::move(changed))
 {
     setObjectName(QStringLiteral("OrvalisSettings"));
     setWindowTitle(tr("Schedule Settings"));
@@ -34,6 +48,10 @@ SettingsDialog::SettingsDialog(Orvalis *view)
     connect(m_barColour, &QPushButton::clicked, this, &SettingsDialog::chooseBarColour);
     showBarColour();
     form->addRow(tr("&Bar colour:"), m_barColour);
+    form->addRow(tr("Bac&kground:"),
+                 colourButton(QStringLiteral("backgroundColour"), &ViewSettings::background));
+    form->addRow(tr("Gri&d lines:"),
+                 colourButton(QStringLiteral("gridColour"), &ViewSettings::gridColour));
 
     auto *rowHeight = new QSpinBox;
     rowHeight->setObjectName(QStringLiteral("rowHeight"));
@@ -93,12 +111,25 @@ SettingsDialog::SettingsDialog(Orvalis *view)
     setLayout(form);
 }
 
+QPushButton *SettingsDialog::colourButton(const QString &name, QColor ViewSettings::*member)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    showColour(button, m_settings.*member);
+    connect(button, &QPushButton::clicked, this, [this, button, member] {
+        const QColor chosen = QColorDialog::getColor(m_settings.*member, this, button->text());
+        if (!chosen.isValid())
+            return;
+        m_settings.*member = chosen;
+        showColour(button, chosen);
+        m_changed();
+    });
+    return button;
+}
+
 void SettingsDialog::showBarColour()
 {
-    const QColor colour = BarDefinitions::colour(quint32(m_view->ViewSettingA()));
-    m_barColour->setText(colour.name());
-    m_barColour->setStyleSheet(
-        QStringLiteral("background-color: %1; color: white;").arg(colour.name()));
+    showColour(m_barColour, BarDefinitions::colour(quint32(m_view->ViewSettingA())));
 }
 
 void SettingsDialog::chooseBarColour()

@@ -2,7 +2,10 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class Orvalis;
+class ViewSettings;
 class QComboBox;
 class QPushButton;
 
@@ -14,14 +17,19 @@ class SettingsDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(Orvalis *view);
+    // The view's own colours (background, grid lines) have no members on the
+    // control: the dialog changes them in settings and calls changed().
+    SettingsDialog(Orvalis *view, ViewSettings &settings, std::function<void()> changed);
 
 private:
     void chooseBarColour();
     void chooseFont();
     void showBarColour();
+    QPushButton *colourButton(const QString &name, QColor ViewSettings::*member);
 
     Orvalis *m_view;
+    ViewSettings &m_settings;
+    std::function<void()> m_changed;
     QPushButton *m_barColour = nullptr;
     QComboBox *m_fontRole = nullptr;
 };

@@ -7,16 +7,19 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -664,14 +667,28 @@ void TestOrvalis::undoMovedBar()
 void TestOrvalis::undoInsideChangedHandler()
 {
     Fixture f;
-    // The program's refusal of an overlapping move happens inside TimeBarChanged.
-    QObject::connect(&f.view, &Orvalis::TimeBarChanged, &f.view, [&f](int row, int bar) {
+    // The program's refusal of an overlapping move happens inside
+    // TimeBarChanged, with a modal box between cancelling and undoing.
+    int boxes = 0;
+    QObject::connect(&f.view, &Orvalis::TimeBarChanged, &f.view, [&](int row, int bar) {
         if (f.view.TimeBarOverlaps(row, bar, row) > 0) {
             f.view.CancelMouseAction();
+            QMessageBox box(QMessageBox::NoIcon, QString(),
+                            QStringLiteral("Conflicts with another aircraft!"), QMessageBox::Ok,
+                            &f.view);
+            QTimer::singleShot(0, &box, [&] {
+                // The control repaints and takes hover events meanwhile.
+                f.moveTo(f.at(2, 530), Qt::NoButton);
+                QApplication::processEvents();
+                box.accept();
+            });
+            box.exec();
+            ++boxes;
             f.view.UndoTimeBarEdit();
         }
     });
     f.drag(f.at(1, 510), f.at(2, 530)); // onto A2's 500-560, 20 minutes later
+    QCOMPARE(boxes, 1);
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("Changed 2 0 [ 1] 500-560"), QStringLiteral("After")}));
     QCOMPARE(f.bars(1),
@@ -933,6 +950,8 @@ void TestOrvalis::settingsDialogAppliesAtOnce()
     QCOMPARE(f.view.rowRect(2).height(), 32);
     QCOMPARE(f.view.SnapMinutes(), 15);
     QCOMPARE(f.view.ViewFlagA(), grid->isChecked());
+    QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("barColour")));
+    QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("backgroundColour")));
     dialog->reject();
     QTRY_VERIFY(!QApplication::activeModalWidget());
     // The new snap step governs drawing.
