@@ -7,6 +7,11 @@
 #include "schedule_edit/flightplacer.h"
 #include "schedule_edit/gaterows.h"
 
+namespace {
+// Minutes of a day run from 0 to 1439; a bar starts and ends on one day.
+constexpr int kLastMinuteOfDay = 24 * 60 - 1;
+} // namespace
+
 FlightDrop::FlightDrop(Orvalis &view, FlightList &list, FlightPlacer &placer,
                        EditFeedback &feedback)
     : m_view(view)
@@ -48,6 +53,15 @@ void FlightDrop::placeSelectedFlight(int row, int time)
 
     // The stay at the gate, in the 16 bits a bar's minutes are kept in.
     const int end = time + static_cast<qint16>(flight->duration);
+    // A stay that would run past midnight has no place on the shown day: the
+    // control would end the bar on the next day, and the stored bar would
+    // come back reversed across the whole day.
+    if (end > kLastMinuteOfDay) {
+        m_view.CancelMouseAction();
+        m_feedback.tell(QStringLiteral("The flight's stay at the gate would run past midnight. "
+                                       "Please place it earlier in the day."));
+        return;
+    }
     const int day = m_view.StartDate();
     // The whole span must be free, not only the point of the drop: a bar
     // placed on a free minute may not reach into the next bar of the gate.

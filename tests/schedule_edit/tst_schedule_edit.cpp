@@ -716,6 +716,11 @@ void TestScheduleEdit::drop_data()
     QTest::newRow("on a bar") << QStringLiteral("gate 2 at 720") << 0 << false << kConflict;
     QTest::newRow("reaching into the next bar")
         << QStringLiteral("gate 2 at 680") << 0 << false << kConflict;
+    // In a "long stay" row flight 12 stays 1005 minutes at the gate.
+    QTest::newRow("past midnight") << QStringLiteral("gate 2 at 615, long stay") << 0 << false
+                                   << QStringLiteral("The flight's stay at the gate would run "
+                                                     "past midnight. Please place it earlier in "
+                                                     "the day.");
     QTest::newRow("label column") << QStringLiteral("label") << 0 << false << QString();
     QTest::newRow("heading row") << QStringLiteral("heading") << 0 << false << QString();
     QTest::newRow("time ruler") << QStringLiteral("ruler") << 0 << false << QString();
@@ -730,7 +735,11 @@ void TestScheduleEdit::drop()
     QFETCH(bool, placed);
     QFETCH(QString, message);
     Screen s;
-    QVERIFY(s.start());
+    const bool longStay = where.endsWith(QLatin1String(", long stay"));
+    QVERIFY(s.start(longStay ? QStringLiteral("UPDATE Flights SET FlightGateOutTime = 1435 "
+                                              "WHERE FlightID = 12;")
+                             : QString()));
+    where.remove(QStringLiteral(", long stay"));
     const QStringList lines = s.lines();
     const int bars = s.barCount();
     const int gate2Bars = s.barsOf(2);
