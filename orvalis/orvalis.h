@@ -186,7 +186,8 @@ public:
     void setTipsText(const QString &text);
 
     // ---- View settings ---------------------------------------------------
-    // ViewFlagA: draw the grid lines of hours and half-hours behind the bars.
+    // ViewFlagA: draw grid lines behind the bars at the ruler's ticks (ViewSettingB),
+    // hours stronger than their subdivisions.
     bool ViewFlagA() const;
     void setViewFlagA(bool on);
     // ViewFlagB: read-only: the mouse neither draws, moves, resizes nor erases.
@@ -229,7 +230,8 @@ public:
     void setPrintTexts(const QString &report, const QString &page);
     void setColumnHeader(const QString &header);
     // Fonts in stored order: 0 title, 1 row labels, 2 time ruler, 3 bar
-    // captions, 4 heading rows, 5 printout footer, 6 tips and column header.
+    // captions, 4 heading rows, 5 printout footer, 6 the column header (tips
+    // keep the desktop's tip font).
     void setFont(int index, const QFont &font);
     QFont Font(int index) const;
     // Pictures: 0 tail fin (drawn at heading rows), 1 and 2 aircraft noses
