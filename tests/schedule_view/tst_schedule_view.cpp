@@ -99,7 +99,7 @@ QList<ShownRow> expectedRows(Database &db, int day)
                                     ? QString()
                                     : description.left(10).leftJustified(10) + "NOTE: " + notes;
             // The control keeps a bar's start before its end.
-            const auto [start, end] = std::minmax(bars.value(2).toInt(), bars.value(3).toInt());
+            const auto [start, end] = std::minmax({bars.value(2).toInt(), bars.value(3).toInt()});
             gate.bars.append(barSummary(bars.value(0).toInt(), start, end, day, day,
                                         description + ' ' + bartexts::TimeSpanText(start, end),
                                         tag));
