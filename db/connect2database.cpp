@@ -107,7 +107,9 @@ bool DatabaseStartup::shiftSampleDates(int today)
         m_firstListDay = system.value(0).toInt();
         return true; // shifted already; the transaction changed nothing
     }
-    const int difference = today - system.value(0).toInt();
+    // In 64 bits: a damaged file may hold any base day, and the difference
+    // between two 32-bit days does not always fit in 32 bits.
+    const qint64 difference = qint64(today) - system.value(0).toLongLong();
     system.finish();
     const bool done = m_db.exec(kMarkStarted, {today}) &&
                       m_db.exec(kShiftFlights, {difference, difference}) &&
