@@ -83,6 +83,17 @@ bool DatabaseStartup::Connect2Database()
     } else {
         m_firstListDay = storedDay;
     }
+    // The lists' 14 days must be days of the calendar (1 January 100 to
+    // 31 December 9999): a damaged first day would run their day numbers
+    // out of range.
+    constexpr int kFirstCalendarDay = -657434;
+    constexpr int kLastCalendarDay = 2958465;
+    if (m_firstListDay < kFirstCalendarDay || m_firstListDay > kLastCalendarDay - 13) {
+        reportError(-1, QStringLiteral("The first day of the schedule, %1, is not a day of the "
+                                       "calendar.")
+                            .arg(m_firstListDay));
+        return false;
+    }
     return true;
 }
 
