@@ -16,7 +16,7 @@ if [ ! -e "$bin/Data/VELDORData.mdb" ]; then
     cp "$build/sample/VELDORData.mdb" "$bin/Data/VELDORData.mdb"
     echo "Created the sample database $bin/Data/VELDORData.mdb"
 fi
-cp -r "$root/help/." "$bin/Help/"
+cp "$root"/help/*.htm "$bin/Help/"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display is available (DISPLAY is not set), so the window cannot be shown." >&2
