@@ -7,13 +7,17 @@
 #include <cstdlib>
 
 // The reliability tests run a small count in CI and any count in a soak:
-//   test_x --count 1000000 --seed 1234
+//   test_x --count 1000000 --seed 1234 [--only N]
 // or the same through the environment (VELDOR_SOAK_<WHAT>, VELDOR_SEED).
-// The seed is printed at start, so any run can be replayed.
+// "--seed random" draws a seed; it is printed at start, so any run can be
+// replayed.
 struct RunOptions
 {
+    static constexpr quint64 kDefaultSeed = 20261214;
+
     long long count = 0;
     quint64 seed = 0;
+    long long only = 0;    // --only N: just case N of the seed's sequence, told in full
     QStringList qtestArgs; // what is left for QTest
 
     static RunOptions parse(int argc, char *argv[], const char *countVariable,
@@ -21,20 +25,28 @@ struct RunOptions
     {
         RunOptions o;
         o.count = defaultCount;
-        o.seed = QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
+        QByteArray seed = qgetenv("VELDOR_SEED");
         if (const char *env = std::getenv(countVariable); env && *env)
             o.count = std::atoll(env);
-        if (const char *env = std::getenv("VELDOR_SEED"); env && *env)
-            o.seed = std::strtoull(env, nullptr, 10);
         for (int i = 0; i < argc; ++i) {
             const QByteArray arg(argv[i]);
             if (arg == "--count" && i + 1 < argc)
                 o.count = std::atoll(argv[++i]);
             else if (arg == "--seed" && i + 1 < argc)
-                o.seed = std::strtoull(argv[++i], nullptr, 10);
+                seed = argv[++i];
+            else if (arg == "--only" && i + 1 < argc)
+                o.only = std::atoll(argv[++i]);
             else
                 o.qtestArgs.append(QString::fromLocal8Bit(arg));
         }
+        // A fixed seed unless told otherwise, so that CI runs the same
+        // operations every time; "random" draws a new one.
+        if (seed.isEmpty())
+            o.seed = kDefaultSeed;
+        else if (seed == "random")
+            o.seed = QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
+        else
+            o.seed = seed.toULongLong();
         std::printf("seed %llu, count %lld (replay: --seed %llu --count %lld)\n",
                     static_cast<unsigned long long>(o.seed), o.count,
                     static_cast<unsigned long long>(o.seed), o.count);

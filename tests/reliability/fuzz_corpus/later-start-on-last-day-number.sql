@@ -1,0 +1,1 @@
+UPDATE System SET FirstRun = 0, FirstRunDateInteger = 2147483647;
