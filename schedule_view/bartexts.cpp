@@ -105,7 +105,9 @@ FlightInfo FlightInfoFrom(int flightId, const std::optional<FlightDetails> &flig
     }
     info.found = true;
     info.description = flight->description;
-    info.duration = flight->gateOutTime - flight->gateInTime;
+    // In 64 bits: a damaged row may hold any two times, and their difference
+    // does not always fit in 32 bits; the result wraps as 32-bit minutes.
+    info.duration = static_cast<int>(qint64(flight->gateOutTime) - flight->gateInTime);
     info.notes = flight->notes;
     return info;
 }
