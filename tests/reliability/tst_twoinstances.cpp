@@ -198,6 +198,7 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
     const int operations = 150;
     long long done = 0;
     long long refused = 0;
+    long long staleDeletes = 0;
     for (long long round = 1; round <= rounds; ++round) {
         TestFolder folder;
         QVERIFY(folder.installSample());
@@ -224,10 +225,14 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
                 if (!line.startsWith("op "))
                     continue;
                 if (line.contains("FAILED")) {
+                    // The other's lock, or a flight it placed meanwhile: plain
+                    // refusals, the only ones two editors may meet.
                     QVERIFY2(
-                        line.endsWith("FAILED database is locked"),
+                        line.endsWith("FAILED database is locked") ||
+                            line.endsWith("FAILED The flight has been placed on a gate "
+                                          "meanwhile."),
                         qPrintable(where + QStringLiteral(": ") + QString::fromLocal8Bit(line)));
-                    ++refused;
+                    ++(line.contains("meanwhile") ? staleDeletes : refused);
                 } else {
                     ++done;
                 }
@@ -243,8 +248,9 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
                                 .arg(seeds[1])
                                 .arg(violations.join(QLatin1Char('\n')))));
     }
-    qInfo("rounds: %lld, operations done: %lld, refused as locked: %lld, invariant violations: 0",
-          rounds, done, refused);
+    qInfo("rounds: %lld, operations done: %lld, refused as locked: %lld, deletes of flights the "
+          "other placed meanwhile refused: %lld, invariant violations: 0",
+          rounds, done, refused, staleDeletes);
 }
 
 RELIABILITY_MAIN(TestTwoInstances, "VELDOR_SOAK_ROUNDS", 4)
