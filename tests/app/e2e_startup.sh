@@ -7,7 +7,6 @@ set -euo pipefail
 exe=$1
 sample=$2
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -15,9 +14,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number and writes it to the file.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: no virtual display"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
 unset QT_QPA_PLATFORM
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
@@ -56,18 +58,22 @@ cp "$exe" "$work/none/"
 "$work/none/$(basename "$exe")" &
 app_pid=$!
 title="VELDOR Databinding Error connecting to database"
-first_box=$(wait_for_window "$title" 30) || { echo "FAIL: no first message"; exit 1; }
-xdotool key --window "$first_box" Return
-second_box=""
-for _ in $(seq 100); do
+# Answer each box as it comes; both carry the same title, so they are told
+# apart by their windows.
+answered=()
+for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || break
     id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ] && [ "$id" != "$first_box" ]; then second_box=$id; break; fi
+    if [ -n "$id" ]; then
+        case " ${answered[*]} " in *" $id "*) ;; *) answered+=("$id") ;; esac
+        xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+        xdotool key --window "$id" Return >/dev/null 2>&1 || true
+    fi
     sleep 0.1
 done
-[ -n "$second_box" ] || { echo "FAIL: no second message"; exit 1; }
-xdotool key --window "$second_box" Return
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: the program did not end"; exit 1; fi
+[ "${#answered[@]}" -eq 2 ] \
+    || { echo "FAIL: ${#answered[@]} messages were shown, expected 2"; exit 1; }
 set +e; wait "$app_pid"; code=$?; set -e; app_pid=
 [ "$code" -ne 0 ] || { echo "FAIL: the program ended with success"; exit 1; }
 [ ! -e "$work/none/Data" ] || { echo "FAIL: a Data folder was created"; exit 1; }
