@@ -21,6 +21,10 @@ const QString kShiftBars = QStringLiteral(
     "UPDATE TimeBars SET TimeBarStartDate = TimeBarStartDate + ?, "
     "TimebarEndDate = TimebarEndDate + ?");
 
+// The days of the calendar: 1 January 100 to 31 December 9999.
+constexpr int kFirstCalendarDay = -657434;
+constexpr int kLastCalendarDay = 2958465;
+
 } // namespace
 
 DatabaseStartup::DatabaseStartup(Database &db, MessageBoxes &messages, const Clock &clock,
@@ -83,11 +87,8 @@ bool DatabaseStartup::Connect2Database()
     } else {
         m_firstListDay = storedDay;
     }
-    // The lists' 14 days must be days of the calendar (1 January 100 to
-    // 31 December 9999): a damaged first day would run their day numbers
-    // out of range.
-    constexpr int kFirstCalendarDay = -657434;
-    constexpr int kLastCalendarDay = 2958465;
+    // The lists' 14 days must be days of the calendar: a damaged first day
+    // would run their day numbers out of range.
     if (m_firstListDay < kFirstCalendarDay || m_firstListDay > kLastCalendarDay - 13) {
         reportError(-1, QStringLiteral("The first day of the schedule, %1, is not a day of the "
                                        "calendar.")
@@ -118,9 +119,16 @@ bool DatabaseStartup::shiftSampleDates(int today)
         m_firstListDay = system.value(0).toInt();
         return true; // shifted already; the transaction changed nothing
     }
-    // In 64 bits: a damaged file may hold any base day, and the difference
-    // between two 32-bit days does not always fit in 32 bits.
-    const qint64 difference = qint64(today) - system.value(0).toLongLong();
+    // A damaged file may hold any base day; only a day of the calendar gives
+    // a shift that keeps the dates days of the calendar.
+    const qint64 baseDay = system.value(0).toLongLong();
+    if (baseDay < kFirstCalendarDay || baseDay > kLastCalendarDay) {
+        reportError(-1, QStringLiteral("The base day of the sample dates, %1, is not a day of "
+                                       "the calendar.")
+                            .arg(system.value(0).toString()));
+        return false;
+    }
+    const qint64 difference = qint64(today) - baseDay;
     system.finish();
     const bool done = m_db.exec(kMarkStarted, {today}) &&
                       m_db.exec(kShiftFlights, {difference, difference}) &&
