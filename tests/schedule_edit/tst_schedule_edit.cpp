@@ -6,13 +6,12 @@
 #include "db/database.h"
 #include "db/daynumbers.h"
 #include "flights/flightlist.h"
+#include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
 #include "platform/documentopener.h"
 #include "platform/twips.h"
 #include "schedule_edit/frmselectflight.h"
-#include "scriptedmessageboxes.h"
-#include "testdatabase.h"
 
 #include <QAction>
 #include <QDrag>
@@ -56,17 +55,6 @@ const QString kChangeLog =
                    "CREATE TRIGGER LogFlightUpdate AFTER UPDATE ON Flights "
                    "BEGIN INSERT INTO EditLog VALUES ('update flight'); END;");
 
-class RecordingOpener : public DocumentOpener
-{
-public:
-    bool open(const QString &filePath) override
-    {
-        opened.append(filePath);
-        return true;
-    }
-    QStringList opened;
-};
-
 // A bar's place on the screen and in the database.
 struct BarPlace
 {
@@ -83,23 +71,15 @@ char *toString(const BarPlace &p)
 
 // The real main window on a fresh copy of the sample, started on 14 December
 // 2026 (the sample moved a week on to that day).
-struct Screen
+struct Screen : MainWindowFixture
 {
-    TestFolder folder;
-    Database db;
-    ScriptedMessageBoxes boxes;
-    RecordingOpener opener;
-    FixedClock clock{QDate(2026, 12, 14)};
-    std::unique_ptr<frmMain> window;
+    Screen() { windowSize = QSize(1400, 1000); }
 
     bool start(const QString &moreSql = {})
     {
         if (!folder.installSample() || !folder.runSql(kChangeLog + moreSql))
             return false;
-        window = std::make_unique<frmMain>(db, boxes, opener, clock, folder.path());
-        window->resize(1400, 1000);
-        window->show();
-        if (!QTest::qWaitFor([this] { return window->startedUp(); }, 5000))
+        if (!MainWindowFixture::start(false))
             return false;
         // Presses on the list select a line but run no real drag: one would
         // wait for the mouse in a loop of its own.

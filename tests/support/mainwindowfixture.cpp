@@ -12,7 +12,7 @@ bool MainWindowFixture::start(bool installSample)
     window = std::make_unique<frmMain>(db, boxes, opener, clock, folder.path());
     QObject::connect(window.get(), &frmMain::endProgram,
                      [this](int code) { endRequests.append(code); });
-    window->resize(1280, 800);
+    window->resize(windowSize);
     window->show();
     return QTest::qWaitFor([this] { return window->startedUp(); }, 5000);
 }

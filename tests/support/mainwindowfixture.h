@@ -21,6 +21,7 @@ struct MainWindowFixture
     FixedClock clock{QDate(2026, 12, 14)};
     std::unique_ptr<frmMain> window;
     QList<int> endRequests;
+    QSize windowSize{1280, 800};
 
     // Installs the sample unless told otherwise, then opens the window and
     // waits for its start-up.
