@@ -243,6 +243,43 @@ public:
         return check();
     }
 
+    // One edit that writes, made while another program holds the file's
+    // write lock: it must fail with one plain message, change nothing, and
+    // leave the view showing what is stored. Problems as text, or empty.
+    QString lockedWrite(const QString &kind)
+    {
+        m_main.boxes.clear();
+        const QString before = storedLinks();
+        QProcess holder;
+        holder.start(QStringLiteral(VELDOR_CRASHWORKER),
+                     {QStringLiteral("hold"), m_main.folder.databasePath()});
+        QByteArray out;
+        while (!out.contains("locked") && holder.waitForReadyRead(10000))
+            out += holder.readAllStandardOutput();
+        if (!out.contains("locked"))
+            return QStringLiteral("the other program did not take the lock");
+        m_lockHeld = true;
+        const QString attempted = writingEdit(kind);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        holder.write("rollback\n");
+        holder.closeWriteChannel();
+        holder.waitForFinished(10000);
+
+        QStringList problems;
+        if (!attempted.isEmpty())
+            problems.append(attempted);
+        const QStringList texts = m_main.boxes.texts();
+        if (texts.size() != 1 || !texts.first().contains(QLatin1String("database is locked")))
+            problems.append(QStringLiteral("messages: ") + texts.join(QStringLiteral(" | ")));
+        if (storedLinks() != before)
+            problems.append(QStringLiteral("the refused edit changed the database"));
+        const QString state = check();
+        if (!state.isEmpty())
+            problems.append(state);
+        return problems.join(QLatin1Char('\n'));
+    }
+
     QString summary() const
     {
         QStringList parts;
@@ -667,6 +704,86 @@ private:
             .arg(printed ? QStringLiteral("written") : QStringLiteral("failed"));
     }
 
+    // The bars and links as stored, to see that a refused edit wrote nothing.
+    QString storedLinks()
+    {
+        QSqlQuery q(m_main.db.connection());
+        if (!q.exec(QStringLiteral(
+                "SELECT (SELECT group_concat(FlightID || ':' || FlightTimebarID) FROM Flights) || "
+                "'|' || (SELECT group_concat(TimeBarID || ':' || GateID || ':' || "
+                "TimebarStartTime || '-' || TimebarEndTime) FROM TimeBars)")) ||
+            !q.next())
+            return QStringLiteral("unreadable");
+        return q.value(0).toString();
+    }
+
+    // A free span of a gate row: row and start, or row -1.
+    std::pair<int, int> freeSpan(int length)
+    {
+        const int day = view().StartDate();
+        for (const int row : gateRows())
+            for (int m = 420; m + length <= 1300; m += 20)
+                if (view().TimeSpanOverlaps(row, -1, row, m, m + length, day, day) == 0)
+                    return {row, m};
+        return {-1, -1};
+    }
+
+    // An edit of the given kind that reaches the database; a problem text
+    // when the screen offers no such edit.
+    QString writingEdit(const QString &kind)
+    {
+        setEditMode(0);
+        if (kind == QLatin1String("draw")) {
+            const auto [row, start] = freeSpan(60);
+            if (row < 0 || list().count() == 0)
+                return QStringLiteral("no free span or no listed flight to draw");
+            ModalDriver driver([](QDialog &dialog, int) {
+                auto *picker = qobject_cast<frmSelectFlight *>(&dialog);
+                if (!picker) {
+                    dialog.reject();
+                    return;
+                }
+                QTest::mouseClick(&picker->cmdSelectFlight(), Qt::LeftButton);
+                if (picker->isVisible())
+                    QTest::mouseClick(&picker->cmdCancelSelect(), Qt::LeftButton);
+            });
+            dragMouse(viewport(), at(row, start + 10), at(row, start + 40));
+        } else if (kind == QLatin1String("drop")) {
+            const auto [row, start] = freeSpan(300);
+            if (row < 0 || list().count() == 0)
+                return QStringLiteral("no free span or no listed flight to drop");
+            clickLine(0);
+            const QPoint onControl = viewport()->mapTo(&view(), at(row, start));
+            Q_EMIT view().DragDrop(&list(), twips::fromPixels(onControl.x()),
+                                   twips::fromPixels(onControl.y()));
+        } else if (kind == QLatin1String("move")) {
+            const int day = view().StartDate();
+            for (const int row : gateRows()) {
+                for (int bar = 0; bar < view().TimeBarCount(row); ++bar) {
+                    const int start = view().BarStartTime(row, bar);
+                    const int end = view().BarEndTime(row, bar);
+                    if (end + 30 > 1380 ||
+                        view().TimeSpanOverlaps(row, bar, row, start + 30, end + 30, day, day) != 0)
+                        continue;
+                    const QPoint from = view().barRect(row, bar).center();
+                    const int shift =
+                        qRound(view().xForTime(day, start + 30) - view().xForTime(day, start));
+                    dragMouse(viewport(), from, from + QPoint(shift, 0));
+                    return {};
+                }
+            }
+            return QStringLiteral("no bar to move");
+        } else {
+            const auto [row, bar] = anyBar();
+            if (row < 0)
+                return QStringLiteral("no bar to erase");
+            setEditMode(1);
+            QTest::mouseClick(viewport(), Qt::LeftButton, {}, view().barRect(row, bar).center());
+            setEditMode(0);
+        }
+        return {};
+    }
+
     // Another program holds the file's write lock while an edit is made: the
     // write waits, then fails plainly, and the view returns to what is stored.
     QString lockedEdit()
@@ -757,6 +874,8 @@ class TestModel : public QObject
 
 private slots:
     void randomOperationsKeepViewAndDatabaseTogether();
+    void lockedWriteFailsPlainlyAndReloads_data();
+    void lockedWriteFailsPlainlyAndReloads();
 };
 
 void TestModel::randomOperationsKeepViewAndDatabaseTogether()
@@ -786,6 +905,25 @@ void TestModel::randomOperationsKeepViewAndDatabaseTogether()
         }
     }
     qInfo("operations run: %lld, invariant violations: 0 (%s)", done, qPrintable(run.summary()));
+}
+
+void TestModel::lockedWriteFailsPlainlyAndReloads_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"draw", "drop", "move", "erase"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// Another program on the same file holds its write lock while the user
+// edits: the write waits briefly, then fails with a plain message, the file
+// keeps what it held, and the view returns to it.
+void TestModel::lockedWriteFailsPlainlyAndReloads()
+{
+    QFETCH(QString, kind);
+    ModelRun run(runOptions().seed);
+    QVERIFY(run.start());
+    const QString problems = run.lockedWrite(kind);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 2000)
