@@ -415,7 +415,8 @@ void runWrites(const QString &path, quint64 seed)
                 id);
         if (!bars.isEmpty()) {
             const StoredBar &bar = bars.at(pick(0, int(bars.size()) - 1));
-            store.moveBar(bar.timeBarId, bar.gateId, bar.startTime + 5, bar.endTime + 5);
+            const int start = pick(0, 1400);
+            store.moveBar(bar.timeBarId, bar.gateId, start, start + pick(5, 120));
             if (pick(0, 1) == 0)
                 store.eraseBar(bar.timeBarId);
         }
