@@ -12,6 +12,7 @@
 //
 //   test_model --count 1000000 --seed 42      (or VELDOR_SOAK_OPS, VELDOR_SEED)
 
+#include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "invariants.h"
 #include "mainwindowfixture.h"
@@ -274,6 +275,45 @@ public:
             problems.append(QStringLiteral("messages: ") + texts.join(QStringLiteral(" | ")));
         if (storedLinks() != before)
             problems.append(QStringLiteral("the refused edit changed the database"));
+        const QString state = check();
+        if (!state.isEmpty())
+            problems.append(state);
+        return problems.join(QLatin1Char('\n'));
+    }
+
+    // Another program places the flight of the list's first line, then the
+    // user deletes that line: the deletion is refused plainly, and the list
+    // and the schedule return to what is stored. Problems as text, or empty.
+    QString staleDelete()
+    {
+        if (list().count() == 0)
+            return QStringLiteral("no listed flight");
+        const int flightId = list().item(0)->data(Qt::UserRole).toInt();
+        {
+            Database other;
+            if (!other.open(m_main.folder.databasePath()))
+                return QStringLiteral("the other program cannot open the file");
+            ScheduleStore store(other);
+            const auto [row, start] = freeSpan(60);
+            if (row < 0)
+                return QStringLiteral("no free span");
+            const int day = view().StartDate();
+            int id = 0;
+            if (store.placeFlight({flightId, view().ItemData(row), day, start, day, start + 60},
+                                  id) != ScheduleStore::WriteResult::Done)
+                return QStringLiteral("the other program could not place the flight");
+        }
+        m_main.boxes.clear();
+        m_main.boxes.answerNext(MessageBoxes::Answer::Ok);
+        clickLine(0);
+        w().menuItem(QStringLiteral("mnuDeleteFlight"))->trigger();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QStringList problems;
+        const QStringList texts = m_main.boxes.texts();
+        if (texts.size() != 2 || !texts.at(1).contains(QLatin1String("placed on a gate")))
+            problems.append(QStringLiteral("messages: ") + texts.join(QStringLiteral(" | ")));
+        m_main.boxes.clear(); // looked at here; check() knows only the usual ones
         const QString state = check();
         if (!state.isEmpty())
             problems.append(state);
@@ -876,6 +916,7 @@ private slots:
     void randomOperationsKeepViewAndDatabaseTogether();
     void lockedWriteFailsPlainlyAndReloads_data();
     void lockedWriteFailsPlainlyAndReloads();
+    void deleteOfFlightPlacedElsewhereReloads();
 };
 
 void TestModel::randomOperationsKeepViewAndDatabaseTogether()
@@ -923,6 +964,20 @@ void TestModel::lockedWriteFailsPlainlyAndReloads()
     ModelRun run(runOptions().seed);
     QVERIFY(run.start());
     const QString problems = run.lockedWrite(kind);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The other program placed a flight that this one still lists; deleting it
+// is refused, and the list and the schedule show what is stored.
+void TestModel::deleteOfFlightPlacedElsewhereReloads()
+{
+    ModelRun run(runOptions().seed);
+    QVERIFY(run.start());
+    const QString problems = run.staleDelete();
+    // Known fault: the refusal is told plainly, but the flight list keeps the
+    // stale line and the window does not reload the day (the list cannot
+    // reach the schedule's reload). Remove this line once it does.
+    QEXPECT_FAIL("", "a refused deletion does not reload the day", Continue);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
