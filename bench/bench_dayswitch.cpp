@@ -6,12 +6,12 @@
 // Prints, per workload, the median, min and max of the reload alone and of
 // the reload followed by a full repaint of the 1920 x 1080 window.
 
+#include "benchsupport.h"
 #include "db/database.h"
 #include "db/daynumbers.h"
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
-#include "platform/messageboxes.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
 
@@ -21,71 +21,13 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-constexpr int kDay = 45823; // the day of both workloads
-
-// Counts the boxes instead of showing them; a day switch of these days
-// shows none.
-class CountedMessageBoxes : public MessageBoxes
-{
-public:
-    Answer show(QWidget *, const QString &text, const QString &, Buttons) override
-    {
-        ++count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Answer::Ok;
-    }
-    int count = 0;
-};
-
-bool sqlite(const QString &script)
-{
-    QProcess p;
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-    p.waitForFinished(600000);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// A database of the program's schema holding one workload day.
-bool prepare(const QString &database, const QString &loadCommand)
-{
-    const QString quoted = QLatin1Char('\'') + database + QLatin1Char('\'');
-    return sqlite(QStringLiteral("sqlite3 -bail ") + quoted + QStringLiteral(" '.read ") +
-                  QStringLiteral(VELDOR_SCHEMA_SQL) + QLatin1Char('\'')) &&
-           // One transaction: the import takes a second, not minutes.
-           sqlite(QStringLiteral("{ echo 'PRAGMA synchronous = OFF; BEGIN;'; ") + loadCommand +
-                  QStringLiteral("; echo 'COMMIT;'; } | sqlite3 -bail ") + quoted) &&
-           sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
-                  QStringLiteral(" 'INSERT INTO System (FirstRun, FirstRunDateInteger) "
-                                 "VALUES (0, 45823)'"));
-}
-
-// CPU time of this thread, in milliseconds: less disturbed than the clock
-// on a machine shared with other work.
-double cpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-QString summary(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("median %1 (min %2, max %3)")
-        .arg(values.at(values.size() / 2), 0, 'f', 2)
-        .arg(values.first(), 0, 'f', 2)
-        .arg(values.last(), 0, 'f', 2);
-}
+constexpr int kDay = bench::kWorkloadDay;
 
 bool measure(const QString &name, const QString &database, int runs)
 {
@@ -95,7 +37,7 @@ bool measure(const QString &name, const QString &database, int runs)
         return false;
     }
     ScheduleStore store(db);
-    CountedMessageBoxes messages;
+    bench::CountedMessageBoxes messages;
 
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
@@ -127,14 +69,14 @@ bool measure(const QString &name, const QString &database, int runs)
     QList<double> painted;
     QList<double> cpu;
     for (int i = 0; i < runs + 2; ++i) {
-        const double cpuStart = cpuMs();
+        const double cpuStart = bench::cpuMs();
         QElapsedTimer clock;
         clock.start();
         bool ok = flights.LoadList();
         const double listedMs = clock.nsecsElapsed() / 1e6;
         ok = ok && loader.LoadSchedule();
         const double loaded = clock.nsecsElapsed() / 1e6;
-        const double loadedCpu = cpuMs() - cpuStart;
+        const double loadedCpu = bench::cpuMs() - cpuStart;
         view->viewport()->repaint();
         list->viewport()->repaint();
         const double shown = clock.nsecsElapsed() / 1e6;
@@ -152,10 +94,10 @@ bool measure(const QString &name, const QString &database, int runs)
         bars += view->TimeBarCount(row);
     std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->ItemCount(), bars,
                 flights.count());
-    std::printf("      LoadList               %s ms\n", qPrintable(summary(listed)));
-    std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(summary(reload)));
-    std::printf("      the same in CPU time   %s ms\n", qPrintable(summary(cpu)));
-    std::printf("      and the full repaint   %s ms\n", qPrintable(summary(painted)));
+    std::printf("      LoadList               %s ms\n", qPrintable(bench::summary(listed, 2)));
+    std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));
+    std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
+    std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
     return true;
 }
 
@@ -173,9 +115,10 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     const QString atl = work.path() + QStringLiteral("/atl.mdb");
     const QString mega = work.path() + QStringLiteral("/mega.mdb");
-    if (!prepare(atl, QStringLiteral("cat '") + workloads + QStringLiteral("/atl.sql'")) ||
-        !prepare(mega,
-                 QStringLiteral("gzip -dc '") + workloads + QStringLiteral("/mega.sql.gz'"))) {
+    if (!bench::prepareDatabase(atl, QStringLiteral("cat '") + workloads +
+                                         QStringLiteral("/atl.sql'")) ||
+        !bench::prepareDatabase(mega, QStringLiteral("gzip -dc '") + workloads +
+                                          QStringLiteral("/mega.sql.gz'"))) {
         std::fprintf(stderr, "cannot prepare the workloads from %s\n", qPrintable(workloads));
         return 1;
     }

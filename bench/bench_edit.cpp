@@ -11,17 +11,15 @@
 // database write included) and to the end of the repaint.
 
 #include "app/frmmain.h"
+#include "benchsupport.h"
 #include "db/database.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
-#include "platform/documentopener.h"
-#include "platform/messageboxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -31,25 +29,7 @@
 
 namespace {
 
-constexpr int kDay = 45823; // the atl day
-
-class CountedMessages : public MessageBoxes
-{
-public:
-    Answer show(QWidget *, const QString &text, const QString &, Buttons) override
-    {
-        ++count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Answer::Ok;
-    }
-    int count = 0;
-};
-
-class NoViewer : public DocumentOpener
-{
-public:
-    bool open(const QString &) override { return false; }
-};
+constexpr int kDay = bench::kWorkloadDay; // the atl day
 
 // Counts the paints of the schedule's viewport.
 class PaintCounter : public QObject
@@ -65,16 +45,6 @@ protected:
         return false;
     }
 };
-
-bool sqlite(const QString &script)
-{
-    QProcess p;
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-    p.waitForFinished(600000);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 void mouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button,
            Qt::MouseButtons buttons)
@@ -134,24 +104,16 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("Data"));
     const QString database = folder.path() + QStringLiteral("/Data/VELDORData.mdb");
-    const QString quoted = QLatin1Char('\'') + database + QLatin1Char('\'');
-    const bool ready =
-        sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
-               QStringLiteral(" '.read " VELDOR_SCHEMA_SQL "'")) &&
-        sqlite(QStringLiteral("sqlite3 -bail ") + quoted + QStringLiteral(" < '") + workloads +
-               QStringLiteral("/atl.sql'")) &&
-        sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
-               QStringLiteral(" 'INSERT INTO System (FirstRun, FirstRunDateInteger) VALUES "
-                              "(0, %1)'")
-                   .arg(kDay));
+    const bool ready = bench::prepareDatabase(database, QStringLiteral("cat '") + workloads +
+                                                            QStringLiteral("/atl.sql'"));
     if (!ready) {
         std::fprintf(stderr, "cannot prepare the atl day from %s\n", qPrintable(workloads));
         return 1;
     }
 
     Database db;
-    CountedMessages messages;
-    NoViewer opener;
+    bench::CountedMessageBoxes messages;
+    bench::NoViewer opener;
     SystemClock clock;
     frmMain window(db, messages, opener, clock, folder.path());
     window.resize(1920, 1080);

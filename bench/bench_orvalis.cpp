@@ -8,6 +8,7 @@
 // process's peak resident size in kB; the main run starts itself with it so
 // that each figure comes from a fresh process.
 
+#include "benchsupport.h"
 #include "orvalis.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -260,24 +260,17 @@ struct Figures
                           // disturbed by other work on a shared machine
 };
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 Figures measure(int runs, const std::function<void()> &work)
 {
     std::vector<double> ms;
     std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = bench::cpuMs();
         QElapsedTimer timer;
         timer.start();
         work();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(threadCpuMs() - cpuStart);
+        cpu.push_back(bench::cpuMs() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());

@@ -6,10 +6,9 @@
 // Runs the program's main window in child processes on the delivered sample
 // database and on the "mega" airport day, a fresh copy of the file per run.
 #include "app/frmmain.h"
+#include "benchsupport.h"
 #include "db/database.h"
 #include "platform/clock.h"
-#include "platform/documentopener.h"
-#include "platform/messageboxes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,36 +18,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
 namespace {
-
-// A start-up that shows a message would wait for a person: print and go on.
-class PrintedMessages : public MessageBoxes
-{
-public:
-    Answer show(QWidget *, const QString &text, const QString &, Buttons) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Answer::Ok;
-    }
-};
-
-class NoViewer : public DocumentOpener
-{
-public:
-    bool open(const QString &) override { return false; }
-};
 
 int runChild(int argc, char *argv[], const QString &folder)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELDORDatabinding"));
     Database db;
-    PrintedMessages messages;
-    NoViewer opener;
+    bench::CountedMessageBoxes messages;
+    bench::NoViewer opener;
     SystemClock clock;
     frmMain window(db, messages, opener, clock, folder);
     window.resize(1920, 1080);
@@ -69,30 +50,11 @@ int runChild(int argc, char *argv[], const QString &folder)
     return app.exec();
 }
 
-bool sqlite(const QString &database, const QString &script)
-{
-    QProcess p;
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script.arg(database)});
-    p.waitForFinished(600000);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 struct Figures
 {
     QList<double> ms;
     QList<double> mb;
 };
-
-QString summary(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("median %1 (min %2, max %3)")
-        .arg(values.at(values.size() / 2), 0, 'f', 1)
-        .arg(values.first(), 0, 'f', 1)
-        .arg(values.last(), 0, 'f', 1);
-}
 
 bool measure(const QString &self, const QString &name, const QString &template_, int runs)
 {
@@ -122,7 +84,7 @@ bool measure(const QString &self, const QString &name, const QString &template_,
         f.mb.append(line.mid(6).trimmed().toDouble() / 1024.0);
     }
     std::printf("%-8s start-up %s ms; peak memory %s MB\n", qPrintable(name),
-                qPrintable(summary(f.ms)), qPrintable(summary(f.mb)));
+                qPrintable(bench::summary(f.ms, 1)), qPrintable(bench::summary(f.mb, 1)));
     return true;
 }
 
@@ -142,13 +104,8 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     const QString mega = work.path() + QStringLiteral("/mega.mdb");
     // The mega day has started before: the list begins on its day.
-    const bool ready = sqlite(mega, QStringLiteral("sqlite3 -bail %1 '.read ") +
-                                        QStringLiteral(VELDOR_SCHEMA_SQL "'")) &&
-                       sqlite(mega, QStringLiteral("gzip -dc '") + workloads +
-                                        QStringLiteral("/mega.sql.gz' | sqlite3 -bail %1")) &&
-                       sqlite(mega, QStringLiteral("sqlite3 -bail %1 'INSERT INTO System "
-                                                   "(FirstRun, FirstRunDateInteger) VALUES "
-                                                   "(0, 45823)'"));
+    const bool ready = bench::prepareDatabase(mega, QStringLiteral("gzip -dc '") + workloads +
+                                                        QStringLiteral("/mega.sql.gz'"));
     if (!ready) {
         std::fprintf(stderr, "cannot prepare the mega workload from %s\n", qPrintable(workloads));
         return 1;
