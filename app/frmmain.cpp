@@ -70,6 +70,7 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     m_flightList = std::make_unique<FlightList>(
         *m_listFlights, *m_cbScheduleDate, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")),
         m_store, m_messages, this);
+    connect(m_flightList.get(), &FlightList::reloadNeeded, this, &frmMain::reloadDay);
     m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate, [this] { reloadDay(); });
     m_editor = std::make_unique<ScheduleEditor>(*m_orvalis, *m_flightList, m_store, *m_barSetup,
                                                 m_messages, this, [this] { reloadDay(); });

@@ -218,9 +218,10 @@ void FlightList::DeleteSelectedFlight()
                         MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
         return;
     if (!m_store.deleteFlight(*flightId)) {
-        // The flight is still stored, so its line stays.
+        // The flight is still stored; another program may have placed it.
         m_messages.show(m_messageParent, QStringLiteral("The flight could not be deleted.\n\n") +
                                              m_store.lastErrorText());
+        Q_EMIT reloadNeeded();
         return;
     }
     removeLine(index);

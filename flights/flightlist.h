@@ -71,6 +71,11 @@ public:
     using DragRunner = std::function<void(QDrag &)>;
     void setDragRunner(DragRunner runner);
 
+Q_SIGNALS:
+    // The database refused a change the list asked for: the shown day may no
+    // longer be what the database holds and should be loaded again.
+    void reloadNeeded();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

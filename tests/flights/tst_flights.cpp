@@ -534,9 +534,11 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
     f.press(1);
     const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
     QVERIFY(holder);
+    QSignalSpy reload(&f.flights, &FlightList::reloadNeeded);
     f.flights.DeleteSelectedFlight();
     unlock(*holder);
 
+    QCOMPARE(reload.count(), 1); // the window loads the day again
     QCOMPARE(f.boxes.count(), 2);
     const QString text = f.boxes.texts().last();
     QVERIFY2(text.startsWith("The flight could not be deleted.\n\n"), qPrintable(text));
