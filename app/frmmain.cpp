@@ -136,6 +136,13 @@ void frmMain::buildControls()
 
     resize(twips::toPixels(kDesignWidth),
            twips::toPixels(kDesignHeight) + menuBar()->sizeHint().height());
+    // Restored from maximised, the window stands at its designed size in the
+    // middle of the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect designed = frameGeometry();
+        designed.moveCenter(screen->availableGeometry().center());
+        move(designed.topLeft());
+    }
     m_listFlights->setFocus();
 }
 
