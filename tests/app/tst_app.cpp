@@ -1,4 +1,5 @@
 #include "app/frmmain.h"
+#include "app/helppages.h"
 #include "db/daynumbers.h"
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
@@ -36,6 +37,7 @@ private slots:
     void saveJpgFailureIsNotConfirmed();
     void helpPages_data();
     void helpPages();
+    void helpKindOtherThanHelpSkipsTheCheck();
     void closeEndsTheProgram();
 };
 
@@ -302,6 +304,19 @@ void TestApp::helpPages()
     action->trigger();
     QCOMPARE(f.boxes.count(), 1);
     QVERIFY(f.boxes.texts().at(0).contains(QStringLiteral("could not be opened")));
+}
+
+void TestApp::helpKindOtherThanHelpSkipsTheCheck()
+{
+    ScriptedMessageBoxes boxes;
+    RecordingOpener opener;
+    HelpPages pages(opener, boxes);
+    const QString missing = QStringLiteral("/nonexistent/Help/About.htm");
+    pages.OpenHelpPage(missing, nullptr, QStringLiteral("help")); // not exactly "Help"
+    QCOMPARE(opener.opened, QStringList{missing});
+    QCOMPARE(boxes.count(), 0);
+    pages.OpenHelpPage(missing, nullptr, QStringLiteral("Help"));
+    QCOMPARE(boxes.count(), 1);
 }
 
 void TestApp::closeEndsTheProgram()
