@@ -68,6 +68,9 @@ inline RunOptions &runOptions()
     {                                                                                              \
         QApplication app(argc, argv);                                                              \
         runOptions() = RunOptions::parse(argc, argv, countVariable, defaultCount);                 \
+        /* A soak runs for hours: no limit of QTest's own, only CTest's in CI. */                  \
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))                                  \
+            qputenv("QTEST_FUNCTION_TIMEOUT", "2000000000");                                       \
         TestClass test;                                                                            \
         return QTest::qExec(&test, runOptions().qtestArgs);                                        \
     }

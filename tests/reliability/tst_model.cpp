@@ -116,6 +116,11 @@ struct Shown
     QStringList lines;
     int day = 0;
 
+    // After a move or resize the caption is rebuilt from the description
+    // read back from the tag, which drops blanks around it by design; a
+    // reload shows the description as stored. Compared without those.
+    static QString caption(const QString &text) { return text.simplified(); }
+
     static Shown of(frmMain &w)
     {
         Shown s;
@@ -130,7 +135,7 @@ struct Shown
                                 .arg(o.BarEndTime(row, bar))
                                 .arg(o.BarStartDate(row, bar))
                                 .arg(o.BarEndDate(row, bar))
-                                .arg(o.TimeBarKey(row, bar), o.TimeBarText(row, bar),
+                                .arg(o.TimeBarKey(row, bar), caption(o.TimeBarText(row, bar)),
                                      o.TimeBarTag(row, bar))
                                 .arg(o.TimeBarDef(row, bar))
                                 .arg(o.TimeBarSettingA(row, bar)));
@@ -885,6 +890,9 @@ private:
         const QString difference = Shown::difference(Shown::of(w()), Shown::of(*m_shadow));
         if (!difference.isEmpty())
             problems.append(difference);
+        if (!problems.isEmpty() && m_main.boxes.count() > 0)
+            problems.append(QStringLiteral("messages of the operation: ") +
+                            m_main.boxes.texts().join(QStringLiteral(" | ")));
         return problems.join(QLatin1Char('\n'));
     }
 
@@ -940,6 +948,10 @@ void TestModel::randomOperationsKeepViewAndDatabaseTogether()
                                  .arg(operation, problems)));
         }
         ++done;
+        if (qEnvironmentVariableIsSet("VELDOR_TRACE")) {
+            std::printf("%lld: %s\n", n, qPrintable(operation));
+            std::fflush(stdout);
+        }
         if (n % 10000 == 0) {
             std::printf("%lld operations\n", n);
             std::fflush(stdout);
@@ -974,12 +986,8 @@ void TestModel::deleteOfFlightPlacedElsewhereReloads()
     ModelRun run(runOptions().seed);
     QVERIFY(run.start());
     const QString problems = run.staleDelete();
-    // Known fault: the refusal is told plainly, but the flight list keeps the
-    // stale line and the window does not reload the day (the list cannot
-    // reach the schedule's reload). Remove this line once it does.
-    QEXPECT_FAIL("", "a refused deletion does not reload the day", Continue);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 2000)
+RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 3000)
 #include "tst_model.moc"
