@@ -246,18 +246,7 @@ void frmMain::Orvalis1_Ready()
                           twips::toPixels(twips::fromPixels(o.height()) - kListTop));
     o.setViewFlagB(false);
 
-    const int def = o.AddBarDef(15, 6);
-    m_barSetup->setFlightBarDef(def);
-    o.setBarDefSettingA(def, o.ViewSettingA());
-    o.setBarDefSettingB(def, 1);
-    o.setBarDefSettingC(def, -5);
-    o.setBarDefSettingG(def, 10);
-    o.setBarDefSettingD(def, 3);
-    o.setBarDefSettingF(def, -5);
-    o.setBarDefSettingE(def, -10);
-    o.setBarDefSettingJ(def, 0xFFFFFF);
-    o.setBarDefSettingI(def, -14);
-    o.setBarDefSettingH(def, -5);
+    m_barSetup->DefineFlightBar();
     o.setViewSettingC(20);
 
     DatabaseStartup startup(m_db, m_messages, m_clock, m_appFolder, this);

@@ -10,6 +10,7 @@
 
 #include "benchsupport.h"
 #include "orvalis.h"
+#include "schedule_view/barsetup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -187,18 +188,7 @@ void setUp(Orvalis &view)
     view.setViewFlagA(true);
     view.setViewSettingB(2);
     view.setViewFlagB(false);
-    flightBarDef = view.AddBarDef(15, 6);
-    const qint32 colour = view.ViewSettingA();
-    view.setBarDefSettingA(flightBarDef, colour);
-    view.setBarDefSettingB(flightBarDef, 1);
-    view.setBarDefSettingC(flightBarDef, -5);
-    view.setBarDefSettingG(flightBarDef, 10);
-    view.setBarDefSettingD(flightBarDef, 3);
-    view.setBarDefSettingF(flightBarDef, -5);
-    view.setBarDefSettingE(flightBarDef, -10);
-    view.setBarDefSettingJ(flightBarDef, 0xFFFFFF);
-    view.setBarDefSettingI(flightBarDef, -14);
-    view.setBarDefSettingH(flightBarDef, -5);
+    flightBarDef = BarSetup(view).DefineFlightBar();
     view.setViewSettingC(20);
     // Variants that show what captions and their shadow cost.
     if (qEnvironmentVariableIsSet("BENCH_NO_CAPTIONS"))

@@ -15,3 +15,21 @@ void BarSetup::SetUpTimeBar(int row, int bar, QString &description, const QStrin
                                                 m_view.BarEndTime(row, bar)));
     m_view.setTimeBarSettingA(row, bar, 0);
 }
+
+int BarSetup::DefineFlightBar()
+{
+    Orvalis &o = m_view;
+    const int def = o.AddBarDef(15, 6);
+    o.setBarDefSettingA(def, o.ViewSettingA());
+    o.setBarDefSettingB(def, 1);
+    o.setBarDefSettingC(def, -5);
+    o.setBarDefSettingG(def, 10);
+    o.setBarDefSettingD(def, 3);
+    o.setBarDefSettingF(def, -5);
+    o.setBarDefSettingE(def, -10);
+    o.setBarDefSettingJ(def, 0xFFFFFF);
+    o.setBarDefSettingI(def, -14);
+    o.setBarDefSettingH(def, -5);
+    m_flightBarDef = def;
+    return def;
+}
