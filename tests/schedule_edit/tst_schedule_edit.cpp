@@ -7,6 +7,7 @@
 #include "db/daynumbers.h"
 #include "flights/flightlist.h"
 #include "mainwindowfixture.h"
+#include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
 #include "platform/documentopener.h"
@@ -198,23 +199,6 @@ struct Screen : MainWindowFixture
         QCOMPARE(view().EditMode(), 1);
     }
 };
-
-// Mouse operations on the schedule. Qt's own mouse moves carry no buttons,
-// so the moves of a drag are sent by hand.
-void moveWithButton(QWidget *target, QPoint pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-}
-
-void dragMouse(QWidget *target, QPoint from, QPoint to)
-{
-    QTest::mousePress(target, Qt::LeftButton, {}, from);
-    moveWithButton(target, (from + to) / 2);
-    moveWithButton(target, to);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, to);
-}
 
 // Acts on the flight picker once it is open. The picker is modal and opens
 // inside the schedule's own mouse event, so the test meets it from a timer.
