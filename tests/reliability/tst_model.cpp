@@ -16,6 +16,7 @@
 #include "flights/flightlist.h"
 #include "invariants.h"
 #include "mainwindowfixture.h"
+#include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "platform/twips.h"
 #include "runoptions.h"
@@ -90,23 +91,6 @@ private:
     int m_seen = 0;
     bool m_busy = false;
 };
-
-// Qt's own mouse moves carry no buttons, so the moves of a drag are sent here.
-void moveWithButton(QWidget *target, QPoint pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-}
-
-void dragMouse(QWidget *target, QPoint from, QPoint to)
-{
-    QTest::mousePress(target, Qt::LeftButton, {}, from);
-    moveWithButton(target, from + (to - from) / 3);
-    moveWithButton(target, from + (to - from) * 2 / 3);
-    moveWithButton(target, to);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, to);
-}
 
 // Everything the window shows of the day: the schedule's rows with their
 // bars, and the list's lines.
