@@ -45,10 +45,13 @@ bool Database::open(const QString &path, int busyTimeoutMs)
         return false;
     }
     probe.finish();
-    // A crash must never leave half a transaction behind: keep the journal
-    // durable, and make sure foreign edits cannot switch it off for us.
-    QSqlQuery pragmas(db);
-    pragmas.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // Every commit reaches the disk before the program goes on, so a stored
+    // change survives a crash or a power cut.
+    QSqlQuery durable(db);
+    if (!durable.exec(QStringLiteral("PRAGMA synchronous = FULL"))) {
+        m_lastError = durable.lastError();
+        return false;
+    }
     m_lastError = QSqlError();
     return true;
 }
