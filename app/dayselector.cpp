@@ -1,6 +1,6 @@
 #include "app/dayselector.h"
 
-#include "db/daynumbers.h"
+#include "texts/daynumbers.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -3,19 +3,19 @@
 #include "app/dayselector.h"
 #include "app/helppages.h"
 #include "app/schedulecommands.h"
-#include "db/connect2database.h"
-#include "db/daynumbers.h"
+#include "db/databasestartup.h"
+#include "desktop/fonts.h"
+#include "desktop/messageboxes.h"
+#include "desktop/twips.h"
 #include "flights/addflight.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
-#include "platform/fonts.h"
-#include "platform/messageboxes.h"
-#include "platform/twips.h"
 #include "resources/pictures.h"
 #include "schedule_edit/scheduleeditor.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
+#include "texts/daynumbers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,11 +37,6 @@ constexpr quint32 kDarkBlue = 0x00800000; // 0x00BBGGRR
 QColor colourOf(quint32 bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-void place(QWidget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twips::toPixels(left, top, width, height));
 }
 
 } // namespace
@@ -98,7 +93,7 @@ void frmMain::buildControls()
     // Created in tab order: the flight list first, so it has the focus at start.
     m_listFlights = new QListWidget(client);
     m_listFlights->setObjectName(QStringLiteral("listFlights"));
-    place(m_listFlights, 0, kListTop, 3810, 7230);
+    twips::place(m_listFlights, 0, kListTop, 3810, 7230);
 
     m_cbScheduleDate = new QComboBox(client);
     m_cbScheduleDate->setObjectName(QStringLiteral("cbScheduleDate"));
@@ -108,11 +103,11 @@ void frmMain::buildControls()
     comboPalette.setColor(QPalette::Text, colourOf(kDarkBlue));
     comboPalette.setColor(QPalette::ButtonText, colourOf(kDarkBlue));
     m_cbScheduleDate->setPalette(comboPalette);
-    place(m_cbScheduleDate, -15, 1260, 3855, 315);
+    twips::place(m_cbScheduleDate, -15, 1260, 3855, 315);
 
     m_picture1 = new QLabel(client);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
-    place(m_picture1, 15, 75, 1095, 1155);
+    twips::place(m_picture1, 15, 75, 1095, 1155);
     m_picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_picture1->setPixmap(pictures::render(pictures::logo(), QSize(74, 78)));
 
@@ -124,11 +119,11 @@ void frmMain::buildControls()
     QPalette labelPalette = m_label1->palette();
     labelPalette.setColor(QPalette::WindowText, colourOf(kDarkBlue));
     m_label1->setPalette(labelPalette);
-    place(m_label1, 1140, 45, 2370, 1155);
+    twips::place(m_label1, 1140, 45, 2370, 1155);
 
     m_orvalis = new Orvalis(client);
     m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
-    place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
+    twips::place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
 
     setTabOrder(m_listFlights, m_cbScheduleDate);
     setTabOrder(m_cbScheduleDate, m_orvalis);
@@ -249,8 +244,11 @@ void frmMain::Orvalis1_Ready()
     m_barSetup->DefineFlightBar();
     o.setViewSettingC(20);
 
-    DatabaseStartup startup(m_db, m_messages, m_clock, m_appFolder, this);
-    if (!startup.Connect2Database()) {
+    DatabaseStartup startup(m_db, m_clock, m_appFolder);
+    const bool connected = startup.Connect2Database();
+    for (const QString &error : startup.errors())
+        m_messages.show(this, error, DatabaseStartup::errorTitle());
+    if (!connected) {
         m_messages.show(this,
                         QStringLiteral("Application requires the VELDORData.mdb database file.") +
                             QStringLiteral("\n\nApplication is shutting down."),

@@ -1,7 +1,7 @@
 #include "app/helppages.h"
 
-#include "platform/documentopener.h"
-#include "platform/messageboxes.h"
+#include "desktop/documentopener.h"
+#include "desktop/messageboxes.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 #include "db/database.h"
+#include "desktop/documentopener.h"
+#include "desktop/messageboxes.h"
 #include "platform/clock.h"
-#include "platform/documentopener.h"
-#include "platform/messageboxes.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "app/schedulecommands.h"
 
+#include "desktop/messageboxes.h"
 #include "orvalis/orvalis.h"
-#include "platform/messageboxes.h"
 
 ScheduleCommands::ScheduleCommands(Orvalis &view, MessageBoxes &messages, QString appFolder,
                                    QWidget *parent)

@@ -8,12 +8,12 @@
 
 #include "benchsupport.h"
 #include "db/database.h"
-#include "db/daynumbers.h"
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
+#include "texts/daynumbers.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,7 +9,7 @@
 // that each figure comes from a fresh process.
 
 #include "benchsupport.h"
-#include "orvalis.h"
+#include "orvalis/orvalis.h"
 #include "schedule_view/barsetup.h"
 
 #include <QApplication>

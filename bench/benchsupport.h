@@ -3,8 +3,8 @@
 // What the benchmarks of the whole program share: stand-ins for the desktop,
 // the making of a database of a workload day, and the figures' text.
 
-#include "platform/documentopener.h"
-#include "platform/messageboxes.h"
+#include "desktop/documentopener.h"
+#include "desktop/messageboxes.h"
 
 #include <QList>
 #include <QString>

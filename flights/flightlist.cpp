@@ -1,9 +1,10 @@
 #include "flights/flightlist.h"
 
-#include "db/numberforms.h"
 #include "db/schedulestore.h"
-#include "platform/fonts.h"
-#include "platform/messageboxes.h"
+#include "desktop/fonts.h"
+#include "desktop/messageboxes.h"
+#include "texts/clocktext.h"
+#include "texts/numberforms.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,34 +23,14 @@
 namespace {
 
 constexpr int kDescriptionWidth = 10;
-constexpr int kTimeWidth = 6;
 constexpr int kPictureSize = 32;
-
-// A minute of the day as the list shows it: "09:05a". Times are 16-bit
-// values in the list's arithmetic.
-QString listTimeText(int minute)
-{
-    const qint16 t = static_cast<qint16>(minute);
-    const int hour = t < 780 ? t / 60 : (t - 720) / 60;
-    const int minutes = t % 60;
-    QString out;
-    out.reserve(kTimeWidth);
-    if (hour < 10)
-        out += QLatin1Char('0');
-    out += QString::number(hour) + QLatin1Char(':');
-    if (minutes < 10)
-        out += QLatin1Char('0');
-    out += QString::number(minutes);
-    out += t >= 720 ? QLatin1Char('p') : QLatin1Char('a');
-    return out;
-}
 
 // A time the row does not hold keeps the column's width.
 QString listTimeText(std::optional<int> minute)
 {
     if (!minute)
         return QStringLiteral("--:-- ");
-    return listTimeText(*minute);
+    return clocktext::shortText(*minute);
 }
 
 QString arrDep(const QString &arrival, const QString &departure)
@@ -136,7 +117,7 @@ bool FlightList::LoadList()
 
 QString FlightList::ArrDepText(int arrival, int departure)
 {
-    return arrDep(listTimeText(arrival), listTimeText(departure));
+    return arrDep(clocktext::shortText(arrival), clocktext::shortText(departure));
 }
 
 QString FlightList::LineText(const QString &description, std::optional<int> arrival,

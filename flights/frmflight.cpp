@@ -1,10 +1,11 @@
 #include "flights/frmflight.h"
 
-#include "db/daynumbers.h"
 #include "db/schedulestore.h"
-#include "platform/fonts.h"
-#include "platform/messageboxes.h"
-#include "platform/twips.h"
+#include "desktop/fonts.h"
+#include "desktop/messageboxes.h"
+#include "desktop/twips.h"
+#include "texts/clocktext.h"
+#include "texts/daynumbers.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -27,7 +28,7 @@ W *placed(QWidget *parent, const char *name, int left, int top, int width, int h
 {
     auto *widget = new W(parent);
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(twips::toPixels(left, top, width, height));
+    twips::place(widget, left, top, width, height);
     return widget;
 }
 
@@ -145,12 +146,7 @@ void frmFlight::fillLists(int firstScheduleDate)
 
 QString frmFlight::TimeListText(int minute)
 {
-    const qint16 t = static_cast<qint16>(minute);
-    const int hour = t < 780 ? t / 60 : (t - 720) / 60;
-    const int minutes = t % 60;
-    return QString::number(hour) + QLatin1Char(':') +
-           (minutes < 10 ? QStringLiteral("0") : QString()) + QString::number(minutes) +
-           (t >= 720 ? QStringLiteral("pm") : QStringLiteral("am"));
+    return clocktext::longText(minute);
 }
 
 bool frmFlight::ValidateFlight()

@@ -1,10 +1,10 @@
 #include "schedule_edit/bareraser.h"
 
-#include "db/numberforms.h"
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/editstate.h"
+#include "texts/numberforms.h"
 
 BarEraser::BarEraser(FlightList &list, ScheduleStore &store, EditFeedback &feedback,
                      const EditState &state)

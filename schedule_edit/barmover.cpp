@@ -1,11 +1,11 @@
 #include "schedule_edit/barmover.h"
 
-#include "db/numberforms.h"
 #include "db/schedulestore.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/gaterows.h"
 #include "schedule_view/barsetup.h"
+#include "texts/numberforms.h"
 
 BarMover::BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback)
     : m_view(view)

@@ -1,6 +1,6 @@
 #include "schedule_edit/editfeedback.h"
 
-#include "platform/messageboxes.h"
+#include "desktop/messageboxes.h"
 
 #include <QTimer>
 #include <QWidget>

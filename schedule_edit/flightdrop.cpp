@@ -1,8 +1,8 @@
 #include "schedule_edit/flightdrop.h"
 
+#include "desktop/twips.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
-#include "platform/twips.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/flightplacer.h"
 #include "schedule_edit/gaterows.h"

@@ -1,11 +1,11 @@
 #include "schedule_edit/flightplacer.h"
 
-#include "db/numberforms.h"
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_view/barsetup.h"
+#include "texts/numberforms.h"
 
 FlightPlacer::FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
                            EditFeedback &feedback)

@@ -1,8 +1,8 @@
 #include "schedule_edit/frmselectflight.h"
 
+#include "desktop/fonts.h"
+#include "desktop/twips.h"
 #include "flights/flightlist.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,11 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-void place(QWidget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twips::toPixels(left, top, width, height));
-}
 
 } // namespace
 
@@ -46,7 +41,7 @@ void frmSelectFlight::buildControls()
     m_listFlights->setObjectName(QStringLiteral("listFlights"));
     m_listFlights->setFont(FlightList::listFont());
     m_listFlights->setSelectionMode(QAbstractItemView::SingleSelection);
-    place(m_listFlights, 0, 0, 3930, 7230);
+    twips::place(m_listFlights, 0, 0, 3930, 7230);
 
     m_label1 = new QLabel(QStringLiteral("Using the up and down arrows or the mouse, please select "
                                          "a flight from the list and press the Select Button."),
@@ -55,15 +50,15 @@ void frmSelectFlight::buildControls()
     m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_label1->setWordWrap(true);
     m_label1->setFont(designFont(QStringLiteral("Verdana"), 9, true));
-    place(m_label1, 3945, 705, 2445, 1125);
+    twips::place(m_label1, 3945, 705, 2445, 1125);
 
     m_cmdSelectFlight = new QPushButton(QStringLiteral("&Select"), this);
     m_cmdSelectFlight->setObjectName(QStringLiteral("cmdSelectFlight"));
-    place(m_cmdSelectFlight, 4335, 2280, 1605, 465);
+    twips::place(m_cmdSelectFlight, 4335, 2280, 1605, 465);
 
     m_cmdCancelSelect = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancelSelect->setObjectName(QStringLiteral("cmdCancelSelect"));
-    place(m_cmdCancelSelect, 4320, 2820, 1605, 465);
+    twips::place(m_cmdCancelSelect, 4320, 2820, 1605, 465);
 
     for (QPushButton *button : {m_cmdSelectFlight, m_cmdCancelSelect}) {
         button->setAutoDefault(false);

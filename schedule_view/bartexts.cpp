@@ -1,7 +1,8 @@
 #include "schedule_view/bartexts.h"
 
-#include "db/numberforms.h"
 #include "db/schedulestore.h"
+#include "texts/clocktext.h"
+#include "texts/numberforms.h"
 
 namespace bartexts {
 
@@ -10,51 +11,7 @@ namespace {
 const QString kPackSeparator = QStringLiteral("*/");
 const QString kNotePrefix = QStringLiteral("NOTE: ");
 
-// Writes n in decimal, with a minus sign when negative.
-char *decimal(char *out, int n)
-{
-    if (n < 0) {
-        *out++ = '-';
-        n = -n;
-    }
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
-}
-
-// A leading "0" below 10, then the number.
-char *twoDigits(char *out, int n)
-{
-    if (n < 10)
-        *out++ = '0';
-    return decimal(out, n);
-}
-
-// "09:05a": the 12-hour clock of the captions, in 16-bit arithmetic.
-char *timeText(char *out, qint16 t)
-{
-    const int hour = t <= 779 ? t / 60 : (t - 720) / 60;
-    out = twoDigits(out, hour);
-    *out++ = ':';
-    out = twoDigits(out, t % 60);
-    *out++ = t > 719 ? 'p' : 'a';
-    return out;
-}
-
 } // namespace
-
-QString TimeText(int minute)
-{
-    char buffer[16];
-    const char *end = timeText(buffer, static_cast<qint16>(minute));
-    return QString::fromLatin1(buffer, end - buffer);
-}
 
 // Built in one buffer: a day's load formats thousands of these.
 QString TimeSpanText(int start, int end)
@@ -63,13 +20,13 @@ QString TimeSpanText(int start, int end)
     const qint16 e = static_cast<qint16>(end);
     const qint16 length = static_cast<qint16>(e - s);
     char buffer[48];
-    char *out = timeText(buffer, s);
+    char *out = clocktext::writeShort(buffer, s);
     *out++ = '/';
-    out = timeText(out, e);
+    out = clocktext::writeShort(out, e);
     *out++ = '-';
     if (length >= 0)
         *out++ = ' '; // the sign-padded form
-    out = decimal(out, length);
+    out = numberforms::writePlain(out, length);
     for (const char c : {'m', 'i', 'n', '.'})
         *out++ = c;
     return QString::fromLatin1(buffer, out - buffer);

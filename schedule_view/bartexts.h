@@ -12,10 +12,6 @@ namespace bartexts {
 // Width of the description at the start of a tag.
 constexpr int kTagDescriptionWidth = 10;
 
-// One minute of the day on a 12-hour clock: "09:05a", "12:30p", "00:15a".
-// The minute is taken as a 16-bit value, as the control's bars hold it.
-QString TimeText(int minute);
-
 // "09:05a/10:30a- 85min.": start, end and the length in minutes (sign-padded,
 // so a bar ending before its start shows two hyphens in a row).
 QString TimeSpanText(int start, int end);

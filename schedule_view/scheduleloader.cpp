@@ -1,11 +1,11 @@
 #include "schedule_view/scheduleloader.h"
 
-#include "db/numberforms.h"
 #include "db/schedulestore.h"
+#include "desktop/messageboxes.h"
 #include "orvalis/orvalis.h"
-#include "platform/messageboxes.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/bartexts.h"
+#include "texts/numberforms.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "app/frmmain.h"
 #include "app/helppages.h"
-#include "db/daynumbers.h"
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
+#include "texts/daynumbers.h"
 
 #include <QAction>
 #include <QComboBox>

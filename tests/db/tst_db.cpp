@@ -1,11 +1,10 @@
-#include "db/connect2database.h"
 #include "db/database.h"
-#include "db/daynumbers.h"
-#include "db/numberforms.h"
+#include "db/databasestartup.h"
 #include "db/schedulestore.h"
 #include "platform/clock.h"
-#include "scriptedmessageboxes.h"
 #include "testdatabase.h"
+#include "texts/daynumbers.h"
+#include "texts/numberforms.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,7 +13,7 @@
 namespace {
 const QString kTitle = QStringLiteral("VELDOR Databinding Error connecting to database");
 constexpr int kSampleBaseDay = 46363; // 7 December 2026, the sample's base day
-}
+} // namespace
 
 class TestDb : public QObject
 {
@@ -49,10 +48,14 @@ void TestDb::numberForms_data()
     QTest::addColumn<qint64>("value");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("padded");
-    QTest::newRow("positive") << qint64(12) << "12" << " 12";
-    QTest::newRow("zero") << qint64(0) << "0" << " 0";
-    QTest::newRow("negative") << qint64(-3) << "-3" << "-3";
-    QTest::newRow("large") << qint64(2147483647) << "2147483647" << " 2147483647";
+    QTest::newRow("positive") << qint64(12) << "12"
+                              << " 12";
+    QTest::newRow("zero") << qint64(0) << "0"
+                          << " 0";
+    QTest::newRow("negative") << qint64(-3) << "-3"
+                              << "-3";
+    QTest::newRow("large") << qint64(2147483647) << "2147483647"
+                           << " 2147483647";
 }
 
 void TestDb::numberForms()
@@ -102,18 +105,20 @@ void TestDb::firstStartShiftsSampleDates()
     QFETCH(int, difference);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    const auto sumOf = [&](const char *sql) { return folder.scalar(QString::fromLatin1(sql)).toLongLong(); };
+    const auto sumOf = [&](const char *sql) {
+        return folder.scalar(QString::fromLatin1(sql)).toLongLong();
+    };
     const qint64 flights = sumOf("SELECT COUNT(*) FROM Flights");
     const qint64 bars = sumOf("SELECT COUNT(*) FROM TimeBars");
-    const qint64 flightDays = sumOf("SELECT SUM(FlightGateInDate + FlightGateOutDate) FROM Flights");
+    const qint64 flightDays =
+        sumOf("SELECT SUM(FlightGateInDate + FlightGateOutDate) FROM Flights");
     const qint64 barDays = sumOf("SELECT SUM(TimeBarStartDate + TimebarEndDate) FROM TimeBars");
 
     Database db;
-    ScriptedMessageBoxes boxes;
     FixedClock clock(today);
-    DatabaseStartup startup(db, boxes, clock, folder.path());
+    DatabaseStartup startup(db, clock, folder.path());
     QVERIFY(startup.Connect2Database());
-    QCOMPARE(boxes.count(), 0);
+    QVERIFY(startup.errors().isEmpty());
     QCOMPARE(startup.DatabasePath(), folder.path() + "/Data/VELDORData.mdb");
     QCOMPARE(startup.FirstListDay(), daynumbers::fromDate(today));
     db.close();
@@ -132,15 +137,13 @@ void TestDb::laterStartChangesNothing()
     QVERIFY(folder.installSample());
     {
         Database db;
-        ScriptedMessageBoxes boxes;
         FixedClock clock(QDate(2026, 12, 14));
-        QVERIFY(DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
+        QVERIFY(DatabaseStartup(db, clock, folder.path()).Connect2Database());
     }
     const auto days = folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights"));
     Database db;
-    ScriptedMessageBoxes boxes;
     FixedClock clock(QDate(2026, 12, 15));
-    DatabaseStartup startup(db, boxes, clock, folder.path());
+    DatabaseStartup startup(db, clock, folder.path());
     QVERIFY(startup.Connect2Database());
     QCOMPARE(startup.FirstListDay(), daynumbers::fromDate(QDate(2026, 12, 14)));
     db.close();
@@ -161,16 +164,15 @@ void TestDb::missingFileOrFolder()
     if (removeFolder)
         QVERIFY(QDir(folder.path()).rmdir(QStringLiteral("Data")));
     Database db;
-    ScriptedMessageBoxes boxes;
     FixedClock clock(QDate(2026, 12, 14));
-    DatabaseStartup startup(db, boxes, clock, folder.path());
+    DatabaseStartup startup(db, clock, folder.path());
     QVERIFY(!startup.Connect2Database());
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.boxes().at(0).text,
-             folder.path() + "/Data/VELDORData.mdbDoes not exist!\n\n"
-                 "Please make sure the VELDORData.mdb file is in the "
-                 + folder.path() + "/Data directory.");
-    QCOMPARE(boxes.boxes().at(0).title, kTitle);
+    QCOMPARE(startup.errors().size(), 1);
+    QCOMPARE(startup.errors().at(0), folder.path() +
+                                         "/Data/VELDORData.mdbDoes not exist!\n\n"
+                                         "Please make sure the VELDORData.mdb file is in the " +
+                                         folder.path() + "/Data directory.");
+    QCOMPARE(DatabaseStartup::errorTitle(), kTitle);
     QVERIFY(!QFile::exists(folder.databasePath())); // nothing was created
 }
 
@@ -196,14 +198,13 @@ void TestDb::damagedFile()
     file.write(content);
     file.close();
     Database db;
-    ScriptedMessageBoxes boxes;
     FixedClock clock(QDate(2026, 12, 14));
-    QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
-    QVERIFY(boxes.count() >= 1);
-    for (const auto &box : boxes.boxes()) {
-        QCOMPARE(box.title, kTitle);
-        QVERIFY2(box.text.startsWith("Error Number: ") && box.text.contains("\nDescription: "),
-                 qPrintable(box.text));
+    DatabaseStartup startup(db, clock, folder.path());
+    QVERIFY(!startup.Connect2Database());
+    QVERIFY(!startup.errors().isEmpty());
+    for (const QString &error : startup.errors()) {
+        QVERIFY2(error.startsWith("Error Number: ") && error.contains("\nDescription: "),
+                 qPrintable(error));
     }
 }
 
@@ -214,12 +215,12 @@ void TestDb::missingTableShiftsNothing()
     QVERIFY(folder.runSql(QStringLiteral("DROP TABLE TimeBars;")));
     const auto days = folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights"));
     Database db;
-    ScriptedMessageBoxes boxes;
     FixedClock clock(QDate(2026, 12, 14));
-    QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
+    DatabaseStartup startup(db, clock, folder.path());
+    QVERIFY(!startup.Connect2Database());
     db.close();
-    QCOMPARE(boxes.count(), 1);
-    QVERIFY2(boxes.texts().at(0).contains("TimeBars"), qPrintable(boxes.texts().at(0)));
+    QCOMPARE(startup.errors().size(), 1);
+    QVERIFY2(startup.errors().at(0).contains("TimeBars"), qPrintable(startup.errors().at(0)));
     QCOMPARE(folder.scalar(QStringLiteral("SELECT SUM(FlightGateInDate) FROM Flights")), days);
     QCOMPARE(folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt(), 1);
 }
@@ -235,11 +236,11 @@ void TestDb::lockedFileFailsPlainly()
     holder.write("BEGIN EXCLUSIVE; UPDATE System SET FirstRun = FirstRun;\n.print locked\n");
     QVERIFY(holder.waitForReadyRead(10000));
     Database db;
-    ScriptedMessageBoxes boxes;
     FixedClock clock(QDate(2026, 12, 14));
-    QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
-    QVERIFY(boxes.count() >= 1);
-    QVERIFY2(boxes.texts().last().contains("locked"), qPrintable(boxes.texts().last()));
+    DatabaseStartup startup(db, clock, folder.path());
+    QVERIFY(!startup.Connect2Database());
+    QVERIFY(!startup.errors().isEmpty());
+    QVERIFY2(startup.errors().last().contains("locked"), qPrintable(startup.errors().last()));
     holder.write("ROLLBACK;\n.quit\n");
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(10000));
@@ -252,8 +253,10 @@ void TestDb::namesMatchInAnyCase()
     TestFolder folder;
     QVERIFY(folder.installSample());
     QVERIFY(folder.scalar(QStringLiteral("SELECT system.firstrun FROM SYSTEM")).isValid());
-    QVERIFY(folder.scalar(QStringLiteral("SELECT FLIGHTID FROM flights WHERE flights.FlightID = 1")).isValid());
-    QVERIFY(folder.scalar(QStringLiteral("SELECT TIMEBARSTARTTIME FROM timebars LIMIT 1")).isValid());
+    QVERIFY(folder.scalar(QStringLiteral("SELECT FLIGHTID FROM flights WHERE flights.FlightID = 1"))
+                .isValid());
+    QVERIFY(
+        folder.scalar(QStringLiteral("SELECT TIMEBARSTARTTIME FROM timebars LIMIT 1")).isValid());
 }
 
 // ---- ScheduleStore ------------------------------------------------------------
@@ -276,10 +279,10 @@ struct OpenStore
 
 void TestDb::gatesSortWithoutRegardToCase()
 {
-    OpenStore s(QStringLiteral(
-        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
-        "(1, 'terminal b', 'g2'), (2, 'Terminal A', 'G1'), (3, 'Terminal B', 'G1'), "
-        "(4, NULL, 'Z9'), (5, 'Terminal A', 'g0');"));
+    OpenStore s(
+        QStringLiteral("INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
+                       "(1, 'terminal b', 'g2'), (2, 'Terminal A', 'G1'), (3, 'Terminal B', 'G1'), "
+                       "(4, NULL, 'Z9'), (5, 'Terminal A', 'g0');"));
     QList<GateRow> gates;
     QVERIFY(s.store.gates(gates));
     QList<int> ids;
@@ -333,7 +336,8 @@ void TestDb::placeRefusesOverlapAndTakenFlight()
 void TestDb::moveRefusesOverlapOnTargetGate()
 {
     OpenStore s(QStringLiteral(
-        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), (2, 'T', 'G2');"
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), (2, 'T', "
+        "'G2');"
         "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 1, 100, 600, 100, 660), "
         "(2, 2, 2, 100, 600, 100, 660), (3, 3, 2, 101, 600, 100, 660);"));
@@ -341,14 +345,18 @@ void TestDb::moveRefusesOverlapOnTargetGate()
     QCOMPARE(s.store.moveBar(1, 2, 660, 720), ScheduleStore::WriteResult::Done);
     QCOMPARE(s.store.moveBar(1, 2, 665, 725), ScheduleStore::WriteResult::Done); // itself
     QCOMPARE(s.store.moveBar(99, 2, 0, 10), ScheduleStore::WriteResult::Missing);
-    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT TimebarStartTime || '-' || GateID FROM TimeBars WHERE TimeBarID = 1")).toString(),
+    QCOMPARE(s.folder
+                 .scalar(QStringLiteral(
+                     "SELECT TimebarStartTime || '-' || GateID FROM TimeBars WHERE TimeBarID = 1"))
+                 .toString(),
              QStringLiteral("665-2"));
 }
 
 void TestDb::textsStoredExactly()
 {
     OpenStore s;
-    const QString notes = QStringLiteral("O'Brien -- ; */ Zürich 北京\nsecond line\r\n") + QString(1 << 20, QLatin1Char('x'));
+    const QString notes = QStringLiteral("O'Brien -- ; */ Zürich 北京\nsecond line\r\n") +
+                          QString(1 << 20, QLatin1Char('x'));
     QVERIFY(s.store.insertFlight({100, 600, 660, QStringLiteral(" a'b*/c "), notes}));
     std::optional<FlightDetails> f;
     QVERIFY(s.store.flight(1, f));

@@ -1,12 +1,12 @@
 #include "db/database.h"
-#include "db/daynumbers.h"
 #include "db/schedulestore.h"
+#include "desktop/twips.h"
 #include "flights/addflight.h"
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
-#include "platform/twips.h"
 #include "scriptedmessageboxes.h"
 #include "testdatabase.h"
+#include "texts/daynumbers.h"
 
 #include <QAction>
 #include <QComboBox>

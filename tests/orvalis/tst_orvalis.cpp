@@ -1,5 +1,5 @@
-#include "orvalis.h"
-#include "timescale.h"
+#include "orvalis/orvalis.h"
+#include "orvalis/timescale.h"
 
 #include <QApplication>
 #include <QCheckBox>

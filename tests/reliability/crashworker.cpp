@@ -11,11 +11,10 @@
 //       on a line "commit" or "rollback" on its input ends that transaction;
 //       with a time, rolls back by itself after that time.
 
-#include "db/connect2database.h"
 #include "db/database.h"
+#include "db/databasestartup.h"
 #include "db/schedulestore.h"
 #include "platform/clock.h"
-#include "platform/messageboxes.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -26,16 +25,6 @@
 #include <string>
 
 namespace {
-
-class PrintedMessages : public MessageBoxes
-{
-public:
-    Answer show(QWidget *, const QString &text, const QString &title, Buttons) override
-    {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-        return Answer::Ok;
-    }
-};
 
 const char *resultName(ScheduleStore::WriteResult result)
 {
@@ -214,10 +203,12 @@ private:
 int edit(const QString &folder, quint64 seed, long long operations)
 {
     Database db;
-    PrintedMessages messages;
     const FixedClock clock(QDate(2026, 12, 14));
-    DatabaseStartup startup(db, messages, clock, folder);
-    if (!startup.Connect2Database())
+    DatabaseStartup startup(db, clock, folder);
+    const bool connected = startup.Connect2Database();
+    for (const QString &error : startup.errors())
+        std::fprintf(stderr, "message: %s\n", qPrintable(error));
+    if (!connected)
         return 2;
     std::printf("ready\n");
     std::fflush(stdout);

@@ -13,12 +13,12 @@
 //   test_model --count 1000000 --seed 42      (or VELDOR_SOAK_OPS, VELDOR_SEED)
 
 #include "db/schedulestore.h"
+#include "desktop/twips.h"
 #include "flights/flightlist.h"
 #include "invariants.h"
 #include "mainwindowfixture.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
-#include "platform/twips.h"
 #include "runoptions.h"
 #include "schedule_edit/frmselectflight.h"
 

@@ -4,15 +4,15 @@
 
 #include "app/frmmain.h"
 #include "db/database.h"
-#include "db/daynumbers.h"
+#include "desktop/documentopener.h"
+#include "desktop/twips.h"
 #include "flights/flightlist.h"
 #include "mainwindowfixture.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
-#include "platform/documentopener.h"
-#include "platform/twips.h"
 #include "schedule_edit/frmselectflight.h"
+#include "texts/daynumbers.h"
 
 #include <QAction>
 #include <QDrag>

@@ -1,5 +1,4 @@
 #include "db/database.h"
-#include "db/daynumbers.h"
 #include "db/schedulestore.h"
 #include "orvalis/orvalis.h"
 #include "schedule_view/barsetup.h"
@@ -7,6 +6,7 @@
 #include "schedule_view/scheduleloader.h"
 #include "scriptedmessageboxes.h"
 #include "testdatabase.h"
+#include "texts/daynumbers.h"
 
 #include <QComboBox>
 #include <QSqlQuery>

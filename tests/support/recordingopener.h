@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/documentopener.h"
+#include "desktop/documentopener.h"
 
 #include <QStringList>
 

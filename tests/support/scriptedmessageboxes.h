@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/messageboxes.h"
+#include "desktop/messageboxes.h"
 
 #include <QList>
 #include <QString>

@@ -1,24 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Clock;
 class Database;
-class MessageBoxes;
-class QWidget;
 
 // Opens the database file below the program's folder at start-up and, on
 // the first start of a freshly delivered file, moves its sample flights and
-// bars so that they lie around today.
+// bars so that they lie around today. It shows nothing itself: the caller
+// shows errors(), each titled errorTitle(), in their order.
 class DatabaseStartup
 {
 public:
-    DatabaseStartup(Database &db, MessageBoxes &messages, const Clock &clock, QString appFolder,
-                    QWidget *messageParent = nullptr);
+    DatabaseStartup(Database &db, const Clock &clock, QString appFolder);
 
-    // True when the database is open and ready; otherwise the reasons have
-    // been shown, one message per failing step.
+    // True when the database is open and ready. Any failing step makes it
+    // false and adds its message to errors(), one per failing step.
     bool Connect2Database();
+
+    // The messages of the failing steps of the last Connect2Database.
+    const QStringList &errors() const { return m_errors; }
 
     // The full path of the database file.
     const QString &DatabasePath() const { return m_databasePath; }
@@ -32,10 +34,9 @@ private:
     bool shiftSampleDates(int today);
 
     Database &m_db;
-    MessageBoxes &m_messages;
     const Clock &m_clock;
     QString m_appFolder;
-    QWidget *m_messageParent;
+    QStringList m_errors;
     QString m_databasePath;
     int m_firstListDay = 0;
 };

@@ -1,10 +1,9 @@
-#include "db/connect2database.h"
+#include "db/databasestartup.h"
 
 #include "db/database.h"
-#include "db/daynumbers.h"
-#include "db/numberforms.h"
 #include "platform/clock.h"
-#include "platform/messageboxes.h"
+#include "texts/daynumbers.h"
+#include "texts/numberforms.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -12,14 +11,14 @@
 namespace {
 
 const QString kReadSystem = QStringLiteral("SELECT FirstRunDateInteger, FirstRun FROM System");
-const QString kMarkStarted = QStringLiteral(
-    "UPDATE System SET FirstRun = 0, FirstRunDateInteger = ?");
-const QString kShiftFlights = QStringLiteral(
-    "UPDATE Flights SET FlightGateInDate = FlightGateInDate + ?, "
-    "FlightGateOutDate = FlightGateOutDate + ?");
-const QString kShiftBars = QStringLiteral(
-    "UPDATE TimeBars SET TimeBarStartDate = TimeBarStartDate + ?, "
-    "TimebarEndDate = TimebarEndDate + ?");
+const QString kMarkStarted =
+    QStringLiteral("UPDATE System SET FirstRun = 0, FirstRunDateInteger = ?");
+const QString kShiftFlights =
+    QStringLiteral("UPDATE Flights SET FlightGateInDate = FlightGateInDate + ?, "
+                   "FlightGateOutDate = FlightGateOutDate + ?");
+const QString kShiftBars =
+    QStringLiteral("UPDATE TimeBars SET TimeBarStartDate = TimeBarStartDate + ?, "
+                   "TimebarEndDate = TimebarEndDate + ?");
 
 // The days of the calendar: 1 January 100 to 31 December 9999.
 constexpr int kFirstCalendarDay = -657434;
@@ -27,13 +26,10 @@ constexpr int kLastCalendarDay = 2958465;
 
 } // namespace
 
-DatabaseStartup::DatabaseStartup(Database &db, MessageBoxes &messages, const Clock &clock,
-                                 QString appFolder, QWidget *messageParent)
+DatabaseStartup::DatabaseStartup(Database &db, const Clock &clock, QString appFolder)
     : m_db(db)
-    , m_messages(messages)
     , m_clock(clock)
     , m_appFolder(std::move(appFolder))
-    , m_messageParent(messageParent)
 {
 }
 
@@ -44,26 +40,27 @@ QString DatabaseStartup::errorTitle()
 
 void DatabaseStartup::reportError(int number, const QString &description)
 {
-    m_messages.show(m_messageParent,
-                    QStringLiteral("Error Number: ") + numberforms::signPadded(number)
-                        + QStringLiteral("\nDescription: ") + description,
-                    errorTitle());
+    m_errors.append(QStringLiteral("Error Number: ") + numberforms::signPadded(number) +
+                    QStringLiteral("\nDescription: ") + description);
 }
 
 bool DatabaseStartup::Connect2Database()
 {
+    m_errors.clear();
     m_databasePath = m_appFolder + QStringLiteral("/Data/VELDORData.mdb");
 
     if (!QFileInfo::exists(m_databasePath)) {
-        m_messages.show(m_messageParent,
-                        m_databasePath + QStringLiteral("Does not exist!\n\n")
-                            + QStringLiteral("Please make sure the VELDORData.mdb file is in the ")
-                            + m_appFolder + QStringLiteral("/Data directory."),
-                        errorTitle());
+        m_errors.append(m_databasePath + QStringLiteral("Does not exist!\n\n") +
+                        QStringLiteral("Please make sure the VELDORData.mdb file is in the ") +
+                        m_appFolder + QStringLiteral("/Data directory."));
         return false;
     }
 
-    if (!m_db.open(m_databasePath))
+    // A connection that opened but failed its set-up (a file locked past the
+    // busy timeout, say) is no connection to work on: the result is false
+    // even when the steps after it happen to succeed.
+    const bool opened = m_db.open(m_databasePath);
+    if (!opened)
         reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
 
     // Reading the System row fails on its own when the connection did not
@@ -95,7 +92,7 @@ bool DatabaseStartup::Connect2Database()
                             .arg(m_firstListDay));
         return false;
     }
-    return true;
+    return opened;
 }
 
 // Moves every flight and bar by the days between the file's base day and

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRect>
+
+class QWidget;
 #include <cmath>
 
 // Window layouts are designed in twips: 15 twips make one pixel at 96 dpi.
@@ -30,5 +32,8 @@ inline int toPixelsHalfEven(double twipsValue)
 {
     return static_cast<int>(std::nearbyint(twipsValue / perPixel));
 }
+
+// Places a widget of a window design given in twips.
+void place(QWidget *widget, int left, int top, int width, int height);
 
 } // namespace twips

@@ -1,4 +1,4 @@
-#include "platform/messageboxes.h"
+#include "desktop/messageboxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

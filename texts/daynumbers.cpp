@@ -1,4 +1,4 @@
-#include "db/daynumbers.h"
+#include "texts/daynumbers.h"
 
 namespace daynumbers {
 
@@ -22,9 +22,11 @@ QString dayText(int dayNumber, const QLocale &locale)
     const QDate date = toDate(dayNumber);
     if (!date.isValid())
         return QString::number(dayNumber);
-    return locale.dayName(date.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ')
-           + locale.monthName(date.month(), QLocale::LongFormat) + QLatin1Char(' ')
-           + QStringLiteral("%1, %2").arg(date.day(), 2, 10, QLatin1Char('0')).arg(date.year(), 4, 10, QLatin1Char('0'));
+    return locale.dayName(date.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ') +
+           locale.monthName(date.month(), QLocale::LongFormat) + QLatin1Char(' ') +
+           QStringLiteral("%1, %2")
+               .arg(date.day(), 2, 10, QLatin1Char('0'))
+               .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 } // namespace daynumbers

@@ -1,4 +1,4 @@
-#include "platform/documentopener.h"
+#include "desktop/documentopener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -10,6 +10,10 @@ namespace numberforms {
 // Digits only, with a minus sign when negative: 12 -> "12", -3 -> "-3".
 QString plain(qint64 value);
 
+// The plain form into a caller's buffer of at least 12 characters, for texts
+// built in one go; returns the end of what was written.
+char *writePlain(char *out, int value);
+
 // One blank before a value of zero or more, a minus sign before a negative
 // one: 12 -> " 12", 0 -> " 0", -3 -> "-3".
 QString signPadded(qint64 value);
