@@ -2,20 +2,27 @@
 
 #include "texts/daynumbers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
 namespace {
 constexpr int kListedDays = 14;
-}
 
-DaySelector::DaySelector(QComboBox &combo, std::function<void()> reloadDay, QObject *parent)
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+DaySelector::DaySelector(QComboBox &combo, QObject *parent)
     : QObject(parent)
     , m_combo(combo)
-    , m_reloadDay(std::move(reloadDay))
 {
     m_combo.installEventFilter(this);
+    // With the drop-down open the keys go to its list, not to the box.
+    m_combo.view()->installEventFilter(this);
     connect(&m_combo, &QComboBox::currentIndexChanged, this, [this] { cbScheduleDate_Click(); });
 }
 
@@ -29,11 +36,35 @@ void DaySelector::fill(int firstDay)
 
 bool DaySelector::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_combo && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (watched == &m_combo) {
         // The key-down notice comes before the selection change it causes.
         cbScheduleDate_KeyDown(key);
         cbScheduleDate_KeyPress(key);
+    } else if (watched == m_combo.view()) {
+        QAbstractItemView &view = *m_combo.view();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            // An arrow in the open drop-down selects the next entry at once,
+            // as it does in the closed box: key-down first, then the change.
+            cbScheduleDate_KeyDown(key);
+            const int step = key == Qt::Key_Down ? 1 : -1;
+            const int row = qBound(0, view.currentIndex().row() + step, m_combo.count() - 1);
+            view.setCurrentIndex(m_combo.model()->index(row, m_combo.modelColumn()));
+            m_combo.setCurrentIndex(row);
+            return true;
+        }
+        if (isEnter(key)) {
+            // An entry highlighted with the mouse becomes the selection
+            // first, so that Enter loads the entry the user sees.
+            const QModelIndex highlighted = view.currentIndex();
+            if (highlighted.isValid())
+                m_combo.setCurrentIndex(highlighted.row());
+            m_combo.hidePopup();
+            cbScheduleDate_KeyPress(key);
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -44,7 +75,7 @@ void DaySelector::cbScheduleDate_Click()
         m_skipDateReload = false;
         return;
     }
-    m_reloadDay();
+    announceShownDay();
 }
 
 void DaySelector::cbScheduleDate_KeyDown(int key)
@@ -55,6 +86,12 @@ void DaySelector::cbScheduleDate_KeyDown(int key)
 
 void DaySelector::cbScheduleDate_KeyPress(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        m_reloadDay();
+    if (isEnter(key))
+        announceShownDay();
+}
+
+void DaySelector::announceShownDay()
+{
+    if (m_combo.currentIndex() >= 0)
+        Q_EMIT dayChosen(m_combo.currentData(Qt::UserRole).toInt());
 }

@@ -1,26 +1,27 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 
 class QComboBox;
 
 // The handlers of the main window's date list. Moving through the list with
 // Up or Down only changes the shown text; Enter, or a pick with the mouse,
-// loads the shown day.
+// announces the shown day to be loaded. The keys work the same with the
+// drop-down open.
 class DaySelector : public QObject
 {
     Q_OBJECT
 
 public:
-    // reloadDay loads the selected day into the list and the schedule.
-    DaySelector(QComboBox &combo, std::function<void()> reloadDay, QObject *parent = nullptr);
+    explicit DaySelector(QComboBox &combo, QObject *parent = nullptr);
 
     // Fills the list with the 14 days from firstDay and selects the first
-    // without reloading.
+    // without announcing it.
     void fill(int firstDay);
 
-    bool SkipDateReload() const { return m_skipDateReload; }
+Q_SIGNALS:
+    // The user asked for this day (a day number) to be loaded.
+    void dayChosen(int day);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -29,8 +30,8 @@ private:
     void cbScheduleDate_Click();
     void cbScheduleDate_KeyDown(int key);
     void cbScheduleDate_KeyPress(int key);
+    void announceShownDay();
 
     QComboBox &m_combo;
-    std::function<void()> m_reloadDay;
     bool m_skipDateReload = false;
 };

@@ -57,18 +57,20 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     applyScheduleDesign();
 
     m_barSetup = std::make_unique<BarSetup>(*m_orvalis);
-    m_scheduleLoader = std::make_unique<ScheduleLoader>(*m_orvalis, *m_cbScheduleDate, m_store,
-                                                        *m_barSetup, m_messages, this);
+    m_scheduleLoader =
+        std::make_unique<ScheduleLoader>(*m_orvalis, m_store, *m_barSetup, m_messages, this);
     m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
     m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
     buildMenus();
     m_flightList = std::make_unique<FlightList>(
-        *m_listFlights, *m_cbScheduleDate, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")),
-        m_store, m_messages, this);
+        *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), m_store, m_messages,
+        this);
     connect(m_flightList.get(), &FlightList::reloadNeeded, this, &frmMain::reloadDay);
-    m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate, [this] { reloadDay(); });
-    m_editor = std::make_unique<ScheduleEditor>(*m_orvalis, *m_flightList, m_store, *m_barSetup,
-                                                m_messages, this, [this] { reloadDay(); });
+    m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate);
+    connect(m_daySelector.get(), &DaySelector::dayChosen, this, &frmMain::showDay);
+    m_editor = std::make_unique<ScheduleEditor>(
+        *m_orvalis, *m_flightList, m_store, *m_barSetup, m_messages, this,
+        ScheduleEditor::Reloads{[this] { reloadDay(); }, [this] { LoadList(); }});
 
     connect(m_orvalis, &Orvalis::Ready, this, &frmMain::Orvalis1_Ready);
 }
@@ -258,8 +260,14 @@ void frmMain::Orvalis1_Ready()
     }
     m_firstListDay = startup.FirstListDay();
     m_daySelector->fill(m_firstListDay);
+    showDay(m_firstListDay);
+    m_firstScheduleDate = m_firstListDay;
+}
+
+void frmMain::showDay(int day)
+{
+    m_shownDay = day;
     reloadDay();
-    m_firstScheduleDate = o.StartDate();
 }
 
 void frmMain::reloadDay()
@@ -270,17 +278,17 @@ void frmMain::reloadDay()
 
 void frmMain::LoadList()
 {
-    m_flightList->LoadList();
+    m_flightList->LoadList(m_shownDay);
 }
 
 void frmMain::LoadSchedule()
 {
-    m_scheduleLoader->LoadSchedule();
+    m_scheduleLoader->LoadSchedule(m_shownDay);
 }
 
 void frmMain::mnuFlights_Click()
 {
-    AddFlight(this, m_firstScheduleDate, *m_cbScheduleDate, *m_flightList, m_store, m_messages);
+    AddFlight(this, m_firstScheduleDate, m_shownDay, *m_flightList, m_store, m_messages);
 }
 
 void frmMain::mnuPrintSchedule_Click()

@@ -40,13 +40,18 @@ public:
     QComboBox &cbScheduleDate() const { return *m_cbScheduleDate; }
     QAction *menuItem(const QString &name) const { return m_menuItems.value(name); }
     FlightList &flights() const { return *m_flightList; }
+    DaySelector &daySelector() const { return *m_daySelector; }
 
     int FirstListDay() const { return m_firstListDay; }
     int FirstScheduleDate() const { return m_firstScheduleDate; }
     int FlightBarDef() const;
     bool startedUp() const { return m_startedUp; }
 
-    // Loads the selected day: the list first, then the schedule.
+    // The day both views show (a day number); set by a day change.
+    int shownDay() const { return m_shownDay; }
+    // Shows a day: the list first, then the schedule.
+    void showDay(int day);
+    // Loads the shown day again from the database.
     void reloadDay();
     void LoadList();
     void LoadSchedule();
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<ScheduleEditor> m_editor;
 
     int m_firstListDay = 0;
+    int m_shownDay = 0;
     int m_firstScheduleDate = 0;
     bool m_startedUp = false;
 };

@@ -60,9 +60,9 @@ bool measure(const QString &name, const QString &database, int runs)
         selector->addItem(daynumbers::dayText(kDay + k), kDay + k);
     selector->setCurrentIndex(0);
     QAction deleteFlight;
-    FlightList flights(*list, *selector, deleteFlight, store, messages, &window);
+    FlightList flights(*list, deleteFlight, store, messages, &window);
     BarSetup setup(*view, view->AddBarDef(15, 6));
-    ScheduleLoader loader(*view, *selector, store, setup, messages, &window);
+    ScheduleLoader loader(*view, store, setup, messages, &window);
 
     QList<double> listed;
     QList<double> reload;
@@ -72,9 +72,9 @@ bool measure(const QString &name, const QString &database, int runs)
         const double cpuStart = bench::cpuMs();
         QElapsedTimer clock;
         clock.start();
-        bool ok = flights.LoadList();
+        bool ok = flights.LoadList(kDay);
         const double listedMs = clock.nsecsElapsed() / 1e6;
-        ok = ok && loader.LoadSchedule();
+        ok = ok && loader.LoadSchedule(kDay);
         const double loaded = clock.nsecsElapsed() / 1e6;
         const double loadedCpu = bench::cpuMs() - cpuStart;
         view->viewport()->repaint();

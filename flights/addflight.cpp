@@ -3,16 +3,12 @@
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
 
-#include <QComboBox>
-
-void AddFlight(QWidget *parent, int firstScheduleDate, QComboBox &daySelector, FlightList &list,
+void AddFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
                ScheduleStore &store, MessageBoxes &messages)
 {
     frmFlight dialog(firstScheduleDate, store, messages, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The two day lists format a day the same way, so equal texts mean the
-    // same day.
-    if (dialog.savedDayText() == daySelector.currentText())
-        list.LoadList();
+    if (dialog.savedDay() == shownDay)
+        list.LoadList(shownDay);
 }

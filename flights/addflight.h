@@ -2,12 +2,11 @@
 
 class FlightList;
 class MessageBoxes;
-class QComboBox;
 class QWidget;
 class ScheduleStore;
 
-// File > Flights: opens Add a Flight modally. A flight saved for the day the
-// main window shows is listed at once; one for another day waits until that
-// day is chosen.
-void AddFlight(QWidget *parent, int firstScheduleDate, QComboBox &daySelector, FlightList &list,
+// File > Flights: opens Add a Flight modally. A flight saved for shownDay,
+// the day the main window shows, is listed at once; one for another day
+// waits until that day is chosen.
+void AddFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
                ScheduleStore &store, MessageBoxes &messages);

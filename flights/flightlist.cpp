@@ -4,10 +4,10 @@
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
 #include "texts/clocktext.h"
+#include "texts/daynumbers.h"
 #include "texts/numberforms.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDrag>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -63,10 +64,9 @@ QPixmap plainAircraft()
 
 } // namespace
 
-FlightList::FlightList(QListWidget &list, QComboBox &daySelector, QAction &deleteFlight,
-                       ScheduleStore &store, MessageBoxes &messages, QWidget *messageParent)
+FlightList::FlightList(QListWidget &list, QAction &deleteFlight, ScheduleStore &store,
+                       MessageBoxes &messages, QWidget *messageParent)
     : m_list(list)
-    , m_daySelector(daySelector)
     , m_deleteFlight(deleteFlight)
     , m_store(store)
     , m_messages(messages)
@@ -77,6 +77,12 @@ FlightList::FlightList(QListWidget &list, QComboBox &daySelector, QAction &delet
     m_list.setFont(listFont());
     m_list.installEventFilter(this);
     m_list.viewport()->installEventFilter(this);
+    // Every way the user selects a line (mouse, arrows, Home, End, Page Up
+    // or Down, typing) updates the command at once.
+    connect(&m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_quietSelection)
+            updateDeleteEnabled();
+    });
 }
 
 FlightList::~FlightList()
@@ -86,12 +92,11 @@ FlightList::~FlightList()
         m_list.viewport()->removeEventFilter(this);
 }
 
-bool FlightList::LoadList()
+bool FlightList::LoadList(int day)
 {
+    // A reload selects nothing and leaves the command as it was.
+    const QScopedValueRollback quiet(m_quietSelection, true);
     m_list.clear();
-    if (m_daySelector.currentIndex() < 0)
-        return false;
-    const int day = m_daySelector.currentData(Qt::UserRole).toInt();
     QList<ListedFlight> flights;
     if (!m_store.unscheduledFlights(day, flights)) {
         m_messages.show(m_messageParent,
@@ -103,7 +108,7 @@ bool FlightList::LoadList()
     if (flights.isEmpty()) {
         m_messages.show(m_messageParent,
                         QStringLiteral("There were no unscheduled flights found for ") +
-                            m_daySelector.currentText());
+                            daynumbers::dayText(day));
     }
     for (const ListedFlight &flight : flights) {
         auto *line = new QListWidgetItem(
@@ -184,6 +189,7 @@ void FlightList::removeLine(int index)
 {
     if (index < 0 || index >= m_list.count())
         return;
+    const QScopedValueRollback quiet(m_quietSelection, true);
     delete m_list.takeItem(index);
     m_list.selectionModel()->clear();
 }

@@ -7,7 +7,6 @@
 
 class MessageBoxes;
 class QAction;
-class QComboBox;
 class QDrag;
 class QFont;
 class QKeyEvent;
@@ -27,14 +26,14 @@ class FlightList : public QObject
     Q_OBJECT
 
 public:
-    FlightList(QListWidget &list, QComboBox &daySelector, QAction &deleteFlight,
-               ScheduleStore &store, MessageBoxes &messages, QWidget *messageParent);
+    FlightList(QListWidget &list, QAction &deleteFlight, ScheduleStore &store,
+               MessageBoxes &messages, QWidget *messageParent);
     ~FlightList() override;
 
-    // Fills the list for the day chosen in the day selector, in order of
+    // Fills the list with the unscheduled flights of a day, in order of
     // arrival; no line is selected afterwards. Tells the user when the day
     // has no unscheduled flight. False when the database could not be read.
-    bool LoadList();
+    bool LoadList(int day);
 
     // Columns 11 to 31 of a line: "Arr:09:05a Dep:10:30a".
     static QString ArrDepText(int arrival, int departure);
@@ -86,10 +85,12 @@ private:
     void startDrag();
 
     QListWidget &m_list;
-    QComboBox &m_daySelector;
     QAction &m_deleteFlight;
     ScheduleStore &m_store;
     MessageBoxes &m_messages;
     QWidget *m_messageParent;
     DragRunner m_dragRunner;
+    // Set while the program itself changes the lines: only the user's changes
+    // of the selection update the Delete command.
+    bool m_quietSelection = false;
 };

@@ -8,11 +8,13 @@
 #include "texts/daynumbers.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTextDocument>
 
@@ -65,6 +67,14 @@ frmFlight::frmFlight(int firstScheduleDate, ScheduleStore &store, MessageBoxes &
     buildControls();
     fillLists(firstScheduleDate);
     m_flightDate->setFocus(Qt::OtherFocusReason);
+
+    // It opens in the middle of the screen, not over the main window.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect centred(QPoint(), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
 }
 
 void frmFlight::buildControls()
@@ -222,7 +232,7 @@ void frmFlight::onSave()
         return;
     if (!SaveFlight())
         return;
-    m_savedDayText = m_flightDate->currentText();
+    m_savedDay = m_flightDate->currentData(Qt::UserRole).toInt();
     accept();
 }
 

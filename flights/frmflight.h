@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+
 #include <QString>
+#include <optional>
 
 class MessageBoxes;
 class QComboBox;
@@ -31,9 +33,8 @@ public:
     // refused it.
     bool SaveFlight();
 
-    // The day text of the saved flight, as the day lists show it; empty until
-    // a flight has been saved.
-    QString savedDayText() const { return m_savedDayText; }
+    // The day number of the saved flight; none until a flight has been saved.
+    std::optional<int> savedDay() const { return m_savedDay; }
 
     static constexpr int kFirstTime = 420;  // 7:00am
     static constexpr int kLastTime = 1380;  // 11:00pm
@@ -52,7 +53,7 @@ private:
 
     ScheduleStore &m_store;
     MessageBoxes &m_messages;
-    QString m_savedDayText;
+    std::optional<int> m_savedDay;
 
     QComboBox *m_flightDate = nullptr;
     QLineEdit *m_description = nullptr;

@@ -1,14 +1,13 @@
 #include "schedule_edit/bareraser.h"
 
 #include "db/schedulestore.h"
-#include "flights/flightlist.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/editstate.h"
 #include "texts/numberforms.h"
 
-BarEraser::BarEraser(FlightList &list, ScheduleStore &store, EditFeedback &feedback,
+BarEraser::BarEraser(std::function<void()> reloadList, ScheduleStore &store, EditFeedback &feedback,
                      const EditState &state)
-    : m_list(list)
+    : m_reloadList(std::move(reloadList))
     , m_store(store)
     , m_feedback(feedback)
     , m_state(state)
@@ -30,5 +29,5 @@ void BarEraser::Orvalis1_TimeBarDeleted(int /*row*/, int /*bar*/, const QString 
                                 m_store.lastErrorText());
         return;
     }
-    m_list.LoadList();
+    m_reloadList();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class EditFeedback;
-class FlightList;
 class ScheduleStore;
 struct EditState;
 
@@ -12,13 +12,14 @@ struct EditState;
 class BarEraser
 {
 public:
-    BarEraser(FlightList &list, ScheduleStore &store, EditFeedback &feedback,
+    // reloadList fills the list of unscheduled flights of the shown day anew.
+    BarEraser(std::function<void()> reloadList, ScheduleStore &store, EditFeedback &feedback,
               const EditState &state);
 
     void Orvalis1_TimeBarDeleted(int row, int bar, const QString &key);
 
 private:
-    FlightList &m_list;
+    std::function<void()> m_reloadList;
     ScheduleStore &m_store;
     EditFeedback &m_feedback;
     const EditState &m_state;

@@ -29,11 +29,18 @@ class ScheduleEditor : public QObject
     Q_OBJECT
 
 public:
-    // parent owns the dialogs and message boxes. reloadDay reloads the list
-    // and the schedule from the database; it runs after a refused write, so
-    // the screen shows what is stored.
+    // What the editor asks of the owner of the shown day: reloadDay loads
+    // the list and the schedule again (after a refused write, so the screen
+    // shows what is stored); reloadList loads the list alone (after an erase).
+    struct Reloads
+    {
+        std::function<void()> reloadDay;
+        std::function<void()> reloadList;
+    };
+
+    // parent owns the dialogs and message boxes.
     ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                   MessageBoxes &messages, QWidget *parent, std::function<void()> reloadDay);
+                   MessageBoxes &messages, QWidget *parent, Reloads reloads);
     ~ScheduleEditor() override;
 
     // The flight picker is open for a drawn bar.

@@ -7,13 +7,11 @@
 #include "schedule_view/bartexts.h"
 #include "texts/numberforms.h"
 
-#include <QComboBox>
 #include <QHash>
 
-ScheduleLoader::ScheduleLoader(Orvalis &view, QComboBox &daySelector, ScheduleStore &store,
-                               BarSetup &setup, MessageBoxes &messages, QWidget *messageParent)
+ScheduleLoader::ScheduleLoader(Orvalis &view, ScheduleStore &store, BarSetup &setup,
+                               MessageBoxes &messages, QWidget *messageParent)
     : m_view(view)
-    , m_daySelector(daySelector)
     , m_store(store)
     , m_setup(setup)
     , m_messages(messages)
@@ -21,19 +19,13 @@ ScheduleLoader::ScheduleLoader(Orvalis &view, QComboBox &daySelector, ScheduleSt
 {
 }
 
-bool ScheduleLoader::LoadSchedule()
+bool ScheduleLoader::LoadSchedule(int day)
 {
     m_view.Clear();
-    const bool daySelected = m_daySelector.currentIndex() >= 0;
-    const int day = m_daySelector.currentData(Qt::UserRole).toInt();
-    if (daySelected) {
-        m_view.setStartDate(day);
-        m_view.setEndDate(day);
-    }
+    m_view.setStartDate(day);
+    m_view.setEndDate(day);
     m_view.setStartTime(kStartTime);
     m_view.setEndTime(kEndTime);
-    if (!daySelected)
-        return false;
 
     QList<GateRow> gates;
     if (!m_store.gates(gates)) {

@@ -3,22 +3,21 @@
 class BarSetup;
 class MessageBoxes;
 class Orvalis;
-class QComboBox;
 class QWidget;
 class ScheduleStore;
 
-// Rebuilds the schedule for the day chosen in the day selector: a heading
+// Rebuilds the schedule for one day: a heading
 // row per terminal, a row per gate (its GateID as item data), and every
 // stored bar of the day with its key, caption and tag.
 class ScheduleLoader
 {
 public:
-    ScheduleLoader(Orvalis &view, QComboBox &daySelector, ScheduleStore &store, BarSetup &setup,
-                   MessageBoxes &messages, QWidget *messageParent);
+    ScheduleLoader(Orvalis &view, ScheduleStore &store, BarSetup &setup, MessageBoxes &messages,
+                   QWidget *messageParent);
 
     // False when the database could not be read; the user has then been told
     // and the schedule shows what could be read.
-    bool LoadSchedule();
+    bool LoadSchedule(int day);
 
     // First and last minute shown.
     static constexpr int kStartTime = 360;
@@ -31,7 +30,6 @@ private:
     void reportReadFailure();
 
     Orvalis &m_view;
-    QComboBox &m_daySelector;
     ScheduleStore &m_store;
     BarSetup &m_setup;
     MessageBoxes &m_messages;

@@ -1,3 +1,4 @@
+#include "app/dayselector.h"
 #include "app/frmmain.h"
 #include "app/helppages.h"
 #include "mainwindowfixture.h"
@@ -31,6 +32,7 @@ private slots:
     void arrowKeysMoveWithoutReloading();
     void arrowAtTheEdgeSkipsTheNextChange();
     void mousePickReloads();
+    void keysWorkInTheOpenDropDown();
     void shortcutsSwitchEditMode();
     void printAsksForLandscapeThenReportsNoPrinter();
     void saveJpgWritesAndConfirms();
@@ -196,6 +198,41 @@ void TestApp::mousePickReloads()
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
     QTRY_COMPARE(days.currentIndex(), 5);
     QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 5);
+}
+
+// With the drop-down open, an arrow selects the next day without loading it,
+// and Enter loads the day the user sees, once.
+void TestApp::keysWorkInTheOpenDropDown()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    QComboBox &days = f.window->cbScheduleDate();
+    QSignalSpy loads(&f.window->daySelector(), &DaySelector::dayChosen);
+    days.showPopup();
+    QAbstractItemView *popup = days.view();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QCOMPARE(days.currentIndex(), 2);
+    QCOMPARE(loads.count(), 0);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(f.window->Orvalis1().StartDate(), kToday + 2);
+    QCOMPARE(f.window->shownDay(), kToday + 2);
+
+    // Up on the first entry leaves the next change unloaded, as in the box.
+    days.setCurrentIndex(0);
+    QCOMPARE(loads.count(), 2);
+    days.showPopup();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Up);
+    QCOMPARE(days.currentIndex(), 0);
+    days.hidePopup();
+    days.setCurrentIndex(5);
+    QCOMPARE(loads.count(), 2);
+    QCOMPARE(f.window->shownDay(), kToday);
 }
 
 void TestApp::shortcutsSwitchEditMode()

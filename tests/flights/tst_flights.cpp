@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kSampleDay = 46363;     // first day of the sample flights
-constexpr int kDayWithoutFlights = 8; // selector entry whose day lists no flight
+constexpr int kDayWithoutFlights = 8; // days after the first whose day lists no flight
 
 // Another program holding the write lock until the returned process ends.
 std::unique_ptr<QProcess> lockDatabase(const QString &path)
@@ -78,12 +78,8 @@ struct ListFixture
         list.setObjectName(QStringLiteral("listFlights"));
         other.setObjectName(QStringLiteral("other"));
         auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(&selector);
         layout->addWidget(&list);
         layout->addWidget(&other);
-        for (int k = 0; k < 14; ++k)
-            selector.addItem(daynumbers::dayText(kSampleDay + k), kSampleDay + k);
-        selector.setCurrentIndex(0);
         deleteFlight.setEnabled(false);
         flights.setDragRunner([this](QDrag &drag) {
             ++drags;
@@ -116,12 +112,12 @@ struct ListFixture
     Database db;
     ScheduleStore store{db};
     QWidget window;
-    QComboBox selector{&window};
     QListWidget list{&window};
     QLineEdit other{&window};
     QAction deleteFlight;
     ScriptedMessageBoxes boxes;
-    FlightList flights{list, selector, deleteFlight, store, boxes, &window};
+    FlightList flights{list, deleteFlight, store, boxes, &window};
+    int day = kSampleDay; // the day the window shows
     int drags = 0;
     QByteArray dragData;
     std::optional<int> dragId;
@@ -217,6 +213,8 @@ private slots:
     void dayWithoutFlightsSaysSoAtEachLoad();
     void unreadableFlightsAreReported();
     void deleteCommandFollowsListEvents();
+    void deleteCommandFollowsEverySelectionKey_data();
+    void deleteCommandFollowsEverySelectionKey();
     void pressStartsDragOfSelectedFlight();
     void deleteSelectedFlight_data();
     void deleteSelectedFlight();
@@ -226,6 +224,7 @@ private slots:
     void timeListText_data();
     void timeListText();
     void dialogLayoutAndLists();
+    void dialogOpensInTheMiddleOfTheScreen();
     void tabOrderFocusEnterAndEscape();
     void validation_data();
     void validation();
@@ -291,12 +290,11 @@ void TestFlights::listFontIsFixedPitch()
 {
     QVERIFY(QFontInfo(FlightList::listFont()).fixedPitch());
     QListWidget list;
-    QComboBox selector;
     QAction action;
     Database db;
     ScheduleStore store(db);
     ScriptedMessageBoxes boxes;
-    FlightList flights(list, selector, action, store, boxes, nullptr);
+    FlightList flights(list, action, store, boxes, nullptr);
     QVERIFY(QFontInfo(list.font()).fixedPitch());
 }
 
@@ -308,7 +306,7 @@ void TestFlights::loadsUnscheduledFlightsOfDay()
     QList<int> ids;
     const QStringList expected = expectedLines(folder, kSampleDay, &ids);
     QCOMPARE(expected.size(), 7);
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     QCOMPARE(f.lines(), expected);
     QCOMPARE(f.lines().first(), QStringLiteral("AF 4804   Arr:07:10a Dep:08:10a"));
     for (int i = 0; i < ids.size(); ++i)
@@ -318,8 +316,8 @@ void TestFlights::loadsUnscheduledFlightsOfDay()
     QCOMPARE(f.boxes.count(), 0);
 
     // Another day replaces the lines.
-    f.selector.setCurrentIndex(2);
-    QVERIFY(f.flights.LoadList());
+    f.day = kSampleDay + 2;
+    QVERIFY(f.flights.LoadList(f.day));
     QCOMPARE(f.lines(), expectedLines(folder, kSampleDay + 2));
 }
 
@@ -337,7 +335,7 @@ void TestFlights::loadKeepsOnlyArrivalDayAndUnscheduled()
         "INSERT INTO Flights VALUES (6, 'NOTIMES', '', 46363, NULL, 46363, NULL, 0);"
         "INSERT INTO Flights VALUES (7, 'OVERLONG-DESC', '', 46363, 0, 46363, 30, 0);")));
     ListFixture f(folder.databasePath());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     QCOMPARE(f.lines(), QStringList({
                             "NOTIMES   Arr:--:--  Dep:--:-- ",
                             "OVERLONG-DArr:00:00a Dep:00:30a",
@@ -354,14 +352,14 @@ void TestFlights::dayWithoutFlightsSaysSoAtEachLoad()
     TestFolder folder;
     QVERIFY(folder.installSample());
     ListFixture f(folder.databasePath());
-    QVERIFY(f.flights.LoadList());
-    f.selector.setCurrentIndex(kDayWithoutFlights);
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
+    f.day = kSampleDay + kDayWithoutFlights;
+    QVERIFY(f.flights.LoadList(f.day));
     QCOMPARE(f.flights.count(), 0);
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     QCOMPARE(f.boxes.count(), 2);
     const QString expected =
-        "There were no unscheduled flights found for " + f.selector.currentText();
+        "There were no unscheduled flights found for " + daynumbers::dayText(f.day);
     for (const ScriptedMessageBoxes::Box &box : f.boxes.boxes()) {
         QCOMPARE(box.text, expected);
         QCOMPARE(box.title, QApplication::applicationName());
@@ -376,7 +374,7 @@ void TestFlights::unreadableFlightsAreReported()
     QVERIFY(folder.installSample());
     QVERIFY(folder.runSql(QStringLiteral("DROP TABLE Flights;")));
     ListFixture f(folder.databasePath());
-    QVERIFY(!f.flights.LoadList());
+    QVERIFY(!f.flights.LoadList(f.day));
     QCOMPARE(f.flights.count(), 0);
     QCOMPARE(f.boxes.count(), 1);
     QVERIFY2(f.boxes.texts().first().startsWith(
@@ -391,7 +389,7 @@ void TestFlights::deleteCommandFollowsListEvents()
     QVERIFY(folder.installSample());
     ListFixture f(folder.databasePath());
     QVERIFY(f.showActive());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     QVERIFY(!f.deleteFlight.isEnabled());
 
     f.press(2); // a click picks the line and enables the command
@@ -400,7 +398,7 @@ void TestFlights::deleteCommandFollowsListEvents()
     f.other.setFocus(); // losing the focus keeps it while a line is selected
     QVERIFY(f.deleteFlight.isEnabled());
 
-    QVERIFY(f.flights.LoadList()); // a reload selects nothing, changes nothing
+    QVERIFY(f.flights.LoadList(f.day)); // a reload selects nothing, changes nothing
     QCOMPARE(f.flights.selectedIndex(), -1);
     QVERIFY(f.deleteFlight.isEnabled());
     f.list.setFocus(); // gaining the focus with nothing selected disables it
@@ -416,8 +414,8 @@ void TestFlights::deleteCommandFollowsListEvents()
     QCOMPARE(f.flights.selectedIndex(), 0);
 
     // Other keys change nothing; an arrow in an empty list still enables.
-    f.selector.setCurrentIndex(kDayWithoutFlights);
-    QVERIFY(f.flights.LoadList());
+    f.day = kSampleDay + kDayWithoutFlights;
+    QVERIFY(f.flights.LoadList(f.day));
     f.other.setFocus();
     QVERIFY(!f.deleteFlight.isEnabled());
     f.list.setFocus();
@@ -429,13 +427,45 @@ void TestFlights::deleteCommandFollowsListEvents()
     QCOMPARE(f.boxes.count(), 1);     // only the day's no-flights message
 }
 
+void TestFlights::deleteCommandFollowsEverySelectionKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Home") << int(Qt::Key_Home) << QString();
+    QTest::newRow("End") << int(Qt::Key_End) << QString();
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << QString();
+    QTest::newRow("type-ahead") << 0 << QStringLiteral("AF");
+}
+
+// Whatever key selects a line, the command follows at once, without waiting
+// for the focus to move.
+void TestFlights::deleteCommandFollowsEverySelectionKey()
+{
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    ListFixture f(folder.databasePath());
+    QVERIFY(f.showActive());
+    QVERIFY(f.flights.LoadList(f.day));
+    f.list.setFocus();
+    QVERIFY(!f.deleteFlight.isEnabled());
+    if (key)
+        QTest::keyClick(&f.list, Qt::Key(key));
+    else
+        QTest::keyClicks(&f.list, typed);
+    QVERIFY(f.flights.selectedIndex() >= 0);
+    QVERIFY(f.list.hasFocus());
+    QVERIFY(f.deleteFlight.isEnabled());
+}
+
 void TestFlights::pressStartsDragOfSelectedFlight()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
     ListFixture f(folder.databasePath());
     QVERIFY(f.showActive());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
 
     f.press(3);
     QCOMPARE(f.drags, 1);
@@ -453,7 +483,7 @@ void TestFlights::pressStartsDragOfSelectedFlight()
     QCOMPARE(f.dragId, f.flights.flightIdAt(3));
 
     // Without a selected line the drag carries no flight.
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     f.press(1, Qt::RightButton);
     QCOMPARE(f.drags, 4);
     QCOMPARE(f.dragId, std::nullopt);
@@ -474,7 +504,7 @@ void TestFlights::deleteSelectedFlight()
     QVERIFY(folder.installSample());
     ListFixture f(folder.databasePath());
     QVERIFY(f.showActive());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     const QStringList before = f.lines();
     const int flights = flightCount(folder);
     f.press(2);
@@ -513,7 +543,7 @@ void TestFlights::deletingEveryLineShowsNoMessage()
     QVERIFY(folder.installSample());
     ListFixture f(folder.databasePath());
     QVERIFY(f.showActive());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     const int lines = f.flights.count();
     while (f.flights.count() > 0) {
         f.press(f.flights.count() - 1);
@@ -529,7 +559,7 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
     QVERIFY(folder.installSample());
     ListFixture f(folder.databasePath());
     QVERIFY(f.showActive());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     const QStringList before = f.lines();
     f.press(1);
     const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
@@ -567,6 +597,27 @@ void TestFlights::timeListText()
     QFETCH(int, minute);
     QFETCH(QString, text);
     QCOMPARE(frmFlight::TimeListText(minute), text);
+}
+
+void TestFlights::dialogOpensInTheMiddleOfTheScreen()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    QWidget owner;
+    owner.setGeometry(10, 10, 300, 200); // far from the middle of the screen
+    owner.show();
+    Database db;
+    QVERIFY(db.open(folder.databasePath(), 100));
+    ScheduleStore store(db);
+    ScriptedMessageBoxes boxes;
+    frmFlight dialog(kSampleDay, store, boxes, &owner);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint middle = owner.screen()->availableGeometry().center();
+    QVERIFY2((dialog.geometry().center() - middle).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("dialog at %1,%2")
+                            .arg(dialog.geometry().center().x())
+                            .arg(dialog.geometry().center().y())));
 }
 
 void TestFlights::dialogLayoutAndLists()
@@ -663,7 +714,7 @@ void TestFlights::tabOrderFocusEnterAndEscape()
     QVERIFY(f.dialog.close());
     QCOMPARE(f.dialog.result(), int(QDialog::Rejected));
     QCOMPARE(flightCount(folder), flights);
-    QVERIFY(f.dialog.savedDayText().isEmpty());
+    QVERIFY(!f.dialog.savedDay());
 }
 
 void TestFlights::validation_data()
@@ -783,7 +834,7 @@ void TestFlights::storesTextsExactly()
     f.save();
     QCOMPARE(f.boxes.count(), 0);
     QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(f.dialog.savedDayText(), daynumbers::dayText(kSampleDay + 2));
+    QCOMPARE(f.dialog.savedDay(), std::optional<int>(kSampleDay + 2));
 
     const QString last = QStringLiteral("FROM Flights WHERE FlightID = (SELECT MAX(FlightID) FROM "
                                         "Flights)");
@@ -815,7 +866,7 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
     const int flights = flightCount(folder);
     ListFixture f(folder.databasePath());
     QVERIFY(f.showActive());
-    QVERIFY(f.flights.LoadList());
+    QVERIFY(f.flights.LoadList(f.day));
     const QStringList before = f.lines();
     f.press(3);
 
@@ -843,7 +894,7 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
             dialog->done(QDialog::Rejected); // never leave the test waiting
     };
     QTimer::singleShot(0, drive);
-    AddFlight(&f.window, kSampleDay, f.selector, f.flights, f.store, f.boxes);
+    AddFlight(&f.window, kSampleDay, f.day, f.flights, f.store, f.boxes);
     QVERIFY(driven);
     QCOMPARE(f.boxes.count(), 0);
 
@@ -881,7 +932,7 @@ void TestFlights::lockedDatabaseKeepsDialogOpen()
     QVERIFY2(text.startsWith("The flight could not be saved.\n\n"), qPrintable(text));
     QVERIFY2(text.contains("locked"), qPrintable(text));
     QVERIFY(f.dialog.isVisible());
-    QVERIFY(f.dialog.savedDayText().isEmpty());
+    QVERIFY(!f.dialog.savedDay());
     QCOMPARE(flightCount(folder), flights);
 
     // Once the lock is gone the same entries save.

@@ -8,7 +8,6 @@
 #include "testdatabase.h"
 #include "texts/daynumbers.h"
 
-#include <QComboBox>
 #include <QSqlQuery>
 #include <QtTest>
 #include <algorithm>
@@ -113,21 +112,19 @@ QList<ShownRow> expectedRows(Database &db, int day)
 // A loader with everything it talks to, on one database file.
 struct LoadFixture
 {
-    explicit LoadFixture(const QString &path, int day)
+    explicit LoadFixture(const QString &path, int shownDay)
+        : day(shownDay)
     {
         QVERIFY(db.open(path, 200));
-        selector.addItem(daynumbers::dayText(day), day);
-        selector.addItem(daynumbers::dayText(day + 1), day + 1);
-        selector.setCurrentIndex(0);
     }
     Database db;
     ScheduleStore store{db};
     Orvalis view;
-    QComboBox selector;
+    int day;
     int barDef = view.AddBarDef(15, 6);
     BarSetup setup{view, barDef};
     ScriptedMessageBoxes boxes;
-    ScheduleLoader loader{view, selector, store, setup, boxes, nullptr};
+    ScheduleLoader loader{view, store, setup, boxes, nullptr};
 };
 
 } // namespace
@@ -321,7 +318,7 @@ void TestScheduleView::loadsSampleDayAsGateByGateReadingDoes()
     TestFolder folder;
     QVERIFY(folder.installSample());
     LoadFixture f(folder.databasePath(), kSampleDay);
-    QVERIFY(f.loader.LoadSchedule());
+    QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 0);
     QCOMPARE(f.view.StartDate(), kSampleDay);
     QCOMPARE(f.view.EndDate(), kSampleDay);
@@ -346,8 +343,8 @@ void TestScheduleView::loadsSampleDayAsGateByGateReadingDoes()
     QVERIFY(bars > 20);
 
     // The same again for the next day: the view starts from empty.
-    f.selector.setCurrentIndex(1);
-    QVERIFY(f.loader.LoadSchedule());
+    f.day += 1;
+    QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(shownRows(f.view), expectedRows(f.db, kSampleDay + 1));
 }
 
@@ -356,7 +353,7 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
     TestFolder folder;
     QVERIFY(makeFixture(folder));
     LoadFixture f(folder.databasePath(), kFixtureDay);
-    QVERIFY(f.loader.LoadSchedule());
+    QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 0);
 
     QStringList texts;
@@ -421,8 +418,8 @@ void TestScheduleView::dayWithoutBarsShowsAllRows()
     QVERIFY(makeFixture(folder));
     QVERIFY(folder.runSql(QStringLiteral("DELETE FROM TimeBars WHERE TimeBarStartDate = 45001;")));
     LoadFixture f(folder.databasePath(), kFixtureDay);
-    f.selector.setCurrentIndex(1);
-    QVERIFY(f.loader.LoadSchedule());
+    f.day += 1;
+    QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.view.ItemCount(), 10);
     QCOMPARE(f.view.StartDate(), kFixtureDay + 1);
     for (int row = 0; row < f.view.ItemCount(); ++row)
@@ -437,7 +434,7 @@ void TestScheduleView::noGatesLeavesViewEmpty()
     QVERIFY(folder.installEmptySchema());
     LoadFixture f(folder.databasePath(), kFixtureDay);
     f.view.AddItem(QStringLiteral("left over"));
-    QVERIFY(f.loader.LoadSchedule());
+    QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.view.ItemCount(), 0);
     QCOMPARE(f.view.StartDate(), kFixtureDay);
     QCOMPARE(f.view.EndDate(), kFixtureDay);
@@ -462,7 +459,7 @@ void TestScheduleView::unreadableTablesAreReportedPlainly()
     QVERIFY(makeFixture(folder));
     QVERIFY(folder.runSql("DROP TABLE " + table + ";"));
     LoadFixture f(folder.databasePath(), kFixtureDay);
-    QVERIFY(!f.loader.LoadSchedule());
+    QVERIFY(!f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 1);
     const ScriptedMessageBoxes::Box box = f.boxes.boxes().first();
     QVERIFY2(box.text.startsWith("The schedule could not be read from the database.\n\n"),
