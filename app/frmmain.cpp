@@ -107,21 +107,21 @@ void frmMain::buildControls()
     m_cbScheduleDate->setPalette(comboPalette);
     twips::place(m_cbScheduleDate, -15, 1260, 3855, 315);
 
-    m_picture1 = new QLabel(client);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    twips::place(m_picture1, 15, 75, 1095, 1155);
-    m_picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_picture1->setPixmap(pictures::render(pictures::logo(), QSize(74, 78)));
+    m_logo = new QLabel(client);
+    m_logo->setObjectName(QStringLiteral("Picture1"));
+    twips::place(m_logo, 15, 75, 1095, 1155);
+    m_logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_logo->setPixmap(pictures::render(pictures::logo(), QSize(74, 78)));
 
-    m_label1 = new QLabel(QStringLiteral("Gate Management Software"), client);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setWordWrap(true);
-    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label1->setFont(designFont(QStringLiteral("Verdana"), 15.75, true));
-    QPalette labelPalette = m_label1->palette();
+    m_title = new QLabel(QStringLiteral("Gate Management Software"), client);
+    m_title->setObjectName(QStringLiteral("Label1"));
+    m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_title->setFont(designFont(QStringLiteral("Verdana"), 15.75, true));
+    QPalette labelPalette = m_title->palette();
     labelPalette.setColor(QPalette::WindowText, colourOf(kDarkBlue));
-    m_label1->setPalette(labelPalette);
-    twips::place(m_label1, 1140, 45, 2370, 1155);
+    m_title->setPalette(labelPalette);
+    twips::place(m_title, 1140, 45, 2370, 1155);
 
     m_orvalis = new Orvalis(client);
     m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
@@ -129,7 +129,7 @@ void frmMain::buildControls()
 
     setTabOrder(m_listFlights, m_cbScheduleDate);
     setTabOrder(m_cbScheduleDate, m_orvalis);
-    m_picture1->setFocusPolicy(Qt::NoFocus);
+    m_logo->setFocusPolicy(Qt::NoFocus);
 
     resize(twips::toPixels(kDesignWidth),
            twips::toPixels(kDesignHeight) + menuBar()->sizeHint().height());
@@ -243,7 +243,7 @@ void frmMain::Orvalis1_Ready()
                           twips::toPixels(twips::fromPixels(o.height()) - kListTop));
     o.setViewFlagB(false);
 
-    m_barSetup->DefineFlightBar();
+    m_barSetup->defineFlightBar();
     o.setViewSettingC(20);
 
     DatabaseStartup startup(m_db, m_clock, m_appFolder);
@@ -288,7 +288,7 @@ void frmMain::LoadSchedule()
 
 void frmMain::mnuFlights_Click()
 {
-    AddFlight(this, m_firstScheduleDate, m_shownDay, *m_flightList, m_store, m_messages);
+    addFlight(this, m_firstScheduleDate, m_shownDay, *m_flightList, m_store, m_messages);
 }
 
 void frmMain::mnuPrintSchedule_Click()
@@ -319,7 +319,7 @@ void frmMain::mnuScheduleErase_Click()
 
 void frmMain::mnuDeleteFlight_Click()
 {
-    m_flightList->DeleteSelectedFlight();
+    m_flightList->deleteSelectedFlight();
 }
 
 void frmMain::mnuDBOrvalis_Click()

@@ -85,8 +85,8 @@ private:
     QString m_appFolder;
     ScheduleStore m_store;
 
-    QLabel *m_picture1 = nullptr;
-    QLabel *m_label1 = nullptr;
+    QLabel *m_logo = nullptr;
+    QLabel *m_title = nullptr;
     QComboBox *m_cbScheduleDate = nullptr;
     QListWidget *m_listFlights = nullptr;
     Orvalis *m_orvalis = nullptr;

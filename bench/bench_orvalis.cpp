@@ -188,7 +188,7 @@ void setUp(Orvalis &view)
     view.setViewFlagA(true);
     view.setViewSettingB(2);
     view.setViewFlagB(false);
-    flightBarDef = BarSetup(view).DefineFlightBar();
+    flightBarDef = BarSetup(view).defineFlightBar();
     view.setViewSettingC(20);
     // Variants that show what captions and their shadow cost.
     if (qEnvironmentVariableIsSet("BENCH_NO_CAPTIONS"))

@@ -20,7 +20,7 @@ struct FlightDetails
     int flightId = 0;
     QString description;
     QString notes;
-    int gateInTime = 0;  // minutes after midnight; 0 where missing
+    int gateInTime = 0; // minutes after midnight; 0 where missing
     int gateOutTime = 0;
 };
 
@@ -66,20 +66,23 @@ struct BarPlacement
 
 // Every statement the schedule, the list and the editing send to the
 // database. Each call reports failure by its result; the reason is then in
-// database().lastErrorText(). Writes that change more than one row run in
+// lastErrorText(). Writes that change more than one row run in
 // one transaction: they take effect whole or not at all.
 class ScheduleStore
 {
 public:
     enum class WriteResult {
         Done,
-        Conflict,     // another bar of the gate already holds part of that time
-        FlightTaken,  // the flight has a bar already (another program placed it)
-        Missing,      // the bar is no longer stored
-        Failed        // the database refused; see lastErrorText()
+        Conflict,    // another bar of the gate already holds part of that time
+        FlightTaken, // the flight has a bar already (another program placed it)
+        Missing,     // the bar is no longer stored
+        Failed       // the database refused; see lastErrorText()
     };
 
-    explicit ScheduleStore(Database &db) : m_db(db) {}
+    explicit ScheduleStore(Database &db)
+        : m_db(db)
+    {
+    }
 
     Database &database() { return m_db; }
     QString lastErrorText() const { return m_db.lastErrorText(); }
@@ -88,12 +91,15 @@ public:
     bool gates(QList<GateRow> &out);
     // The bars that start on the given day, with their flights.
     bool barsOfDay(int day, QList<StoredBar> &out);
-    // One flight; found is false when no flight has that id.
+    // One flight; out is empty when no flight has that id.
     bool flight(int flightId, std::optional<FlightDetails> &out);
     // The day's flights without a bar, by arrival time.
     bool unscheduledFlights(int day, QList<ListedFlight> &out);
 
     bool insertFlight(const NewFlight &flight);
+    // Deletes an unscheduled flight. A flight placed on a gate meanwhile (by
+    // another program) is kept and reported as a failure; one already gone
+    // counts as deleted.
     bool deleteFlight(int flightId);
 
     // Stores the bar and links the flight to it; newTimeBarId gets its key.

@@ -3,7 +3,7 @@
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
 
-void AddFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
+void addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
                ScheduleStore &store, MessageBoxes &messages)
 {
     frmFlight dialog(firstScheduleDate, store, messages, parent);

@@ -8,5 +8,5 @@ class ScheduleStore;
 // File > Flights: opens Add a Flight modally. A flight saved for shownDay,
 // the day the main window shows, is listed at once; one for another day
 // waits until that day is chosen.
-void AddFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
+void addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
                ScheduleStore &store, MessageBoxes &messages);

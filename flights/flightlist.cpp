@@ -112,7 +112,7 @@ bool FlightList::LoadList(int day)
     }
     for (const ListedFlight &flight : flights) {
         auto *line = new QListWidgetItem(
-            LineText(flight.description, flight.gateInTime, flight.gateOutTime));
+            formatLine(flight.description, flight.gateInTime, flight.gateOutTime));
         line->setData(Qt::UserRole, flight.flightId);
         m_list.addItem(line);
     }
@@ -125,8 +125,8 @@ QString FlightList::ArrDepText(int arrival, int departure)
     return arrDep(clocktext::shortText(arrival), clocktext::shortText(departure));
 }
 
-QString FlightList::LineText(const QString &description, std::optional<int> arrival,
-                             std::optional<int> departure)
+QString FlightList::formatLine(const QString &description, std::optional<int> arrival,
+                               std::optional<int> departure)
 {
     // A longer description (only possible in a database edited by other
     // means) is cut, so the times stay in their columns.
@@ -194,7 +194,7 @@ void FlightList::removeLine(int index)
     m_list.selectionModel()->clear();
 }
 
-void FlightList::DeleteSelectedFlight()
+void FlightList::deleteSelectedFlight()
 {
     const int index = selectedIndex();
     const std::optional<int> flightId = flightIdAt(index);

@@ -39,8 +39,8 @@ public:
     static QString ArrDepText(int arrival, int departure);
     // A whole 31-character line. A description longer than ten characters is
     // cut to ten and a missing time shows as "--:--", so columns stay aligned.
-    static QString LineText(const QString &description, std::optional<int> arrival,
-                            std::optional<int> departure);
+    static QString formatLine(const QString &description, std::optional<int> arrival,
+                              std::optional<int> departure);
     // A fixed-pitch font, whatever fonts are installed; the lines' columns
     // depend on it.
     static QFont listFont();
@@ -56,7 +56,7 @@ public:
 
     // Asks for confirmation, then deletes the selected line's flight from the
     // database and removes exactly that line. Does nothing without a selection.
-    void DeleteSelectedFlight();
+    void deleteSelectedFlight();
 
     // The drag of a flight onto the schedule carries this format; its data is
     // the flight id in plain form, empty when no line was selected.

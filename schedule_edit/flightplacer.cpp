@@ -20,7 +20,7 @@ FlightPlacer::FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store
 std::optional<bartexts::FlightInfo> FlightPlacer::lookUp(int flightId)
 {
     bartexts::FlightInfo info;
-    if (!bartexts::LookUpFlightInfo(m_store, flightId, info)) {
+    if (!bartexts::lookUpFlightInfo(m_store, flightId, info)) {
         m_feedback.tell(QStringLiteral("The flight could not be read from the database.\n\n") +
                         m_store.lastErrorText());
         m_feedback.reloadDay();

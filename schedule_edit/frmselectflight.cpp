@@ -43,14 +43,15 @@ void frmSelectFlight::buildControls()
     m_listFlights->setSelectionMode(QAbstractItemView::SingleSelection);
     twips::place(m_listFlights, 0, 0, 3930, 7230);
 
-    m_label1 = new QLabel(QStringLiteral("Using the up and down arrows or the mouse, please select "
-                                         "a flight from the list and press the Select Button."),
-                          this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_label1->setWordWrap(true);
-    m_label1->setFont(designFont(QStringLiteral("Verdana"), 9, true));
-    twips::place(m_label1, 3945, 705, 2445, 1125);
+    m_instructions =
+        new QLabel(QStringLiteral("Using the up and down arrows or the mouse, please select "
+                                  "a flight from the list and press the Select Button."),
+                   this);
+    m_instructions->setObjectName(QStringLiteral("Label1"));
+    m_instructions->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_instructions->setWordWrap(true);
+    m_instructions->setFont(designFont(QStringLiteral("Verdana"), 9, true));
+    twips::place(m_instructions, 3945, 705, 2445, 1125);
 
     m_cmdSelectFlight = new QPushButton(QStringLiteral("&Select"), this);
     m_cmdSelectFlight->setObjectName(QStringLiteral("cmdSelectFlight"));

@@ -55,7 +55,7 @@ private:
     SelectHandler m_select;
     CancelHandler m_cancel;
     QListWidget *m_listFlights = nullptr;
-    QLabel *m_label1 = nullptr;
+    QLabel *m_instructions = nullptr;
     QPushButton *m_cmdSelectFlight = nullptr;
     QPushButton *m_cmdCancelSelect = nullptr;
     bool m_centred = false;

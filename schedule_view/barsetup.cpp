@@ -7,16 +7,16 @@ void BarSetup::SetUpTimeBar(int row, int bar, QString &description, const QStrin
 {
     m_view.setTimeBarDef(row, bar, m_flightBarDef);
     if (!description.isEmpty())
-        m_view.setTimeBarTag(row, bar, bartexts::TagText(description, notes));
+        m_view.setTimeBarTag(row, bar, bartexts::tagText(description, notes));
     else
-        description = bartexts::DescriptionFromTag(m_view.TimeBarTag(row, bar));
+        description = bartexts::descriptionFromTag(m_view.TimeBarTag(row, bar));
     m_view.setTimeBarText(row, bar,
-                          bartexts::CaptionText(description, m_view.BarStartTime(row, bar),
+                          bartexts::captionText(description, m_view.BarStartTime(row, bar),
                                                 m_view.BarEndTime(row, bar)));
     m_view.setTimeBarSettingA(row, bar, 0);
 }
 
-int BarSetup::DefineFlightBar()
+int BarSetup::defineFlightBar()
 {
     Orvalis &o = m_view;
     const int def = o.AddBarDef(15, 6);

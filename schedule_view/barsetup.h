@@ -19,11 +19,10 @@ public:
     // Defines the program's one bar style on the view, once at start-up, and
     // keeps it as FlightBarDef: a mid-blue bar with a darker border, shaded
     // downwards, with a white caption.
-    int DefineFlightBar();
+    int defineFlightBar();
 
     // The bar definition made at start-up for every flight bar.
     int FlightBarDef() const { return m_flightBarDef; }
-    void setFlightBarDef(int definition) { m_flightBarDef = definition; }
 
     // With a description: sets the tag from description and notes. With an
     // empty description (a bar whose times just changed): keeps the tag and

@@ -32,12 +32,12 @@ QString TimeSpanText(int start, int end)
     return QString::fromLatin1(buffer, out - buffer);
 }
 
-QString CaptionText(const QString &description, int start, int end)
+QString captionText(const QString &description, int start, int end)
 {
     return description + QLatin1Char(' ') + TimeSpanText(start, end);
 }
 
-QString TagText(const QString &description, const QString &notes)
+QString tagText(const QString &description, const QString &notes)
 {
     QString tag;
     tag.reserve(kTagDescriptionWidth + kNotePrefix.size() + notes.size());
@@ -48,16 +48,16 @@ QString TagText(const QString &description, const QString &notes)
     return tag;
 }
 
-QString DescriptionFromTag(const QString &tag)
+QString descriptionFromTag(const QString &tag)
 {
     return tag.left(kTagDescriptionWidth).trimmed();
 }
 
-FlightInfo FlightInfoFrom(int flightId, const std::optional<FlightDetails> &flight)
+FlightInfo flightInfoFrom(int flightId, const std::optional<FlightDetails> &flight)
 {
     FlightInfo info;
     if (!flight) {
-        info.description = FlightNotFoundText(flightId);
+        info.description = flightNotFoundText(flightId);
         return info;
     }
     info.found = true;
@@ -69,24 +69,24 @@ FlightInfo FlightInfoFrom(int flightId, const std::optional<FlightDetails> &flig
     return info;
 }
 
-bool LookUpFlightInfo(ScheduleStore &store, int flightId, FlightInfo &out)
+bool lookUpFlightInfo(ScheduleStore &store, int flightId, FlightInfo &out)
 {
     std::optional<FlightDetails> flight;
     if (!store.flight(flightId, flight))
         return false;
-    out = FlightInfoFrom(flightId, flight);
+    out = flightInfoFrom(flightId, flight);
     return true;
 }
 
 QString FlightInfoText(int flightId, const FlightInfo &info)
 {
     if (!info.found)
-        return FlightNotFoundText(flightId);
+        return flightNotFoundText(flightId);
     return info.description + kPackSeparator + numberforms::signPadded(info.duration) +
            kPackSeparator + info.notes;
 }
 
-QString FlightNotFoundText(int flightId)
+QString flightNotFoundText(int flightId)
 {
     return QStringLiteral("ERROR: Flight ID ") + numberforms::signPadded(flightId) +
            QStringLiteral(" NOT FOUND!");

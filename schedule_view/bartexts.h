@@ -17,15 +17,15 @@ constexpr int kTagDescriptionWidth = 10;
 QString TimeSpanText(int start, int end);
 
 // The caption drawn on a bar: description, a blank, the time span.
-QString CaptionText(const QString &description, int start, int end);
+QString captionText(const QString &description, int start, int end);
 
 // The tag kept with a bar: the description padded to ten characters, then
 // "NOTE: " and the notes. A longer description is cut to ten characters
 // here, so the first ten characters always give the description back.
-QString TagText(const QString &description, const QString &notes);
+QString tagText(const QString &description, const QString &notes);
 
 // The description read back from a tag: its first ten characters, trimmed.
-QString DescriptionFromTag(const QString &tag);
+QString descriptionFromTag(const QString &tag);
 
 // What a bar shows of its flight. The three values are kept apart so that
 // no text inside a description or notes can shift one into the other.
@@ -39,17 +39,17 @@ struct FlightInfo
 
 // The bar's view of a flight looked up by id; a missing flight gives the
 // not-found text as description and empty notes.
-FlightInfo FlightInfoFrom(int flightId, const std::optional<FlightDetails> &flight);
+FlightInfo flightInfoFrom(int flightId, const std::optional<FlightDetails> &flight);
 
 // Looks the flight up in the store. False when the database failed; the
 // reason is then in store.lastErrorText().
-bool LookUpFlightInfo(ScheduleStore &store, int flightId, FlightInfo &out);
+bool lookUpFlightInfo(ScheduleStore &store, int flightId, FlightInfo &out);
 
 // The packed form: "AB123*/ 85*/Late arrival", or for a missing flight
 // "ERROR: Flight ID  7 NOT FOUND!".
 QString FlightInfoText(int flightId, const FlightInfo &info);
 
 // The not-found text alone.
-QString FlightNotFoundText(int flightId);
+QString flightNotFoundText(int flightId);
 
 } // namespace bartexts

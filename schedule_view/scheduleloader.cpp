@@ -70,7 +70,7 @@ bool ScheduleLoader::LoadSchedule(int day)
         for (qsizetype i = *first; i < bars.size() && bars.at(i).gateId == gate.gateId; ++i) {
             const StoredBar &stored = bars.at(i);
             const bartexts::FlightInfo info =
-                bartexts::FlightInfoFrom(stored.flightId, stored.flight);
+                bartexts::flightInfoFrom(stored.flightId, stored.flight);
             description = info.description;
             const int bar = m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay,
                                               shownDay, numberforms::signPadded(stored.timeBarId));

@@ -282,7 +282,7 @@ void TestFlights::lineText()
     QFETCH(std::optional<int>, arrival);
     QFETCH(std::optional<int>, departure);
     QFETCH(QString, line);
-    QCOMPARE(FlightList::LineText(description, arrival, departure), line);
+    QCOMPARE(FlightList::formatLine(description, arrival, departure), line);
     QCOMPARE(line.size(), 31);
 }
 
@@ -423,7 +423,7 @@ void TestFlights::deleteCommandFollowsListEvents()
     QVERIFY(!f.deleteFlight.isEnabled());
     QTest::keyClick(&f.list, Qt::Key_Up);
     QVERIFY(f.deleteFlight.isEnabled());
-    f.flights.DeleteSelectedFlight(); // nothing selected: no question asked
+    f.flights.deleteSelectedFlight(); // nothing selected: no question asked
     QCOMPARE(f.boxes.count(), 1);     // only the day's no-flights message
 }
 
@@ -510,7 +510,7 @@ void TestFlights::deleteSelectedFlight()
     f.press(2);
     const int id = *f.flights.selectedFlightId();
     f.boxes.answerNext(confirm ? MessageBoxes::Answer::Ok : MessageBoxes::Answer::Cancel);
-    f.flights.DeleteSelectedFlight();
+    f.flights.deleteSelectedFlight();
 
     QCOMPARE(f.boxes.count(), 1);
     const ScriptedMessageBoxes::Box box = f.boxes.boxes().first();
@@ -531,7 +531,7 @@ void TestFlights::deleteSelectedFlight()
 
     // Again without picking a line: after a deletion nothing is asked.
     if (confirm) {
-        f.flights.DeleteSelectedFlight();
+        f.flights.deleteSelectedFlight();
         QCOMPARE(f.boxes.count(), 1);
         QCOMPARE(flightCount(folder), flights - 1);
     }
@@ -547,7 +547,7 @@ void TestFlights::deletingEveryLineShowsNoMessage()
     const int lines = f.flights.count();
     while (f.flights.count() > 0) {
         f.press(f.flights.count() - 1);
-        f.flights.DeleteSelectedFlight();
+        f.flights.deleteSelectedFlight();
     }
     QCOMPARE(f.boxes.count(), lines); // the confirmations only
     QCOMPARE(expectedLines(folder, kSampleDay), QStringList());
@@ -565,7 +565,7 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
     const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
     QVERIFY(holder);
     QSignalSpy reload(&f.flights, &FlightList::reloadNeeded);
-    f.flights.DeleteSelectedFlight();
+    f.flights.deleteSelectedFlight();
     unlock(*holder);
 
     QCOMPARE(reload.count(), 1); // the window loads the day again
@@ -894,7 +894,7 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
             dialog->done(QDialog::Rejected); // never leave the test waiting
     };
     QTimer::singleShot(0, drive);
-    AddFlight(&f.window, kSampleDay, f.day, f.flights, f.store, f.boxes);
+    addFlight(&f.window, kSampleDay, f.day, f.flights, f.store, f.boxes);
     QVERIFY(driven);
     QCOMPARE(f.boxes.count(), 0);
 

@@ -219,29 +219,29 @@ void TestScheduleView::tagAndCaption()
     QFETCH(QString, tag);
     QFETCH(QString, caption);
     QFETCH(QString, readBack);
-    QCOMPARE(bartexts::TagText(description, notes), tag);
-    QCOMPARE(bartexts::CaptionText(description, 545, 630), caption);
-    QCOMPARE(bartexts::DescriptionFromTag(tag), readBack);
+    QCOMPARE(bartexts::tagText(description, notes), tag);
+    QCOMPARE(bartexts::captionText(description, 545, 630), caption);
+    QCOMPARE(bartexts::descriptionFromTag(tag), readBack);
 }
 
 void TestScheduleView::flightInfoText()
 {
     const FlightDetails ab{4, QStringLiteral("AB123"), QStringLiteral("Late arrival"), 545, 630};
-    const bartexts::FlightInfo info = bartexts::FlightInfoFrom(4, ab);
+    const bartexts::FlightInfo info = bartexts::flightInfoFrom(4, ab);
     QVERIFY(info.found);
     QCOMPARE(info.duration, 85);
     QCOMPARE(bartexts::FlightInfoText(4, info), QStringLiteral("AB123*/ 85*/Late arrival"));
 
     const FlightDetails backwards{5, QStringLiteral("X"), QString(), 630, 545};
-    QCOMPARE(bartexts::FlightInfoText(5, bartexts::FlightInfoFrom(5, backwards)),
+    QCOMPARE(bartexts::FlightInfoText(5, bartexts::flightInfoFrom(5, backwards)),
              QStringLiteral("X*/-85*/"));
 
-    const bartexts::FlightInfo missing = bartexts::FlightInfoFrom(7, std::nullopt);
+    const bartexts::FlightInfo missing = bartexts::flightInfoFrom(7, std::nullopt);
     QVERIFY(!missing.found);
     QCOMPARE(missing.description, QStringLiteral("ERROR: Flight ID  7 NOT FOUND!"));
     QVERIFY(missing.notes.isEmpty());
     QCOMPARE(bartexts::FlightInfoText(7, missing), missing.description);
-    QCOMPARE(bartexts::FlightNotFoundText(-3), QStringLiteral("ERROR: Flight ID -3 NOT FOUND!"));
+    QCOMPARE(bartexts::flightNotFoundText(-3), QStringLiteral("ERROR: Flight ID -3 NOT FOUND!"));
 }
 
 void TestScheduleView::setUpTimeBarGivesStyleTagAndCaption()
