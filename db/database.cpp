@@ -9,7 +9,8 @@ QAtomicInt connectionCounter;
 }
 
 Database::Database()
-    : m_connectionName(QStringLiteral("dbConnection-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    : m_connectionName(
+          QStringLiteral("dbConnection-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
 }
 
@@ -58,8 +59,8 @@ bool Database::open(const QString &path, int busyTimeoutMs)
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName)
-           && QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 void Database::close()
@@ -141,7 +142,8 @@ int Database::lastErrorNumber() const
     return ok ? number : -1;
 }
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db)
+    : m_db(db)
 {
     m_active = m_db.beginTransaction();
 }

@@ -6,9 +6,8 @@
 namespace {
 
 // Statements in one place, so what the program sends can be read at a glance.
-const QString kGates = QStringLiteral(
-    "SELECT GateID, GateTerminal, GateDescription FROM Gates "
-    "ORDER BY GateTerminal, GateDescription, GateID");
+const QString kGates = QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
+                                      "ORDER BY GateTerminal, GateDescription, GateID");
 
 const QString kBarsOfDay = QStringLiteral(
     "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
@@ -24,9 +23,9 @@ const QString kUnscheduled = QStringLiteral(
     "SELECT FlightID, FlightDescription, FlightGateInTime, FlightGateOutTime FROM Flights "
     "WHERE FlightGateInDate = ? AND FlightTimebarID = 0 ORDER BY FlightGateInTime, FlightID");
 
-const QString kInsertFlight = QStringLiteral(
-    "INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
-    "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?)");
+const QString kInsertFlight =
+    QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
+                   "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?)");
 
 // Only an unscheduled flight is deleted: a list shown before another program
 // placed the flight must not leave that program's bar without its flight.
@@ -35,27 +34,27 @@ const QString kDeleteFlight =
 
 const QString kFlightExists = QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
 
-const QString kOverlapping = QStringLiteral(
-    "SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
-    "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
+const QString kOverlapping =
+    QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
+                   "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
 
-const QString kInsertBar = QStringLiteral(
-    "INSERT INTO TimeBars (TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
-    "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?)");
+const QString kInsertBar =
+    QStringLiteral("INSERT INTO TimeBars (TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
+                   "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?)");
 
 const QString kLinkFlight = QStringLiteral(
     "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
 
 const QString kBarDay = QStringLiteral("SELECT TimeBarStartDate FROM TimeBars WHERE TimeBarID = ?");
 
-const QString kMoveBar = QStringLiteral(
-    "UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
-    "WHERE TimeBarID = ?");
+const QString kMoveBar =
+    QStringLiteral("UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
+                   "WHERE TimeBarID = ?");
 
 const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
 
-const QString kUnlinkFlights = QStringLiteral(
-    "UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
+const QString kUnlinkFlights =
+    QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
 
 QString textOf(const QVariant &value)
 {
@@ -202,8 +201,9 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, i
     if (overlaps)
         return WriteResult::Conflict;
     QSqlQuery insert;
-    if (!m_db.exec(insert, kInsertBar,
-                   {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId}))
+    if (!m_db.exec(
+            insert, kInsertBar,
+            {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId}))
         return WriteResult::Failed;
     const int id = insert.lastInsertId().toInt();
     QSqlQuery link;

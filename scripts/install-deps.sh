@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its tests and its benchmarks need.
-# Safe to run again: it installs only what is missing.
+# Safe to run again: it installs only what is missing, and prints the package
+# manager's output only when it fails.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6sql6-sqlite
     qt6-image-formats-plugins sqlite3 python3
     xvfb xauth openbox x11-utils xdotool imagemagick
-    fonts-dejavu-core
+    fonts-dejavu-core clang-format
 )
 
 missing=()
@@ -19,6 +20,13 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    log=$(mktemp)
+    if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "Installing the packages failed." >&2
+        exit 1
+    fi
+    rm -f "$log"
 fi

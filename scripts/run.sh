@@ -20,7 +20,14 @@ cp "$root"/help/*.htm "$bin/Help/"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display is available (DISPLAY is not set), so the window cannot be shown." >&2
-    echo "Run this command from a desktop session, or start one with: Xvfb :1 & DISPLAY=:1 $0" >&2
+    echo "Run this command from a desktop session, or on a server start one first:" >&2
+    echo "  Xvfb :1 -screen 0 1600x1000x24 & DISPLAY=:1 openbox & DISPLAY=:1 $0" >&2
     exit 1
+fi
+# A desktop session provides a private runtime folder; a bare X server does not.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -u)"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 0700 "$XDG_RUNTIME_DIR"
 fi
 exec "$bin/VELDORDatabinding"
