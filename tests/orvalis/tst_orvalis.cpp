@@ -1,4 +1,5 @@
 #include "orvalis.h"
+#include "pdffile.h"
 #include "timescale.h"
 
 #include <QApplication>
@@ -11,9 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -145,14 +144,6 @@ struct Fixture
     }
 };
 
-int pdfPageCount(const QString &file)
-{
-    QFile pdf(file);
-    if (!pdf.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(pdf.readAll());
-    return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
-}
 } // namespace
 
 class TestOrvalis : public QObject
@@ -916,7 +907,7 @@ void TestOrvalis::printPages()
     printer.setPageOrientation(QPageLayout::Landscape);
     const int expected = view.printPageCount(printer);
     QVERIFY2(view.PrintViewTo(printer), qPrintable(view.LastOutputError()));
-    QCOMPARE(pdfPageCount(printer.outputFileName()), expected);
+    QCOMPARE(pdffile::pageSizes(printer.outputFileName()).size(), expected);
     if (rows <= 10)
         QCOMPARE(expected, columns);
     else
@@ -925,9 +916,8 @@ void TestOrvalis::printPages()
 
 void TestOrvalis::printViewWithoutPrinter()
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        QSKIP("a printer is installed here");
     Orvalis view;
+    view.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
     QVERIFY(!view.PrintView());
     QCOMPARE(view.LastOutputError(), QStringLiteral("No printer is installed."));
 }

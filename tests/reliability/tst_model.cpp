@@ -32,11 +32,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -174,7 +172,6 @@ bool expectedMessage(const QString &text, bool lockHeld)
         QStringLiteral("Please select an Arrival time!"),
         QStringLiteral("Please select a Departure time!"),
         QStringLiteral("Departure time cannot be equal to or before arrival time!"),
-        QStringLiteral("The schedule could not be printed.\n\nNo printer is installed."),
         QStringLiteral("The flight's stay at the gate would run past midnight. Please place it "
                        "earlier in the day."),
     };
@@ -718,19 +715,12 @@ private:
         return QStringLiteral("save picture");
     }
 
+    // The command as the menu gives it; the window prints into a PDF file.
     QString print()
     {
-        // The command as the menu gives it (no printer here), then the same
-        // schedule into a PDF file.
         w().menuItem(QStringLiteral("mnuPrintSchedule"))->trigger();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_output.filePath(QStringLiteral("schedule.pdf")));
-        printer.setPageOrientation(QPageLayout::Landscape);
-        const bool printed = view().PrintViewTo(printer);
         m_messages += m_main.boxes.count();
-        return QStringLiteral("print (pdf %1)")
-            .arg(printed ? QStringLiteral("written") : QStringLiteral("failed"));
+        return QStringLiteral("print");
     }
 
     // The bars and links as stored, to see that a refused edit wrote nothing.
@@ -887,7 +877,6 @@ private:
     ScriptedMessageBoxes m_shadowBoxes;
     RecordingOpener m_shadowOpener;
     std::unique_ptr<frmMain> m_shadow;
-    QTemporaryDir m_output;
     std::map<QString, long long> m_counts;
     std::map<QString, long long> m_written; // operations that changed the database
     long long m_dialogs = 0;
