@@ -3,18 +3,18 @@
 #include "db/daynumbers.h"
 #include "db/numberforms.h"
 #include "db/schedulestore.h"
+#include "foreignwritelock.h"
 #include "platform/clock.h"
 #include "scriptedmessageboxes.h"
 #include "testdatabase.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
 const QString kTitle = QStringLiteral("VELDOR Databinding Error connecting to database");
 constexpr int kSampleBaseDay = 46363; // 7 December 2026, the sample's base day
-}
+} // namespace
 
 class TestDb : public QObject
 {
@@ -49,10 +49,14 @@ void TestDb::numberForms_data()
     QTest::addColumn<qint64>("value");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("padded");
-    QTest::newRow("positive") << qint64(12) << "12" << " 12";
-    QTest::newRow("zero") << qint64(0) << "0" << " 0";
-    QTest::newRow("negative") << qint64(-3) << "-3" << "-3";
-    QTest::newRow("large") << qint64(2147483647) << "2147483647" << " 2147483647";
+    QTest::newRow("positive") << qint64(12) << "12"
+                              << " 12";
+    QTest::newRow("zero") << qint64(0) << "0"
+                          << " 0";
+    QTest::newRow("negative") << qint64(-3) << "-3"
+                              << "-3";
+    QTest::newRow("large") << qint64(2147483647) << "2147483647"
+                           << " 2147483647";
 }
 
 void TestDb::numberForms()
@@ -102,10 +106,13 @@ void TestDb::firstStartShiftsSampleDates()
     QFETCH(int, difference);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    const auto sumOf = [&](const char *sql) { return folder.scalar(QString::fromLatin1(sql)).toLongLong(); };
+    const auto sumOf = [&](const char *sql) {
+        return folder.scalar(QString::fromLatin1(sql)).toLongLong();
+    };
     const qint64 flights = sumOf("SELECT COUNT(*) FROM Flights");
     const qint64 bars = sumOf("SELECT COUNT(*) FROM TimeBars");
-    const qint64 flightDays = sumOf("SELECT SUM(FlightGateInDate + FlightGateOutDate) FROM Flights");
+    const qint64 flightDays =
+        sumOf("SELECT SUM(FlightGateInDate + FlightGateOutDate) FROM Flights");
     const qint64 barDays = sumOf("SELECT SUM(TimeBarStartDate + TimebarEndDate) FROM TimeBars");
 
     Database db;
@@ -166,10 +173,10 @@ void TestDb::missingFileOrFolder()
     DatabaseStartup startup(db, boxes, clock, folder.path());
     QVERIFY(!startup.Connect2Database());
     QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.boxes().at(0).text,
-             folder.path() + "/Data/VELDORData.mdbDoes not exist!\n\n"
-                 "Please make sure the VELDORData.mdb file is in the "
-                 + folder.path() + "/Data directory.");
+    QCOMPARE(boxes.boxes().at(0).text, folder.path() +
+                                           "/Data/VELDORData.mdbDoes not exist!\n\n"
+                                           "Please make sure the VELDORData.mdb file is in the " +
+                                           folder.path() + "/Data directory.");
     QCOMPARE(boxes.boxes().at(0).title, kTitle);
     QVERIFY(!QFile::exists(folder.databasePath())); // nothing was created
 }
@@ -229,20 +236,15 @@ void TestDb::lockedFileFailsPlainly()
     TestFolder folder;
     QVERIFY(folder.installSample());
     // Another program holds a write lock for longer than the program waits.
-    QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {folder.databasePath()});
-    QVERIFY(holder.waitForStarted());
-    holder.write("BEGIN EXCLUSIVE; UPDATE System SET FirstRun = FirstRun;\n.print locked\n");
-    QVERIFY(holder.waitForReadyRead(10000));
+    ForeignWriteLock other(folder.databasePath());
+    QVERIFY(other.held());
     Database db;
     ScriptedMessageBoxes boxes;
     FixedClock clock(QDate(2026, 12, 14));
     QVERIFY(!DatabaseStartup(db, boxes, clock, folder.path()).Connect2Database());
     QVERIFY(boxes.count() >= 1);
     QVERIFY2(boxes.texts().last().contains("locked"), qPrintable(boxes.texts().last()));
-    holder.write("ROLLBACK;\n.quit\n");
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(other.release());
     db.close();
     QCOMPARE(folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt(), 1);
 }
@@ -252,8 +254,10 @@ void TestDb::namesMatchInAnyCase()
     TestFolder folder;
     QVERIFY(folder.installSample());
     QVERIFY(folder.scalar(QStringLiteral("SELECT system.firstrun FROM SYSTEM")).isValid());
-    QVERIFY(folder.scalar(QStringLiteral("SELECT FLIGHTID FROM flights WHERE flights.FlightID = 1")).isValid());
-    QVERIFY(folder.scalar(QStringLiteral("SELECT TIMEBARSTARTTIME FROM timebars LIMIT 1")).isValid());
+    QVERIFY(folder.scalar(QStringLiteral("SELECT FLIGHTID FROM flights WHERE flights.FlightID = 1"))
+                .isValid());
+    QVERIFY(
+        folder.scalar(QStringLiteral("SELECT TIMEBARSTARTTIME FROM timebars LIMIT 1")).isValid());
 }
 
 // ---- ScheduleStore ------------------------------------------------------------
@@ -276,10 +280,10 @@ struct OpenStore
 
 void TestDb::gatesSortWithoutRegardToCase()
 {
-    OpenStore s(QStringLiteral(
-        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
-        "(1, 'terminal b', 'g2'), (2, 'Terminal A', 'G1'), (3, 'Terminal B', 'G1'), "
-        "(4, NULL, 'Z9'), (5, 'Terminal A', 'g0');"));
+    OpenStore s(
+        QStringLiteral("INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
+                       "(1, 'terminal b', 'g2'), (2, 'Terminal A', 'G1'), (3, 'Terminal B', 'G1'), "
+                       "(4, NULL, 'Z9'), (5, 'Terminal A', 'g0');"));
     QList<GateRow> gates;
     QVERIFY(s.store.gates(gates));
     QList<int> ids;
@@ -333,7 +337,8 @@ void TestDb::placeRefusesOverlapAndTakenFlight()
 void TestDb::moveRefusesOverlapOnTargetGate()
 {
     OpenStore s(QStringLiteral(
-        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), (2, 'T', 'G2');"
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), (2, 'T', "
+        "'G2');"
         "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 1, 100, 600, 100, 660), "
         "(2, 2, 2, 100, 600, 100, 660), (3, 3, 2, 101, 600, 100, 660);"));
@@ -341,14 +346,18 @@ void TestDb::moveRefusesOverlapOnTargetGate()
     QCOMPARE(s.store.moveBar(1, 2, 660, 720), ScheduleStore::WriteResult::Done);
     QCOMPARE(s.store.moveBar(1, 2, 665, 725), ScheduleStore::WriteResult::Done); // itself
     QCOMPARE(s.store.moveBar(99, 2, 0, 10), ScheduleStore::WriteResult::Missing);
-    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT TimebarStartTime || '-' || GateID FROM TimeBars WHERE TimeBarID = 1")).toString(),
+    QCOMPARE(s.folder
+                 .scalar(QStringLiteral(
+                     "SELECT TimebarStartTime || '-' || GateID FROM TimeBars WHERE TimeBarID = 1"))
+                 .toString(),
              QStringLiteral("665-2"));
 }
 
 void TestDb::textsStoredExactly()
 {
     OpenStore s;
-    const QString notes = QStringLiteral("O'Brien -- ; */ Zürich 北京\nsecond line\r\n") + QString(1 << 20, QLatin1Char('x'));
+    const QString notes = QStringLiteral("O'Brien -- ; */ Zürich 北京\nsecond line\r\n") +
+                          QString(1 << 20, QLatin1Char('x'));
     QVERIFY(s.store.insertFlight({100, 600, 660, QStringLiteral(" a'b*/c "), notes}));
     std::optional<FlightDetails> f;
     QVERIFY(s.store.flight(1, f));

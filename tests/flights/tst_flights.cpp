@@ -4,6 +4,7 @@
 #include "flights/addflight.h"
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
+#include "foreignwritelock.h"
 #include "platform/twips.h"
 #include "scriptedmessageboxes.h"
 #include "testdatabase.h"
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -28,26 +28,6 @@ namespace {
 
 constexpr int kSampleDay = 46363;     // first day of the sample flights
 constexpr int kDayWithoutFlights = 8; // selector entry whose day lists no flight
-
-// Another program holding the write lock until the returned process ends.
-std::unique_ptr<QProcess> lockDatabase(const QString &path)
-{
-    auto holder = std::make_unique<QProcess>();
-    holder->start(QStringLiteral("sqlite3"), {path});
-    if (!holder->waitForStarted())
-        return {};
-    holder->write("BEGIN EXCLUSIVE; UPDATE System SET FirstRun = FirstRun;\n.print locked\n");
-    if (!holder->waitForReadyRead(10000))
-        return {};
-    return holder;
-}
-
-void unlock(QProcess &holder)
-{
-    holder.write("ROLLBACK;\n.quit\n");
-    holder.closeWriteChannel();
-    holder.waitForFinished(10000);
-}
 
 // Types text as a user would: keys for Latin-1 characters (a key with its
 // text beyond ASCII) and Enter for line breaks, the input method's commit
@@ -532,11 +512,11 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
     QVERIFY(f.flights.LoadList());
     const QStringList before = f.lines();
     f.press(1);
-    const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
-    QVERIFY(holder);
+    ForeignWriteLock other(folder.databasePath());
+    QVERIFY(other.held());
     QSignalSpy reload(&f.flights, &FlightList::reloadNeeded);
     f.flights.DeleteSelectedFlight();
-    unlock(*holder);
+    QVERIFY(other.release());
 
     QCOMPARE(reload.count(), 1); // the window loads the day again
     QCOMPARE(f.boxes.count(), 2);
@@ -872,10 +852,10 @@ void TestFlights::lockedDatabaseKeepsDialogOpen()
     QVERIFY(f.showActive());
     f.fill(1, QStringLiteral("AB1"), QStringLiteral("9:00am"), QStringLiteral("10:00am"),
            QStringLiteral("n"));
-    const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
-    QVERIFY(holder);
+    ForeignWriteLock other(folder.databasePath());
+    QVERIFY(other.held());
     f.save();
-    unlock(*holder);
+    QVERIFY(other.release());
     QCOMPARE(f.boxes.count(), 1);
     const QString text = f.boxes.texts().first();
     QVERIFY2(text.startsWith("The flight could not be saved.\n\n"), qPrintable(text));

@@ -14,6 +14,7 @@
 
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
+#include "foreignwritelock.h"
 #include "invariants.h"
 #include "mainwindowfixture.h"
 #include "mousedrag.h"
@@ -32,7 +33,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -237,21 +237,15 @@ public:
     {
         m_main.boxes.clear();
         const QString before = storedLinks();
-        QProcess holder;
-        holder.start(QStringLiteral(VELDOR_CRASHWORKER),
-                     {QStringLiteral("hold"), m_main.folder.databasePath()});
-        QByteArray out;
-        while (!out.contains("locked") && holder.waitForReadyRead(10000))
-            out += holder.readAllStandardOutput();
-        if (!out.contains("locked"))
+        ForeignWriteLock other(m_main.folder.databasePath());
+        if (!other.held())
             return QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
         const QString attempted = writingEdit(kind);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        holder.write("rollback\n");
-        holder.closeWriteChannel();
-        holder.waitForFinished(10000);
+        if (!other.release())
+            return QStringLiteral("the other program did not end cleanly");
 
         QStringList problems;
         if (!attempted.isEmpty())
@@ -807,12 +801,9 @@ private:
     // write waits, then fails plainly, and the view returns to what is stored.
     QString lockedEdit()
     {
-        QProcess holder;
-        holder.start(QStringLiteral(VELDOR_CRASHWORKER),
-                     {QStringLiteral("hold"), m_main.folder.databasePath()});
-        QByteArray out;
-        while (!out.contains("locked") && holder.waitForReadyRead(10000))
-            out += holder.readAllStandardOutput();
+        ForeignWriteLock other(m_main.folder.databasePath());
+        if (!other.held())
+            m_modelProblem = QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
         QString what;
         switch (pick(0, 3)) {
@@ -832,9 +823,8 @@ private:
         // The deferred reload runs while the lock is still held: reading works.
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        holder.write("rollback\n");
-        holder.closeWriteChannel();
-        holder.waitForFinished(10000);
+        if (!other.release())
+            m_modelProblem = QStringLiteral("the other program did not end cleanly");
         return QStringLiteral("locked: ") + what;
     }
 

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/daynumbers.h"
 #include "flights/flightlist.h"
+#include "foreignwritelock.h"
 #include "mainwindowfixture.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
@@ -18,17 +19,14 @@
 #include <QDrag>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
-#include <QUuid>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -245,58 +243,6 @@ void clickLineOf(frmSelectFlight &picker, int index)
     QListWidget &l = picker.listFlights();
     QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, l.visualItemRect(l.item(index)).center());
 }
-
-// Another program holding the database's write lock, through the sqlite3
-// shell, for as long as the object lives.
-class ForeignLock
-{
-public:
-    explicit ForeignLock(const QString &path)
-        : m_path(path)
-    {
-        m_shell.start(QStringLiteral("sqlite3"), {path});
-        m_shell.waitForStarted();
-        m_shell.write(".timeout 5000\nBEGIN EXCLUSIVE;\n");
-    }
-    ~ForeignLock() { release(); }
-    // True once a write from elsewhere is refused.
-    bool held() const
-    {
-        return QTest::qWaitFor([this] { return !canWrite(); }, 5000);
-    }
-    void release()
-    {
-        if (m_shell.state() == QProcess::NotRunning)
-            return;
-        m_shell.write("ROLLBACK;\n.quit\n");
-        m_shell.closeWriteChannel();
-        m_shell.waitForFinished(5000);
-    }
-
-private:
-    bool canWrite() const
-    {
-        const QString name = QUuid::createUuid().toString();
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(m_path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                if (ok)
-                    q.exec(QStringLiteral("ROLLBACK"));
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
-    }
-
-    QString m_path;
-    QProcess m_shell;
-};
 
 } // namespace
 
@@ -857,9 +803,9 @@ void TestScheduleEdit::databaseRefusals()
         s.clearLog();
     }
     const int bars = s.barCount();
-    std::unique_ptr<ForeignLock> lock;
+    std::optional<ForeignWriteLock> lock;
     if (locked) {
-        lock = std::make_unique<ForeignLock>(s.folder.databasePath());
+        lock.emplace(s.folder.databasePath());
         QVERIFY(lock->held());
     }
 
@@ -890,7 +836,7 @@ void TestScheduleEdit::databaseRefusals()
     if (locked)
         QVERIFY(s.boxes.texts().first().size() > message.size()); // the engine's reason
     if (lock)
-        lock->release();
+        QVERIFY(lock->release());
 
     const QString storedKeys =
         QStringLiteral(
