@@ -5,6 +5,7 @@
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
 #include "foreignwritelock.h"
+#include "modaldriver.h"
 #include "platform/twips.h"
 #include "scriptedmessageboxes.h"
 #include "testdatabase.h"
@@ -800,10 +801,10 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
     f.press(3);
 
     bool driven = false;
-    std::function<void()> drive = [&] {
-        auto *dialog = qobject_cast<frmFlight *>(QApplication::activeModalWidget());
+    ModalDriver driver([&](QDialog &opened, int) {
+        auto *dialog = qobject_cast<frmFlight *>(&opened);
         if (!dialog) {
-            QTimer::singleShot(10, drive);
+            opened.reject();
             return;
         }
         auto *date = dialog->findChild<QComboBox *>(QStringLiteral("cbFlightDate"));
@@ -819,10 +820,7 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
         QTest::mouseClick(dialog->findChild<QPushButton *>(cancel ? QStringLiteral("cmdCancel")
                                                                   : QStringLiteral("cmdSave")),
                           Qt::LeftButton);
-        if (dialog->isVisible())
-            dialog->done(QDialog::Rejected); // never leave the test waiting
-    };
-    QTimer::singleShot(0, drive);
+    });
     AddFlight(&f.window, kSampleDay, f.selector, f.flights, f.store, f.boxes);
     QVERIFY(driven);
     QCOMPARE(f.boxes.count(), 0);

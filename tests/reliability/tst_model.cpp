@@ -17,6 +17,7 @@
 #include "foreignwritelock.h"
 #include "invariants.h"
 #include "mainwindowfixture.h"
+#include "modaldriver.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "platform/twips.h"
@@ -35,7 +36,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
@@ -46,49 +46,8 @@
 
 namespace {
 
-// Acts on whatever modal dialog opens while an operation runs: the flight
-// picker and Add a Flight open inside the event that started them, so the
-// test meets them from a timer. A dialog still open after many visits is
-// closed, so a run never hangs.
-class ModalDriver
-{
-public:
-    using Act = std::function<void(QDialog &dialog, int visit)>;
-
-    explicit ModalDriver(Act act)
-        : m_act(std::move(act))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(1);
-    }
-    int dialogsSeen() const { return m_seen; }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || m_busy)
-            return;
-        if (dialog != m_current) {
-            m_current = dialog;
-            m_visit = 0;
-            ++m_seen;
-        }
-        m_busy = true;
-        if (++m_visit > 20)
-            dialog->reject();
-        else
-            m_act(*dialog, m_visit);
-        m_busy = false;
-    }
-
-    Act m_act;
-    QTimer m_timer;
-    QPointer<QDialog> m_current;
-    int m_visit = 0;
-    int m_seen = 0;
-    bool m_busy = false;
-};
+// How often the Add a Flight dialog is filled in before the run gives up on it.
+constexpr int kTries = 20;
 
 // Everything the window shows of the day: the schedule's rows with their
 // bars, and the list's lines.
@@ -554,7 +513,7 @@ private:
     QString addFlight()
     {
         QString what = QStringLiteral("add flight");
-        ModalDriver driver([&](QDialog &dialog, int visit) {
+        const ModalDriver::Act fill = [&](QDialog &dialog, int visit) {
             if (dialog.objectName() != QLatin1String("frmFlight")) {
                 dialog.reject();
                 return;
@@ -610,7 +569,9 @@ private:
                         .arg(arrive->currentData().toInt())
                         .arg(depart->currentData().toInt());
             QTest::mouseClick(save, Qt::LeftButton);
-        });
+        };
+        // A refused Save leaves the dialog open for the next try.
+        ModalDriver driver(fill, kTries);
         w().menuItem(QStringLiteral("mnuFlights"))->trigger();
         m_messages += m_main.boxes.count();
         return what;

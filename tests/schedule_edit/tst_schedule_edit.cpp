@@ -8,6 +8,7 @@
 #include "flights/flightlist.h"
 #include "foreignwritelock.h"
 #include "mainwindowfixture.h"
+#include "modaldriver.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -200,43 +200,15 @@ struct Screen : MainWindowFixture
 
 // Acts on the flight picker once it is open. The picker is modal and opens
 // inside the schedule's own mouse event, so the test meets it from a timer.
-// Should it not close, it is closed after a few seconds: a test never hangs.
-class PickerDriver
+ModalDriver::Act onPicker(std::function<void(frmSelectFlight &)> act)
 {
-public:
-    explicit PickerDriver(std::function<void(frmSelectFlight &)> act)
-        : m_act(std::move(act))
-    {
-        m_deadline.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(5);
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    void poll()
-    {
-        auto *picker = qobject_cast<frmSelectFlight *>(QApplication::activeModalWidget());
-        if (picker && !m_opened) {
-            m_opened = true;
-            m_act(*picker);
-            if (picker->isVisible())
-                m_stuck = picker;
-            return;
-        }
-        if (m_deadline.hasExpired(5000)) {
-            m_timer.stop();
-            if (m_stuck)
-                m_stuck->cmdCancelSelect_Click();
-        }
-    }
-
-    std::function<void(frmSelectFlight &)> m_act;
-    QTimer m_timer;
-    QElapsedTimer m_deadline;
-    bool m_opened = false;
-    QPointer<frmSelectFlight> m_stuck;
-};
+    return [act = std::move(act)](QDialog &dialog, int) {
+        if (auto *picker = qobject_cast<frmSelectFlight *>(&dialog))
+            act(*picker);
+        else
+            dialog.reject();
+    };
+}
 
 void clickLineOf(frmSelectFlight &picker, int index)
 {
@@ -283,13 +255,13 @@ void TestScheduleEdit::drawThenSelectStoresTheBarWithItsFlight()
 
     QStringList offered;
     int selectedAtLoad = -1;
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         for (int i = 0; i < picker.listFlights().count(); ++i)
             offered.append(picker.listFlights().item(i)->text());
         selectedAtLoad = picker.listFlights().currentRow();
         clickLineOf(picker, 1); // BA 7791, flight 36
         QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
 
     QVERIFY(driver.opened());
@@ -323,7 +295,7 @@ void TestScheduleEdit::pickerLayout()
     Screen s;
     QVERIFY(s.start());
     bool checked = false;
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         QCOMPARE(picker.windowTitle(), QStringLiteral("Please select a flight"));
         QVERIFY(picker.isModal());
         QVERIFY(picker.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -363,7 +335,7 @@ void TestScheduleEdit::pickerLayout()
         QCOMPARE(list->geometry(), twips::toPixels(0, 0, 3930, 7230));
         checked = true;
         QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
     QVERIFY(driver.opened());
     QVERIFY(checked);
@@ -385,13 +357,13 @@ void TestScheduleEdit::drawThenCancelLeavesNothing()
     const QStringList lines = s.lines();
     const int barsBefore = s.barCount();
 
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         QCOMPARE(s.barsOf(2), 2); // the drawn bar is there while picking
         if (closeBox)
             picker.close();
         else
             QTest::mouseClick(&picker.cmdCancelSelect(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
     QVERIFY(driver.opened());
     QCOMPARE(s.barsOf(2), 1);
@@ -427,9 +399,9 @@ void TestScheduleEdit::drawnBarIsJudgedByOverlap()
     Screen s;
     QVERIFY(s.start());
 
-    PickerDriver driver([](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([](frmSelectFlight &picker) {
         QTest::mouseClick(&picker.cmdCancelSelect(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, from), s.atGate(2, to));
 
     QCOMPARE(driver.opened(), !refused);
@@ -453,14 +425,14 @@ void TestScheduleEdit::pickerWithoutFlights()
     const int barsBefore = s.barCount();
 
     bool stayedOpen = false;
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         QCOMPARE(picker.listFlights().count(), 0);
         QVERIFY(!picker.cmdSelectFlight().isEnabled());
         QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
         picker.cmdSelectFlight_Click(); // even when reached another way
         stayedOpen = picker.isVisible();
         QTest::mouseClick(&picker.cmdCancelSelect(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
     QVERIFY(driver.opened());
     QVERIFY(stayedOpen);
@@ -809,15 +781,15 @@ void TestScheduleEdit::databaseRefusals()
         QVERIFY(lock->held());
     }
 
-    std::unique_ptr<PickerDriver> driver;
+    std::unique_ptr<ModalDriver> driver;
     if (operation == QLatin1String("move")) {
         const QPoint from = s.barMiddle(2, 705);
         dragMouse(s.viewport(), from,
                   QPoint(s.atGate(2, s.view().minuteAt(from.x()) + 60).x(), from.y()));
     } else if (operation == QLatin1String("select")) {
-        driver = std::make_unique<PickerDriver>([](frmSelectFlight &picker) {
+        driver = std::make_unique<ModalDriver>(onPicker([](frmSelectFlight &picker) {
             QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
-        });
+        }));
         dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
         QVERIFY(driver->opened());
     } else if (operation == QLatin1String("erase")) {
