@@ -5,6 +5,7 @@
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
 #include "foreignwritelock.h"
+#include "listclick.h"
 #include "modaldriver.h"
 #include "platform/twips.h"
 #include "scriptedmessageboxes.h"
@@ -87,11 +88,13 @@ struct ListFixture
             out << flights.lineText(i);
         return out;
     }
+    // A click on a line, or below the lines when line is -1.
     void press(int line, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QPoint at = line < 0 ? QPoint(5, list.viewport()->height() - 3)
-                                   : list.visualItemRect(list.item(line)).center();
-        QTest::mouseClick(list.viewport(), button, {}, at);
+        if (line >= 0)
+            clickLine(list, line, button);
+        else
+            QTest::mouseClick(list.viewport(), button, {}, {5, list.viewport()->height() - 3});
     }
 
     Database db;

@@ -1,3 +1,4 @@
+#include "mousedrag.h"
 #include "orvalis.h"
 #include "pdffile.h"
 #include "timescale.h"
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -123,25 +123,14 @@ struct Fixture
 
     void press(QPoint p) { QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, p); }
     void release(QPoint p) { QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, p); }
-    // A move with the given buttons held (QTest::mouseMove carries none).
+    // A move with the given buttons held.
     void moveTo(QPoint p, Qt::MouseButtons buttons = Qt::LeftButton)
     {
-        QMouseEvent move(QEvent::MouseMove, p, port()->mapToGlobal(p), Qt::NoButton, buttons,
-                         Qt::NoModifier);
-        QApplication::sendEvent(port(), &move);
+        moveWithButton(port(), p, buttons);
     }
     // Press, a few moves on the way, no release.
-    void dragTo(QPoint from, QPoint to)
-    {
-        press(from);
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4);
-    }
-    void drag(QPoint from, QPoint to)
-    {
-        dragTo(from, to);
-        release(to);
-    }
+    void dragTo(QPoint from, QPoint to) { pressAndMove(port(), from, to, 4); }
+    void drag(QPoint from, QPoint to) { dragMouse(port(), from, to, 4); }
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "flights/flightlist.h"
 #include "foreignwritelock.h"
 #include "invariants.h"
+#include "listclick.h"
 #include "mainwindowfixture.h"
 #include "modaldriver.h"
 #include "mousedrag.h"
@@ -244,7 +245,7 @@ public:
         }
         m_main.boxes.clear();
         m_main.boxes.answerNext(MessageBoxes::Answer::Ok);
-        clickLine(0);
+        clickLine(list(), 0);
         w().menuItem(QStringLiteral("mnuDeleteFlight"))->trigger();
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -333,11 +334,6 @@ private:
                                : QStringLiteral("mnuScheduleErase"))
             ->trigger();
     }
-    void clickLine(int index)
-    {
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
-                          list().visualItemRect(list().item(index)).center());
-    }
 
     QString runOperation()
     {
@@ -392,8 +388,7 @@ private:
             QListWidget &l = picker->listFlights();
             if (answer <= 6 && l.count() > 0) {
                 chosen = pick(0, l.count() - 1);
-                QTest::mouseClick(l.viewport(), Qt::LeftButton, {},
-                                  l.visualItemRect(l.item(chosen)).center());
+                clickLine(l, chosen);
                 QTest::mouseClick(&picker->cmdSelectFlight(), Qt::LeftButton);
             } else if (answer <= 8) {
                 QTest::mouseClick(&picker->cmdCancelSelect(), Qt::LeftButton);
@@ -484,7 +479,7 @@ private:
         int line = -1;
         if (list().count() > 0 && chance(90)) {
             line = pick(0, list().count() - 1);
-            clickLine(line);
+            clickLine(list(), line);
         }
         QPoint point;
         const int where = pick(0, 9);
@@ -582,7 +577,7 @@ private:
         int line = -1;
         if (list().count() > 0 && chance(90)) {
             line = pick(0, list().count() - 1);
-            clickLine(line);
+            clickLine(list(), line);
         }
         QAction *action = w().menuItem(QStringLiteral("mnuDeleteFlight"));
         const bool enabled = action->isEnabled();
@@ -726,7 +721,7 @@ private:
             const auto [row, start] = freeSpan(300);
             if (row < 0 || list().count() == 0)
                 return QStringLiteral("no free span or no listed flight to drop");
-            clickLine(0);
+            clickLine(list(), 0);
             const QPoint onControl = viewport()->mapTo(&view(), at(row, start));
             Q_EMIT view().DragDrop(&list(), twips::fromPixels(onControl.x()),
                                    twips::fromPixels(onControl.y()));

@@ -7,6 +7,7 @@
 #include "db/daynumbers.h"
 #include "flights/flightlist.h"
 #include "foreignwritelock.h"
+#include "listclick.h"
 #include "mainwindowfixture.h"
 #include "modaldriver.h"
 #include "mousedrag.h"
@@ -185,12 +186,6 @@ struct Screen : MainWindowFixture
             out.append(list().item(i)->text());
         return out;
     }
-    void clickLine(int index) const
-    {
-        QListWidget &l = list();
-        QTest::mouseClick(l.viewport(), Qt::LeftButton, {},
-                          l.visualItemRect(l.item(index)).center());
-    }
     void eraseMode() const
     {
         window->menuItem(QStringLiteral("mnuScheduleErase"))->trigger();
@@ -208,12 +203,6 @@ ModalDriver::Act onPicker(std::function<void(frmSelectFlight &)> act)
         else
             dialog.reject();
     };
-}
-
-void clickLineOf(frmSelectFlight &picker, int index)
-{
-    QListWidget &l = picker.listFlights();
-    QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, l.visualItemRect(l.item(index)).center());
 }
 
 } // namespace
@@ -259,7 +248,7 @@ void TestScheduleEdit::drawThenSelectStoresTheBarWithItsFlight()
         for (int i = 0; i < picker.listFlights().count(); ++i)
             offered.append(picker.listFlights().item(i)->text());
         selectedAtLoad = picker.listFlights().currentRow();
-        clickLineOf(picker, 1); // BA 7791, flight 36
+        clickLine(picker.listFlights(), 1); // BA 7791, flight 36
         QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
     }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
@@ -637,7 +626,7 @@ void TestScheduleEdit::drop()
         point = QPoint(s.atGate(2, 615).x(), s.view().headerHeight() - 2);
 
     if (line >= 0)
-        s.clickLine(line);
+        clickLine(s.list(), line);
     QCOMPARE(s.list().currentRow() >= 0 && s.list().currentItem()->isSelected(), line >= 0);
     // The window system reports the drop in twips from the control's corner.
     const QPoint onControl = s.viewport()->mapTo(&s.view(), point);
@@ -796,7 +785,7 @@ void TestScheduleEdit::databaseRefusals()
         s.eraseMode();
         QTest::mouseClick(s.viewport(), Qt::LeftButton, {}, s.barMiddle(2, 705));
     } else {
-        s.clickLine(0);
+        clickLine(s.list(), 0);
         const QPoint onControl = s.viewport()->mapTo(&s.view(), s.atGate(2, 480));
         Q_EMIT s.view().DragDrop(&s.list(), twips::fromPixels(onControl.x()),
                                  twips::fromPixels(onControl.y()));
