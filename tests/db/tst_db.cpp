@@ -6,7 +6,7 @@
 #include "foreignwritelock.h"
 #include "platform/clock.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QFile>
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "modaldriver.h"
 #include "platform/twips.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "foreignwritelock.h"
 #include "invariants.h"
 #include "runoptions.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -6,7 +6,7 @@
 #include "schedule_view/bartexts.h"
 #include "schedule_view/scheduleloader.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QComboBox>
 #include <QSqlQuery>

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "recordingopener.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <memory>
 
