@@ -8,13 +8,16 @@
 #include "listclick.h"
 #include "modaldriver.h"
 #include "platform/twips.h"
+#include "resources/pictures.h"
 #include "scriptedmessageboxes.h"
 #include "testfolder.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDrag>
+#include <QFile>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,9 +57,8 @@ void typeInto(QWidget *widget, const QString &text)
 // The main window's part that the list works with, on one database file.
 struct ListFixture
 {
-    explicit ListFixture(const QString &path)
+    ListFixture()
     {
-        QVERIFY(db.open(path, 100));
         list.setObjectName(QStringLiteral("listFlights"));
         other.setObjectName(QStringLiteral("other"));
         auto *layout = new QVBoxLayout(&window);
@@ -74,6 +76,7 @@ struct ListFixture
             dragPixmap = drag.pixmap();
         });
     }
+    bool open(const QString &path) { return db.open(path, 100); }
     bool showActive()
     {
         window.resize(400, 600);
@@ -146,7 +149,7 @@ int flightCount(const TestFolder &folder)
 // An open Add a Flight dialog with its controls.
 struct DialogFixture
 {
-    explicit DialogFixture(const QString &path) { QVERIFY(db.open(path, 100)); }
+    bool open(const QString &path) { return db.open(path, 100); }
     bool showActive()
     {
         dialog.show();
@@ -288,7 +291,8 @@ void TestFlights::loadsUnscheduledFlightsOfDay()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QList<int> ids;
     const QStringList expected = expectedLines(folder, kSampleDay, &ids);
     QCOMPARE(expected.size(), 7);
@@ -320,7 +324,8 @@ void TestFlights::loadKeepsOnlyArrivalDayAndUnscheduled()
         "INSERT INTO Flights VALUES (5, NULL, NULL, 46363, 545, 46363, 630, 0);"
         "INSERT INTO Flights VALUES (6, 'NOTIMES', '', 46363, NULL, 46363, NULL, 0);"
         "INSERT INTO Flights VALUES (7, 'OVERLONG-DESC', '', 46363, 0, 46363, 30, 0);")));
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.flights.LoadList());
     QCOMPARE(f.lines(), QStringList({
                             "NOTIMES   Arr:--:--  Dep:--:-- ",
@@ -337,7 +342,8 @@ void TestFlights::dayWithoutFlightsSaysSoAtEachLoad()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.flights.LoadList());
     f.selector.setCurrentIndex(kDayWithoutFlights);
     QVERIFY(f.flights.LoadList());
@@ -359,7 +365,8 @@ void TestFlights::unreadableFlightsAreReported()
     TestFolder folder;
     QVERIFY(folder.installSample());
     QVERIFY(folder.runSql(QStringLiteral("DROP TABLE Flights;")));
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(!f.flights.LoadList());
     QCOMPARE(f.flights.count(), 0);
     QCOMPARE(f.boxes.count(), 1);
@@ -373,7 +380,8 @@ void TestFlights::deleteCommandFollowsListEvents()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList());
     QVERIFY(!f.deleteFlight.isEnabled());
@@ -417,7 +425,8 @@ void TestFlights::pressStartsDragOfSelectedFlight()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList());
 
@@ -425,7 +434,12 @@ void TestFlights::pressStartsDragOfSelectedFlight()
     QCOMPARE(f.drags, 1);
     QCOMPARE(f.dragId, f.flights.flightIdAt(3));
     QCOMPARE(f.dragData, QByteArray::number(*f.flights.flightIdAt(3)));
-    QVERIFY(!f.dragPixmap.isNull());
+    // The drag shows the aircraft picture itself, not the one drawn in its
+    // place when the picture cannot be read.
+    QVERIFY(QFile::exists(pictures::aircraft()));
+    const QPixmap aircraft = QIcon(pictures::aircraft()).pixmap(f.dragPixmap.size());
+    QVERIFY(!aircraft.isNull());
+    QCOMPARE(f.dragPixmap.toImage(), aircraft.toImage());
 
     // Other buttons drag too, but keep the line selected before.
     f.press(5, Qt::RightButton);
@@ -441,7 +455,6 @@ void TestFlights::pressStartsDragOfSelectedFlight()
     f.press(1, Qt::RightButton);
     QCOMPARE(f.drags, 4);
     QCOMPARE(f.dragId, std::nullopt);
-    QVERIFY(!FlightList::dragPicture().isNull());
 }
 
 void TestFlights::deleteSelectedFlight_data()
@@ -456,7 +469,8 @@ void TestFlights::deleteSelectedFlight()
     QFETCH(bool, confirm);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList());
     const QStringList before = f.lines();
@@ -495,7 +509,8 @@ void TestFlights::deletingEveryLineShowsNoMessage()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList());
     const int lines = f.flights.count();
@@ -511,7 +526,8 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList());
     const QStringList before = f.lines();
@@ -557,7 +573,8 @@ void TestFlights::dialogLayoutAndLists()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Add a Flight"));
     QCOMPARE(f.dialog.minimumSize(), QSize(368, 213));
     QCOMPARE(f.dialog.maximumSize(), QSize(368, 213));
@@ -619,7 +636,8 @@ void TestFlights::tabOrderFocusEnterAndEscape()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cbFlightDate"));
     QStringList order;
@@ -704,7 +722,8 @@ void TestFlights::validation()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     f.fill(dayDowns, description, arrive, depart);
     if (!arrive.isEmpty())
@@ -761,7 +780,8 @@ void TestFlights::storesTextsExactly()
     QFETCH(QString, notes);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     f.fill(3, description, QStringLiteral("9:00am"), QStringLiteral("9:10am"), notes);
     f.save();
@@ -797,7 +817,8 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList());
     const QStringList before = f.lines();
@@ -849,7 +870,8 @@ void TestFlights::lockedDatabaseKeepsDialogOpen()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     f.fill(1, QStringLiteral("AB1"), QStringLiteral("9:00am"), QStringLiteral("10:00am"),
            QStringLiteral("n"));

@@ -84,9 +84,8 @@ struct Screen : MainWindowFixture
         // Presses on the list select a line but run no real drag: one would
         // wait for the mouse in a loop of its own.
         window->flights().setDragRunner([](QDrag &) {});
-        clearLog();
         boxes.clear();
-        return true;
+        return clearLog();
     }
 
     Orvalis &view() const { return window->Orvalis1(); }
@@ -102,7 +101,7 @@ struct Screen : MainWindowFixture
                                      "(SELECT What FROM EditLog ORDER BY rowid)"))
             .toString();
     }
-    void clearLog() const { QVERIFY(folder.runSql(QStringLiteral("DELETE FROM EditLog;"))); }
+    bool clearLog() const { return folder.runSql(QStringLiteral("DELETE FROM EditLog;")); }
 
     BarPlace storedBar(int timeBarId) const
     {
@@ -761,7 +760,7 @@ void TestScheduleEdit::databaseRefusals()
     QVERIFY(s.start());
     if (!foreignSql.isEmpty()) {
         QVERIFY(s.folder.runSql(foreignSql));
-        s.clearLog();
+        QVERIFY(s.clearLog());
     }
     const int bars = s.barCount();
     std::optional<ForeignWriteLock> lock;

@@ -113,13 +113,13 @@ QList<ShownRow> expectedRows(Database &db, int day)
 // A loader with everything it talks to, on one database file.
 struct LoadFixture
 {
-    explicit LoadFixture(const QString &path, int day)
+    explicit LoadFixture(int day)
     {
-        QVERIFY(db.open(path, 200));
         selector.addItem(daynumbers::dayText(day), day);
         selector.addItem(daynumbers::dayText(day + 1), day + 1);
         selector.setCurrentIndex(0);
     }
+    bool open(const QString &path) { return db.open(path, 200); }
     Database db;
     ScheduleStore store{db};
     Orvalis view;
@@ -320,7 +320,8 @@ void TestScheduleView::loadsSampleDayAsGateByGateReadingDoes()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    LoadFixture f(folder.databasePath(), kSampleDay);
+    LoadFixture f(kSampleDay);
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.loader.LoadSchedule());
     QCOMPARE(f.boxes.count(), 0);
     QCOMPARE(f.view.StartDate(), kSampleDay);
@@ -355,7 +356,8 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
 {
     TestFolder folder;
     QVERIFY(makeFixture(folder));
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.loader.LoadSchedule());
     QCOMPARE(f.boxes.count(), 0);
 
@@ -420,7 +422,8 @@ void TestScheduleView::dayWithoutBarsShowsAllRows()
     TestFolder folder;
     QVERIFY(makeFixture(folder));
     QVERIFY(folder.runSql(QStringLiteral("DELETE FROM TimeBars WHERE TimeBarStartDate = 45001;")));
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     f.selector.setCurrentIndex(1);
     QVERIFY(f.loader.LoadSchedule());
     QCOMPARE(f.view.ItemCount(), 10);
@@ -435,7 +438,8 @@ void TestScheduleView::noGatesLeavesViewEmpty()
 {
     TestFolder folder;
     QVERIFY(folder.installEmptySchema());
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     f.view.AddItem(QStringLiteral("left over"));
     QVERIFY(f.loader.LoadSchedule());
     QCOMPARE(f.view.ItemCount(), 0);
@@ -461,7 +465,8 @@ void TestScheduleView::unreadableTablesAreReportedPlainly()
     TestFolder folder;
     QVERIFY(makeFixture(folder));
     QVERIFY(folder.runSql("DROP TABLE " + table + ";"));
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(!f.loader.LoadSchedule());
     QCOMPARE(f.boxes.count(), 1);
     const ScriptedMessageBoxes::Box box = f.boxes.boxes().first();
