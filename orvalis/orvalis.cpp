@@ -37,6 +37,14 @@ int today()
 {
     return int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
 }
+
+std::unique_ptr<QPrinter> defaultPrinter()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return {};
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
 } // namespace
 
 struct Orvalis::Private
@@ -60,6 +68,7 @@ struct Orvalis::Private
 
     QString tipsText;
     QString lastOutputError;
+    PrinterSource printerSource;
     bool readyQueued = false;
     bool scrollBarsQueued = false;
     mutable int labelWidth = -1; // -1: measure again
@@ -892,14 +901,19 @@ void Orvalis::setPicture(int index, const QPixmap &picture)
 
 bool Orvalis::PrintView()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
+    const std::unique_ptr<QPrinter> printer =
+        d->printerSource ? d->printerSource() : defaultPrinter();
+    if (!printer) {
         d->lastOutputError = QStringLiteral("No printer is installed.");
         return false;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    return PrintViewTo(printer);
+    printer->setPageOrientation(QPageLayout::Landscape);
+    return PrintViewTo(*printer);
+}
+
+void Orvalis::setPrinterSource(PrinterSource source)
+{
+    d->printerSource = std::move(source);
 }
 
 bool Orvalis::PrintViewTo(QPrinter &printer)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -246,6 +247,11 @@ public:
     // PrintViewTo prints on the printer as the caller set it up.
     bool PrintView();
     bool PrintViewTo(QPrinter &printer);
+    // Where PrintView prints: the default printer, unless a source is set
+    // (the tests print into PDF files). A source gives no printer when none
+    // is installed; an empty source restores the default printer.
+    using PrinterSource = std::function<std::unique_ptr<QPrinter>()>;
+    void setPrinterSource(PrinterSource source);
     // The number of pages PrintViewTo would print on this printer.
     int printPageCount(const QPrinter &printer) const;
     // Writes the whole schedule (every row, the whole time range) as a JPEG.

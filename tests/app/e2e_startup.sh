@@ -9,6 +9,7 @@ sample=$2
 work=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -23,13 +24,43 @@ export DISPLAY=:$(head -n1 "$work/display")
 unset QT_QPA_PLATFORM
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
+wm_pid=$!
+# A window mapped before the window manager runs is never shown: wait until
+# it announces itself on the root window.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #' \
+    || { echo "FAIL: no window manager"; exit 1; }
+
+visible() { # name -> the ids of its visible windows
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
 
 wait_for_window() { # name, seconds -> window id
     local id
     for _ in $(seq $((${2} * 10))); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        id=$(visible "$1" | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
+    done
+    return 1
+}
+
+# Presses Return in a message box once it has the focus, and waits until it
+# is gone. The key goes to the focused window, not to the box by its id: a
+# key sent to a window that closes on the press stays held in the X server.
+answer() { # window id, title
+    for _ in $(seq 10); do
+        timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+        if [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; then
+            xdotool key Return >/dev/null 2>&1 || true
+        fi
+        for _ in $(seq 20); do
+            visible "$2" | grep -qx "$1" || return 0
+            sleep 0.1
+        done
     done
     return 1
 }
@@ -58,16 +89,15 @@ cp "$exe" "$work/none/"
 "$work/none/$(basename "$exe")" &
 app_pid=$!
 title="VELDOR Databinding Error connecting to database"
-# Answer each box as it comes; both carry the same title, so they are told
-# apart by their windows.
+# Answer each box as it comes; both carry the same title, so the next one is
+# looked for only once the one before has gone.
 answered=()
 for _ in $(seq 300); do
     kill -0 "$app_pid" 2>/dev/null || break
-    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
+    id=$(visible "$title" | head -n1 || true)
     if [ -n "$id" ]; then
-        case " ${answered[*]} " in *" $id "*) ;; *) answered+=("$id") ;; esac
-        xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-        xdotool key --window "$id" Return >/dev/null 2>&1 || true
+        answered+=("$id")
+        answer "$id" "$title" || { echo "FAIL: message ${#answered[@]} was not answered"; exit 1; }
     fi
     sleep 0.1
 done

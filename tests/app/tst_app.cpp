@@ -3,6 +3,7 @@
 #include "app/helppages.h"
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
+#include "pdffile.h"
 #include "texts/daynumbers.h"
 
 #include <QAction>
@@ -12,7 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPrinterInfo>
+#include <QPrinter>
 #include <QtTest>
 
 namespace {
@@ -34,7 +35,8 @@ private slots:
     void mousePickReloads();
     void keysWorkInTheOpenDropDown();
     void shortcutsSwitchEditMode();
-    void printAsksForLandscapeThenReportsNoPrinter();
+    void printAsksForLandscapeThenPrints_data();
+    void printAsksForLandscapeThenPrints();
     void saveJpgWritesAndConfirms();
     void saveJpgFailureIsNotConfirmed();
     void helpPages_data();
@@ -253,22 +255,47 @@ void TestApp::shortcutsSwitchEditMode()
     QCOMPARE(w.Orvalis1().EditMode(), 0);
 }
 
-void TestApp::printAsksForLandscapeThenReportsNoPrinter()
+void TestApp::printAsksForLandscapeThenPrints_data()
 {
+    QTest::addColumn<bool>("printerInstalled");
+    QTest::newRow("printer") << true;
+    QTest::newRow("no printer") << false;
+}
+
+void TestApp::printAsksForLandscapeThenPrints()
+{
+    QFETCH(bool, printerInstalled);
     MainWindowFixture f;
     QVERIFY(f.start());
-    f.window->Orvalis1().setViewSettingD(150);
+    Orvalis &view = f.window->Orvalis1();
+    if (!printerInstalled)
+        view.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
+    view.setViewSettingD(150);
     f.boxes.answerNext(MessageBoxes::Answer::Cancel); // closing the box any way still prints
     f.window->menuItem(QStringLiteral("mnuPrintSchedule"))->trigger();
     QVERIFY(f.boxes.count() >= 1);
     QCOMPARE(f.boxes.boxes().at(0).text, QStringLiteral("Please set printer to landscape"));
     QCOMPARE(f.boxes.boxes().at(0).title, QStringLiteral("Print Schedule Plan"));
-    QCOMPARE(f.window->Orvalis1().PrintSettingA(), 150);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    QCOMPARE(view.PrintSettingA(), 150);
+    if (!printerInstalled) {
         QCOMPARE(f.boxes.count(), 2);
-        QVERIFY(
-            f.boxes.texts().at(1).startsWith(QStringLiteral("The schedule could not be printed.")));
+        QCOMPARE(f.boxes.texts().at(1),
+                 QStringLiteral("The schedule could not be printed.\n\nNo printer is installed."));
+        QCOMPARE(f.boxes.boxes().at(1).title, QStringLiteral("Print Schedule Plan"));
+        QVERIFY(!QFile::exists(f.printout()));
+        return;
     }
+    QCOMPARE(f.boxes.count(), 1);
+    // Landscape pages, as many as the view's zoom spreads the day over.
+    QPrinter landscape(QPrinter::HighResolution);
+    landscape.setOutputFormat(QPrinter::PdfFormat);
+    landscape.setPageOrientation(QPageLayout::Landscape);
+    const QList<QSizeF> pages = pdffile::pageSizes(f.printout());
+    QCOMPARE(pages.size(), view.printPageCount(landscape));
+    QVERIFY(pages.size() >= 2);
+    for (const QSizeF &page : pages)
+        QVERIFY2(page.width() > page.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
 }
 
 void TestApp::saveJpgWritesAndConfirms()

@@ -1,13 +1,13 @@
 #include "db/database.h"
 #include "db/databasestartup.h"
 #include "db/schedulestore.h"
+#include "foreignwritelock.h"
 #include "platform/clock.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 #include "texts/daynumbers.h"
 #include "texts/numberforms.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -230,20 +230,15 @@ void TestDb::lockedFileFailsPlainly()
     TestFolder folder;
     QVERIFY(folder.installSample());
     // Another program holds a write lock for longer than the program waits.
-    QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {folder.databasePath()});
-    QVERIFY(holder.waitForStarted());
-    holder.write("BEGIN EXCLUSIVE; UPDATE System SET FirstRun = FirstRun;\n.print locked\n");
-    QVERIFY(holder.waitForReadyRead(10000));
+    ForeignWriteLock other(folder.databasePath());
+    QVERIFY(other.held());
     Database db;
     FixedClock clock(QDate(2026, 12, 14));
     DatabaseStartup startup(db, clock, folder.path());
     QVERIFY(!startup.Connect2Database());
     QVERIFY(!startup.errors().isEmpty());
     QVERIFY2(startup.errors().last().contains("locked"), qPrintable(startup.errors().last()));
-    holder.write("ROLLBACK;\n.quit\n");
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(other.release());
     db.close();
     QCOMPARE(folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt(), 1);
 }

@@ -4,20 +4,25 @@
 #include "flights/addflight.h"
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
+#include "foreignwritelock.h"
+#include "listclick.h"
+#include "modaldriver.h"
+#include "resources/pictures.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 #include "texts/daynumbers.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDrag>
+#include <QFile>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -28,26 +33,6 @@ namespace {
 
 constexpr int kSampleDay = 46363;     // first day of the sample flights
 constexpr int kDayWithoutFlights = 8; // days after the first whose day lists no flight
-
-// Another program holding the write lock until the returned process ends.
-std::unique_ptr<QProcess> lockDatabase(const QString &path)
-{
-    auto holder = std::make_unique<QProcess>();
-    holder->start(QStringLiteral("sqlite3"), {path});
-    if (!holder->waitForStarted())
-        return {};
-    holder->write("BEGIN EXCLUSIVE; UPDATE System SET FirstRun = FirstRun;\n.print locked\n");
-    if (!holder->waitForReadyRead(10000))
-        return {};
-    return holder;
-}
-
-void unlock(QProcess &holder)
-{
-    holder.write("ROLLBACK;\n.quit\n");
-    holder.closeWriteChannel();
-    holder.waitForFinished(10000);
-}
 
 // Types text as a user would: keys for Latin-1 characters (a key with its
 // text beyond ASCII) and Enter for line breaks, the input method's commit
@@ -72,9 +57,8 @@ void typeInto(QWidget *widget, const QString &text)
 // The main window's part that the list works with, on one database file.
 struct ListFixture
 {
-    explicit ListFixture(const QString &path)
+    ListFixture()
     {
-        QVERIFY(db.open(path, 100));
         list.setObjectName(QStringLiteral("listFlights"));
         other.setObjectName(QStringLiteral("other"));
         auto *layout = new QVBoxLayout(&window);
@@ -88,6 +72,7 @@ struct ListFixture
             dragPixmap = drag.pixmap();
         });
     }
+    bool open(const QString &path) { return db.open(path, 100); }
     bool showActive()
     {
         window.resize(400, 600);
@@ -102,11 +87,13 @@ struct ListFixture
             out << flights.lineText(i);
         return out;
     }
+    // A click on a line, or below the lines when line is -1.
     void press(int line, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QPoint at = line < 0 ? QPoint(5, list.viewport()->height() - 3)
-                                   : list.visualItemRect(list.item(line)).center();
-        QTest::mouseClick(list.viewport(), button, {}, at);
+        if (line >= 0)
+            clickLine(list, line, button);
+        else
+            QTest::mouseClick(list.viewport(), button, {}, {5, list.viewport()->height() - 3});
     }
 
     Database db;
@@ -158,7 +145,7 @@ int flightCount(const TestFolder &folder)
 // An open Add a Flight dialog with its controls.
 struct DialogFixture
 {
-    explicit DialogFixture(const QString &path) { QVERIFY(db.open(path, 100)); }
+    bool open(const QString &path) { return db.open(path, 100); }
     bool showActive()
     {
         dialog.show();
@@ -302,7 +289,8 @@ void TestFlights::loadsUnscheduledFlightsOfDay()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QList<int> ids;
     const QStringList expected = expectedLines(folder, kSampleDay, &ids);
     QCOMPARE(expected.size(), 7);
@@ -334,7 +322,8 @@ void TestFlights::loadKeepsOnlyArrivalDayAndUnscheduled()
         "INSERT INTO Flights VALUES (5, NULL, NULL, 46363, 545, 46363, 630, 0);"
         "INSERT INTO Flights VALUES (6, 'NOTIMES', '', 46363, NULL, 46363, NULL, 0);"
         "INSERT INTO Flights VALUES (7, 'OVERLONG-DESC', '', 46363, 0, 46363, 30, 0);")));
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.flights.LoadList(f.day));
     QCOMPARE(f.lines(), QStringList({
                             "NOTIMES   Arr:--:--  Dep:--:-- ",
@@ -351,7 +340,8 @@ void TestFlights::dayWithoutFlightsSaysSoAtEachLoad()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.flights.LoadList(f.day));
     f.day = kSampleDay + kDayWithoutFlights;
     QVERIFY(f.flights.LoadList(f.day));
@@ -373,7 +363,8 @@ void TestFlights::unreadableFlightsAreReported()
     TestFolder folder;
     QVERIFY(folder.installSample());
     QVERIFY(folder.runSql(QStringLiteral("DROP TABLE Flights;")));
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(!f.flights.LoadList(f.day));
     QCOMPARE(f.flights.count(), 0);
     QCOMPARE(f.boxes.count(), 1);
@@ -387,7 +378,8 @@ void TestFlights::deleteCommandFollowsListEvents()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
     QVERIFY(!f.deleteFlight.isEnabled());
@@ -445,7 +437,8 @@ void TestFlights::deleteCommandFollowsEverySelectionKey()
     QFETCH(QString, typed);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
     f.list.setFocus();
@@ -463,7 +456,8 @@ void TestFlights::pressStartsDragOfSelectedFlight()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
 
@@ -471,7 +465,12 @@ void TestFlights::pressStartsDragOfSelectedFlight()
     QCOMPARE(f.drags, 1);
     QCOMPARE(f.dragId, f.flights.flightIdAt(3));
     QCOMPARE(f.dragData, QByteArray::number(*f.flights.flightIdAt(3)));
-    QVERIFY(!f.dragPixmap.isNull());
+    // The drag shows the aircraft picture itself, not the one drawn in its
+    // place when the picture cannot be read.
+    QVERIFY(QFile::exists(pictures::aircraft()));
+    const QPixmap aircraft = QIcon(pictures::aircraft()).pixmap(f.dragPixmap.size());
+    QVERIFY(!aircraft.isNull());
+    QCOMPARE(f.dragPixmap.toImage(), aircraft.toImage());
 
     // Other buttons drag too, but keep the line selected before.
     f.press(5, Qt::RightButton);
@@ -487,7 +486,6 @@ void TestFlights::pressStartsDragOfSelectedFlight()
     f.press(1, Qt::RightButton);
     QCOMPARE(f.drags, 4);
     QCOMPARE(f.dragId, std::nullopt);
-    QVERIFY(!FlightList::dragPicture().isNull());
 }
 
 void TestFlights::deleteSelectedFlight_data()
@@ -502,7 +500,8 @@ void TestFlights::deleteSelectedFlight()
     QFETCH(bool, confirm);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
     const QStringList before = f.lines();
@@ -541,7 +540,8 @@ void TestFlights::deletingEveryLineShowsNoMessage()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
     const int lines = f.flights.count();
@@ -557,16 +557,17 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
     const QStringList before = f.lines();
     f.press(1);
-    const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
-    QVERIFY(holder);
+    ForeignWriteLock other(folder.databasePath());
+    QVERIFY(other.held());
     QSignalSpy reload(&f.flights, &FlightList::reloadNeeded);
     f.flights.deleteSelectedFlight();
-    unlock(*holder);
+    QVERIFY(other.release());
 
     QCOMPARE(reload.count(), 1); // the window loads the day again
     QCOMPARE(f.boxes.count(), 2);
@@ -624,7 +625,8 @@ void TestFlights::dialogLayoutAndLists()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Add a Flight"));
     QCOMPARE(f.dialog.minimumSize(), QSize(368, 213));
     QCOMPARE(f.dialog.maximumSize(), QSize(368, 213));
@@ -686,7 +688,8 @@ void TestFlights::tabOrderFocusEnterAndEscape()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cbFlightDate"));
     QStringList order;
@@ -771,7 +774,8 @@ void TestFlights::validation()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     f.fill(dayDowns, description, arrive, depart);
     if (!arrive.isEmpty())
@@ -828,7 +832,8 @@ void TestFlights::storesTextsExactly()
     QFETCH(QString, notes);
     TestFolder folder;
     QVERIFY(folder.installSample());
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     f.fill(3, description, QStringLiteral("9:00am"), QStringLiteral("9:10am"), notes);
     f.save();
@@ -864,17 +869,18 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    ListFixture f(folder.databasePath());
+    ListFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     QVERIFY(f.flights.LoadList(f.day));
     const QStringList before = f.lines();
     f.press(3);
 
     bool driven = false;
-    std::function<void()> drive = [&] {
-        auto *dialog = qobject_cast<frmFlight *>(QApplication::activeModalWidget());
+    ModalDriver driver([&](QDialog &opened, int) {
+        auto *dialog = qobject_cast<frmFlight *>(&opened);
         if (!dialog) {
-            QTimer::singleShot(10, drive);
+            opened.reject();
             return;
         }
         auto *date = dialog->findChild<QComboBox *>(QStringLiteral("cbFlightDate"));
@@ -890,10 +896,7 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
         QTest::mouseClick(dialog->findChild<QPushButton *>(cancel ? QStringLiteral("cmdCancel")
                                                                   : QStringLiteral("cmdSave")),
                           Qt::LeftButton);
-        if (dialog->isVisible())
-            dialog->done(QDialog::Rejected); // never leave the test waiting
-    };
-    QTimer::singleShot(0, drive);
+    });
     addFlight(&f.window, kSampleDay, f.day, f.flights, f.store, f.boxes);
     QVERIFY(driven);
     QCOMPARE(f.boxes.count(), 0);
@@ -919,14 +922,15 @@ void TestFlights::lockedDatabaseKeepsDialogOpen()
     TestFolder folder;
     QVERIFY(folder.installSample());
     const int flights = flightCount(folder);
-    DialogFixture f(folder.databasePath());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.showActive());
     f.fill(1, QStringLiteral("AB1"), QStringLiteral("9:00am"), QStringLiteral("10:00am"),
            QStringLiteral("n"));
-    const std::unique_ptr<QProcess> holder = lockDatabase(folder.databasePath());
-    QVERIFY(holder);
+    ForeignWriteLock other(folder.databasePath());
+    QVERIFY(other.held());
     f.save();
-    unlock(*holder);
+    QVERIFY(other.release());
     QCOMPARE(f.boxes.count(), 1);
     const QString text = f.boxes.texts().first();
     QVERIFY2(text.startsWith("The flight could not be saved.\n\n"), qPrintable(text));

@@ -1,5 +1,7 @@
+#include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "orvalis/timescale.h"
+#include "pdffile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,11 +11,8 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -124,35 +123,16 @@ struct Fixture
 
     void press(QPoint p) { QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, p); }
     void release(QPoint p) { QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, p); }
-    // A move with the given buttons held (QTest::mouseMove carries none).
+    // A move with the given buttons held.
     void moveTo(QPoint p, Qt::MouseButtons buttons = Qt::LeftButton)
     {
-        QMouseEvent move(QEvent::MouseMove, p, port()->mapToGlobal(p), Qt::NoButton, buttons,
-                         Qt::NoModifier);
-        QApplication::sendEvent(port(), &move);
+        moveWithButton(port(), p, buttons);
     }
     // Press, a few moves on the way, no release.
-    void dragTo(QPoint from, QPoint to)
-    {
-        press(from);
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4);
-    }
-    void drag(QPoint from, QPoint to)
-    {
-        dragTo(from, to);
-        release(to);
-    }
+    void dragTo(QPoint from, QPoint to) { pressAndMove(port(), from, to, 4); }
+    void drag(QPoint from, QPoint to) { dragMouse(port(), from, to, 4); }
 };
 
-int pdfPageCount(const QString &file)
-{
-    QFile pdf(file);
-    if (!pdf.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(pdf.readAll());
-    return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
-}
 } // namespace
 
 class TestOrvalis : public QObject
@@ -916,7 +896,7 @@ void TestOrvalis::printPages()
     printer.setPageOrientation(QPageLayout::Landscape);
     const int expected = view.printPageCount(printer);
     QVERIFY2(view.PrintViewTo(printer), qPrintable(view.LastOutputError()));
-    QCOMPARE(pdfPageCount(printer.outputFileName()), expected);
+    QCOMPARE(pdffile::pageSizes(printer.outputFileName()).size(), expected);
     if (rows <= 10)
         QCOMPARE(expected, columns);
     else
@@ -925,9 +905,8 @@ void TestOrvalis::printPages()
 
 void TestOrvalis::printViewWithoutPrinter()
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        QSKIP("a printer is installed here");
     Orvalis view;
+    view.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
     QVERIFY(!view.PrintView());
     QCOMPARE(view.LastOutputError(), QStringLiteral("No printer is installed."));
 }

@@ -6,10 +6,6 @@
 //       prints "ready", then makes random schedule changes through
 //       ScheduleStore, one line "op <n> <kind> <result>" each, for ever or
 //       for the given number of operations.
-//   crashworker hold <database file> [milliseconds]
-//       takes the write lock with a change of its own, prints "locked", and
-//       on a line "commit" or "rollback" on its input ends that transaction;
-//       with a time, rolls back by itself after that time.
 
 #include "db/database.h"
 #include "db/databasestartup.h"
@@ -17,12 +13,8 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
-#include <QSqlQuery>
-#include <QThread>
 #include <cstdio>
-#include <iostream>
 #include <random>
-#include <string>
 
 namespace {
 
@@ -219,29 +211,6 @@ int edit(const QString &folder, quint64 seed, long long operations)
     return 0;
 }
 
-int hold(const QString &path, int releaseAfterMs)
-{
-    Database db;
-    if (!db.open(path) || !db.beginTransaction() ||
-        !db.exec(QStringLiteral("UPDATE System SET FirstRunDateInteger = FirstRunDateInteger"))) {
-        std::fprintf(stderr, "hold: %s\n", qPrintable(db.lastErrorText()));
-        return 2;
-    }
-    std::printf("locked\n");
-    std::fflush(stdout);
-    if (releaseAfterMs > 0) {
-        QThread::msleep(static_cast<unsigned long>(releaseAfterMs));
-        db.rollback();
-        return 0;
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (line == "commit")
-        return db.commit() ? 0 : 3;
-    db.rollback();
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -251,9 +220,6 @@ int main(int argc, char *argv[])
     if (args.size() >= 4 && args.at(1) == QLatin1String("edit"))
         return edit(args.at(2), args.at(3).toULongLong(),
                     args.size() >= 5 ? args.at(4).toLongLong() : 0);
-    if ((args.size() == 3 || args.size() == 4) && args.at(1) == QLatin1String("hold"))
-        return hold(args.at(2), args.size() == 4 ? args.at(3).toInt() : 0);
-    std::fprintf(stderr,
-                 "usage: crashworker edit <folder> <seed> [operations] | hold <file> [ms]\n");
+    std::fprintf(stderr, "usage: crashworker edit <folder> <seed> [operations]\n");
     return 1;
 }

@@ -5,7 +5,7 @@
 
 #include "invariants.h"
 #include "runoptions.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

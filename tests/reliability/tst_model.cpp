@@ -15,8 +15,11 @@
 #include "db/schedulestore.h"
 #include "desktop/twips.h"
 #include "flights/flightlist.h"
+#include "foreignwritelock.h"
 #include "invariants.h"
+#include "listclick.h"
 #include "mainwindowfixture.h"
+#include "modaldriver.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "runoptions.h"
@@ -32,12 +35,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
@@ -48,49 +47,8 @@
 
 namespace {
 
-// Acts on whatever modal dialog opens while an operation runs: the flight
-// picker and Add a Flight open inside the event that started them, so the
-// test meets them from a timer. A dialog still open after many visits is
-// closed, so a run never hangs.
-class ModalDriver
-{
-public:
-    using Act = std::function<void(QDialog &dialog, int visit)>;
-
-    explicit ModalDriver(Act act)
-        : m_act(std::move(act))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(1);
-    }
-    int dialogsSeen() const { return m_seen; }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || m_busy)
-            return;
-        if (dialog != m_current) {
-            m_current = dialog;
-            m_visit = 0;
-            ++m_seen;
-        }
-        m_busy = true;
-        if (++m_visit > 20)
-            dialog->reject();
-        else
-            m_act(*dialog, m_visit);
-        m_busy = false;
-    }
-
-    Act m_act;
-    QTimer m_timer;
-    QPointer<QDialog> m_current;
-    int m_visit = 0;
-    int m_seen = 0;
-    bool m_busy = false;
-};
+// How often the Add a Flight dialog is filled in before the run gives up on it.
+constexpr int kTries = 20;
 
 // Everything the window shows of the day: the schedule's rows with their
 // bars, and the list's lines.
@@ -174,7 +132,6 @@ bool expectedMessage(const QString &text, bool lockHeld)
         QStringLiteral("Please select an Arrival time!"),
         QStringLiteral("Please select a Departure time!"),
         QStringLiteral("Departure time cannot be equal to or before arrival time!"),
-        QStringLiteral("The schedule could not be printed.\n\nNo printer is installed."),
         QStringLiteral("The flight's stay at the gate would run past midnight. Please place it "
                        "earlier in the day."),
     };
@@ -240,21 +197,15 @@ public:
     {
         m_main.boxes.clear();
         const QString before = storedLinks();
-        QProcess holder;
-        holder.start(QStringLiteral(VELDOR_CRASHWORKER),
-                     {QStringLiteral("hold"), m_main.folder.databasePath()});
-        QByteArray out;
-        while (!out.contains("locked") && holder.waitForReadyRead(10000))
-            out += holder.readAllStandardOutput();
-        if (!out.contains("locked"))
+        ForeignWriteLock other(m_main.folder.databasePath());
+        if (!other.held())
             return QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
         const QString attempted = writingEdit(kind);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        holder.write("rollback\n");
-        holder.closeWriteChannel();
-        holder.waitForFinished(10000);
+        if (!other.release())
+            return QStringLiteral("the other program did not end cleanly");
 
         QStringList problems;
         if (!attempted.isEmpty())
@@ -294,7 +245,7 @@ public:
         }
         m_main.boxes.clear();
         m_main.boxes.answerNext(MessageBoxes::Answer::Ok);
-        clickLine(0);
+        clickLine(list(), 0);
         w().menuItem(QStringLiteral("mnuDeleteFlight"))->trigger();
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -383,11 +334,6 @@ private:
                                : QStringLiteral("mnuScheduleErase"))
             ->trigger();
     }
-    void clickLine(int index)
-    {
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
-                          list().visualItemRect(list().item(index)).center());
-    }
 
     QString runOperation()
     {
@@ -442,8 +388,7 @@ private:
             QListWidget &l = picker->listFlights();
             if (answer <= 6 && l.count() > 0) {
                 chosen = pick(0, l.count() - 1);
-                QTest::mouseClick(l.viewport(), Qt::LeftButton, {},
-                                  l.visualItemRect(l.item(chosen)).center());
+                clickLine(l, chosen);
                 QTest::mouseClick(&picker->cmdSelectFlight(), Qt::LeftButton);
             } else if (answer <= 8) {
                 QTest::mouseClick(&picker->cmdCancelSelect(), Qt::LeftButton);
@@ -534,7 +479,7 @@ private:
         int line = -1;
         if (list().count() > 0 && chance(90)) {
             line = pick(0, list().count() - 1);
-            clickLine(line);
+            clickLine(list(), line);
         }
         QPoint point;
         const int where = pick(0, 9);
@@ -563,7 +508,7 @@ private:
     QString addFlight()
     {
         QString what = QStringLiteral("add flight");
-        ModalDriver driver([&](QDialog &dialog, int visit) {
+        const ModalDriver::Act fill = [&](QDialog &dialog, int visit) {
             if (dialog.objectName() != QLatin1String("frmFlight")) {
                 dialog.reject();
                 return;
@@ -619,7 +564,9 @@ private:
                         .arg(arrive->currentData().toInt())
                         .arg(depart->currentData().toInt());
             QTest::mouseClick(save, Qt::LeftButton);
-        });
+        };
+        // A refused Save leaves the dialog open for the next try.
+        ModalDriver driver(fill, kTries);
         w().menuItem(QStringLiteral("mnuFlights"))->trigger();
         m_messages += m_main.boxes.count();
         return what;
@@ -630,7 +577,7 @@ private:
         int line = -1;
         if (list().count() > 0 && chance(90)) {
             line = pick(0, list().count() - 1);
-            clickLine(line);
+            clickLine(list(), line);
         }
         QAction *action = w().menuItem(QStringLiteral("mnuDeleteFlight"));
         const bool enabled = action->isEnabled();
@@ -718,19 +665,12 @@ private:
         return QStringLiteral("save picture");
     }
 
+    // The command as the menu gives it; the window prints into a PDF file.
     QString print()
     {
-        // The command as the menu gives it (no printer here), then the same
-        // schedule into a PDF file.
         w().menuItem(QStringLiteral("mnuPrintSchedule"))->trigger();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_output.filePath(QStringLiteral("schedule.pdf")));
-        printer.setPageOrientation(QPageLayout::Landscape);
-        const bool printed = view().PrintViewTo(printer);
         m_messages += m_main.boxes.count();
-        return QStringLiteral("print (pdf %1)")
-            .arg(printed ? QStringLiteral("written") : QStringLiteral("failed"));
+        return QStringLiteral("print");
     }
 
     // The bars and links as stored, to see that a refused edit wrote nothing.
@@ -781,7 +721,7 @@ private:
             const auto [row, start] = freeSpan(300);
             if (row < 0 || list().count() == 0)
                 return QStringLiteral("no free span or no listed flight to drop");
-            clickLine(0);
+            clickLine(list(), 0);
             const QPoint onControl = viewport()->mapTo(&view(), at(row, start));
             Q_EMIT view().DragDrop(&list(), twips::fromPixels(onControl.x()),
                                    twips::fromPixels(onControl.y()));
@@ -817,12 +757,9 @@ private:
     // write waits, then fails plainly, and the view returns to what is stored.
     QString lockedEdit()
     {
-        QProcess holder;
-        holder.start(QStringLiteral(VELDOR_CRASHWORKER),
-                     {QStringLiteral("hold"), m_main.folder.databasePath()});
-        QByteArray out;
-        while (!out.contains("locked") && holder.waitForReadyRead(10000))
-            out += holder.readAllStandardOutput();
+        ForeignWriteLock other(m_main.folder.databasePath());
+        if (!other.held())
+            m_modelProblem = QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
         QString what;
         switch (pick(0, 3)) {
@@ -842,9 +779,8 @@ private:
         // The deferred reload runs while the lock is still held: reading works.
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        holder.write("rollback\n");
-        holder.closeWriteChannel();
-        holder.waitForFinished(10000);
+        if (!other.release())
+            m_modelProblem = QStringLiteral("the other program did not end cleanly");
         return QStringLiteral("locked: ") + what;
     }
 
@@ -887,7 +823,6 @@ private:
     ScriptedMessageBoxes m_shadowBoxes;
     RecordingOpener m_shadowOpener;
     std::unique_ptr<frmMain> m_shadow;
-    QTemporaryDir m_output;
     std::map<QString, long long> m_counts;
     std::map<QString, long long> m_written; // operations that changed the database
     long long m_dialogs = 0;

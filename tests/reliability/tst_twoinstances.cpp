@@ -4,9 +4,10 @@
 
 #include "db/database.h"
 #include "db/schedulestore.h"
+#include "foreignwritelock.h"
 #include "invariants.h"
 #include "runoptions.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -17,44 +18,6 @@
 namespace {
 
 constexpr int kSampleBaseDay = 46363;
-
-// The other program, holding the write lock until told otherwise.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path, int releaseAfterMs = 0)
-    {
-        QStringList args{QStringLiteral("hold"), path};
-        if (releaseAfterMs > 0)
-            args.append(QString::number(releaseAfterMs));
-        m_process.start(QStringLiteral(VELDOR_CRASHWORKER), args);
-    }
-    ~LockHolder()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool waitUntilLocked()
-    {
-        QByteArray out;
-        while (!out.contains("locked") && m_process.waitForReadyRead(10000))
-            out += m_process.readAllStandardOutput();
-        return out.contains("locked");
-    }
-    bool release(const char *how = "rollback")
-    {
-        m_process.write(how);
-        m_process.write("\n");
-        m_process.closeWriteChannel();
-        return m_process.waitForFinished(10000) && m_process.exitCode() == 0;
-    }
-    bool waitForEnd() { return m_process.waitForFinished(30000) && m_process.exitCode() == 0; }
-
-private:
-    QProcess m_process;
-};
 
 // Everything the schedule shows, as one text, to see that nothing changed.
 QString contents(const TestFolder &folder)
@@ -120,8 +83,8 @@ void TestTwoInstances::writeMeetingLockFailsPlainly()
     QVERIFY(db.open(folder.databasePath(), 200));
     ScheduleStore store(db);
     {
-        LockHolder other(folder.databasePath());
-        QVERIFY(other.waitUntilLocked());
+        ForeignWriteLock other(folder.databasePath());
+        QVERIFY(other.held());
         QVERIFY(!write(store));
         // Plain words a user can read, not a driver's call chain.
         QCOMPARE(store.lastErrorText(), QStringLiteral("database is locked"));
@@ -149,12 +112,12 @@ void TestTwoInstances::writeWaitsForShortLock()
     Database db;
     QVERIFY(db.open(folder.databasePath(), 20000));
     ScheduleStore store(db);
-    LockHolder other(folder.databasePath(), 300);
-    QVERIFY(other.waitUntilLocked());
+    ForeignWriteLock other(folder.databasePath(), 300);
+    QVERIFY(other.held());
     int id = 0;
     QCOMPARE(store.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id),
              ScheduleStore::WriteResult::Done);
-    QVERIFY(other.waitForEnd());
+    QVERIFY(other.release());
 }
 
 // The other program placed a flight that this one still lists as

@@ -7,7 +7,10 @@
 #include "desktop/documentopener.h"
 #include "desktop/twips.h"
 #include "flights/flightlist.h"
+#include "foreignwritelock.h"
+#include "listclick.h"
 #include "mainwindowfixture.h"
+#include "modaldriver.h"
 #include "mousedrag.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
@@ -18,17 +21,13 @@
 #include <QDrag>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTimer>
-#include <QUuid>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -85,9 +84,8 @@ struct Screen : MainWindowFixture
         // Presses on the list select a line but run no real drag: one would
         // wait for the mouse in a loop of its own.
         window->flights().setDragRunner([](QDrag &) {});
-        clearLog();
         boxes.clear();
-        return true;
+        return clearLog();
     }
 
     Orvalis &view() const { return window->Orvalis1(); }
@@ -103,7 +101,7 @@ struct Screen : MainWindowFixture
                                      "(SELECT What FROM EditLog ORDER BY rowid)"))
             .toString();
     }
-    void clearLog() const { QVERIFY(folder.runSql(QStringLiteral("DELETE FROM EditLog;"))); }
+    bool clearLog() const { return folder.runSql(QStringLiteral("DELETE FROM EditLog;")); }
 
     BarPlace storedBar(int timeBarId) const
     {
@@ -187,12 +185,6 @@ struct Screen : MainWindowFixture
             out.append(list().item(i)->text());
         return out;
     }
-    void clickLine(int index) const
-    {
-        QListWidget &l = list();
-        QTest::mouseClick(l.viewport(), Qt::LeftButton, {},
-                          l.visualItemRect(l.item(index)).center());
-    }
     void eraseMode() const
     {
         window->menuItem(QStringLiteral("mnuScheduleErase"))->trigger();
@@ -202,101 +194,15 @@ struct Screen : MainWindowFixture
 
 // Acts on the flight picker once it is open. The picker is modal and opens
 // inside the schedule's own mouse event, so the test meets it from a timer.
-// Should it not close, it is closed after a few seconds: a test never hangs.
-class PickerDriver
+ModalDriver::Act onPicker(std::function<void(frmSelectFlight &)> act)
 {
-public:
-    explicit PickerDriver(std::function<void(frmSelectFlight &)> act)
-        : m_act(std::move(act))
-    {
-        m_deadline.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(5);
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    void poll()
-    {
-        auto *picker = qobject_cast<frmSelectFlight *>(QApplication::activeModalWidget());
-        if (picker && !m_opened) {
-            m_opened = true;
-            m_act(*picker);
-            if (picker->isVisible())
-                m_stuck = picker;
-            return;
-        }
-        if (m_deadline.hasExpired(5000)) {
-            m_timer.stop();
-            if (m_stuck)
-                m_stuck->cmdCancelSelect_Click();
-        }
-    }
-
-    std::function<void(frmSelectFlight &)> m_act;
-    QTimer m_timer;
-    QElapsedTimer m_deadline;
-    bool m_opened = false;
-    QPointer<frmSelectFlight> m_stuck;
-};
-
-void clickLineOf(frmSelectFlight &picker, int index)
-{
-    QListWidget &l = picker.listFlights();
-    QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, l.visualItemRect(l.item(index)).center());
+    return [act = std::move(act)](QDialog &dialog, int) {
+        if (auto *picker = qobject_cast<frmSelectFlight *>(&dialog))
+            act(*picker);
+        else
+            dialog.reject();
+    };
 }
-
-// Another program holding the database's write lock, through the sqlite3
-// shell, for as long as the object lives.
-class ForeignLock
-{
-public:
-    explicit ForeignLock(const QString &path)
-        : m_path(path)
-    {
-        m_shell.start(QStringLiteral("sqlite3"), {path});
-        m_shell.waitForStarted();
-        m_shell.write(".timeout 5000\nBEGIN EXCLUSIVE;\n");
-    }
-    ~ForeignLock() { release(); }
-    // True once a write from elsewhere is refused.
-    bool held() const
-    {
-        return QTest::qWaitFor([this] { return !canWrite(); }, 5000);
-    }
-    void release()
-    {
-        if (m_shell.state() == QProcess::NotRunning)
-            return;
-        m_shell.write("ROLLBACK;\n.quit\n");
-        m_shell.closeWriteChannel();
-        m_shell.waitForFinished(5000);
-    }
-
-private:
-    bool canWrite() const
-    {
-        const QString name = QUuid::createUuid().toString();
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(m_path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                if (ok)
-                    q.exec(QStringLiteral("ROLLBACK"));
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
-    }
-
-    QString m_path;
-    QProcess m_shell;
-};
 
 } // namespace
 
@@ -337,13 +243,13 @@ void TestScheduleEdit::drawThenSelectStoresTheBarWithItsFlight()
 
     QStringList offered;
     int selectedAtLoad = -1;
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         for (int i = 0; i < picker.listFlights().count(); ++i)
             offered.append(picker.listFlights().item(i)->text());
         selectedAtLoad = picker.listFlights().currentRow();
-        clickLineOf(picker, 1); // BA 7791, flight 36
+        clickLine(picker.listFlights(), 1); // BA 7791, flight 36
         QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
 
     QVERIFY(driver.opened());
@@ -377,7 +283,7 @@ void TestScheduleEdit::pickerLayout()
     Screen s;
     QVERIFY(s.start());
     bool checked = false;
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         QCOMPARE(picker.windowTitle(), QStringLiteral("Please select a flight"));
         QVERIFY(picker.isModal());
         QVERIFY(picker.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -417,7 +323,7 @@ void TestScheduleEdit::pickerLayout()
         QCOMPARE(list->geometry(), twips::toPixels(0, 0, 3930, 7230));
         checked = true;
         QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
     QVERIFY(driver.opened());
     QVERIFY(checked);
@@ -439,13 +345,13 @@ void TestScheduleEdit::drawThenCancelLeavesNothing()
     const QStringList lines = s.lines();
     const int barsBefore = s.barCount();
 
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         QCOMPARE(s.barsOf(2), 2); // the drawn bar is there while picking
         if (closeBox)
             picker.close();
         else
             QTest::mouseClick(&picker.cmdCancelSelect(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
     QVERIFY(driver.opened());
     QCOMPARE(s.barsOf(2), 1);
@@ -481,9 +387,9 @@ void TestScheduleEdit::drawnBarIsJudgedByOverlap()
     Screen s;
     QVERIFY(s.start());
 
-    PickerDriver driver([](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([](frmSelectFlight &picker) {
         QTest::mouseClick(&picker.cmdCancelSelect(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, from), s.atGate(2, to));
 
     QCOMPARE(driver.opened(), !refused);
@@ -507,14 +413,14 @@ void TestScheduleEdit::pickerWithoutFlights()
     const int barsBefore = s.barCount();
 
     bool stayedOpen = false;
-    PickerDriver driver([&](frmSelectFlight &picker) {
+    ModalDriver driver(onPicker([&](frmSelectFlight &picker) {
         QCOMPARE(picker.listFlights().count(), 0);
         QVERIFY(!picker.cmdSelectFlight().isEnabled());
         QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
         picker.cmdSelectFlight_Click(); // even when reached another way
         stayedOpen = picker.isVisible();
         QTest::mouseClick(&picker.cmdCancelSelect(), Qt::LeftButton);
-    });
+    }));
     dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
     QVERIFY(driver.opened());
     QVERIFY(stayedOpen);
@@ -719,7 +625,7 @@ void TestScheduleEdit::drop()
         point = QPoint(s.atGate(2, 615).x(), s.view().headerHeight() - 2);
 
     if (line >= 0)
-        s.clickLine(line);
+        clickLine(s.list(), line);
     QCOMPARE(s.list().currentRow() >= 0 && s.list().currentItem()->isSelected(), line >= 0);
     // The window system reports the drop in twips from the control's corner.
     const QPoint onControl = s.viewport()->mapTo(&s.view(), point);
@@ -854,31 +760,31 @@ void TestScheduleEdit::databaseRefusals()
     QVERIFY(s.start());
     if (!foreignSql.isEmpty()) {
         QVERIFY(s.folder.runSql(foreignSql));
-        s.clearLog();
+        QVERIFY(s.clearLog());
     }
     const int bars = s.barCount();
-    std::unique_ptr<ForeignLock> lock;
+    std::optional<ForeignWriteLock> lock;
     if (locked) {
-        lock = std::make_unique<ForeignLock>(s.folder.databasePath());
+        lock.emplace(s.folder.databasePath());
         QVERIFY(lock->held());
     }
 
-    std::unique_ptr<PickerDriver> driver;
+    std::unique_ptr<ModalDriver> driver;
     if (operation == QLatin1String("move")) {
         const QPoint from = s.barMiddle(2, 705);
         dragMouse(s.viewport(), from,
                   QPoint(s.atGate(2, s.view().minuteAt(from.x()) + 60).x(), from.y()));
     } else if (operation == QLatin1String("select")) {
-        driver = std::make_unique<PickerDriver>([](frmSelectFlight &picker) {
+        driver = std::make_unique<ModalDriver>(onPicker([](frmSelectFlight &picker) {
             QTest::mouseClick(&picker.cmdSelectFlight(), Qt::LeftButton);
-        });
+        }));
         dragMouse(s.viewport(), s.atGate(2, 480), s.atGate(2, 540));
         QVERIFY(driver->opened());
     } else if (operation == QLatin1String("erase")) {
         s.eraseMode();
         QTest::mouseClick(s.viewport(), Qt::LeftButton, {}, s.barMiddle(2, 705));
     } else {
-        s.clickLine(0);
+        clickLine(s.list(), 0);
         const QPoint onControl = s.viewport()->mapTo(&s.view(), s.atGate(2, 480));
         Q_EMIT s.view().DragDrop(&s.list(), twips::fromPixels(onControl.x()),
                                  twips::fromPixels(onControl.y()));
@@ -890,7 +796,7 @@ void TestScheduleEdit::databaseRefusals()
     if (locked)
         QVERIFY(s.boxes.texts().first().size() > message.size()); // the engine's reason
     if (lock)
-        lock->release();
+        QVERIFY(lock->release());
 
     const QString storedKeys =
         QStringLiteral(

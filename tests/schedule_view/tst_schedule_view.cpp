@@ -5,7 +5,7 @@
 #include "schedule_view/bartexts.h"
 #include "schedule_view/scheduleloader.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 #include "texts/daynumbers.h"
 
 #include <QSqlQuery>
@@ -112,11 +112,11 @@ QList<ShownRow> expectedRows(Database &db, int day)
 // A loader with everything it talks to, on one database file.
 struct LoadFixture
 {
-    explicit LoadFixture(const QString &path, int shownDay)
+    explicit LoadFixture(int shownDay)
         : day(shownDay)
     {
-        QVERIFY(db.open(path, 200));
     }
+    bool open(const QString &path) { return db.open(path, 200); }
     Database db;
     ScheduleStore store{db};
     Orvalis view;
@@ -317,7 +317,8 @@ void TestScheduleView::loadsSampleDayAsGateByGateReadingDoes()
 {
     TestFolder folder;
     QVERIFY(folder.installSample());
-    LoadFixture f(folder.databasePath(), kSampleDay);
+    LoadFixture f(kSampleDay);
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 0);
     QCOMPARE(f.view.StartDate(), kSampleDay);
@@ -352,7 +353,8 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
 {
     TestFolder folder;
     QVERIFY(makeFixture(folder));
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 0);
 
@@ -417,7 +419,8 @@ void TestScheduleView::dayWithoutBarsShowsAllRows()
     TestFolder folder;
     QVERIFY(makeFixture(folder));
     QVERIFY(folder.runSql(QStringLiteral("DELETE FROM TimeBars WHERE TimeBarStartDate = 45001;")));
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     f.day += 1;
     QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.view.ItemCount(), 10);
@@ -432,7 +435,8 @@ void TestScheduleView::noGatesLeavesViewEmpty()
 {
     TestFolder folder;
     QVERIFY(folder.installEmptySchema());
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     f.view.AddItem(QStringLiteral("left over"));
     QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.view.ItemCount(), 0);
@@ -458,7 +462,8 @@ void TestScheduleView::unreadableTablesAreReportedPlainly()
     TestFolder folder;
     QVERIFY(makeFixture(folder));
     QVERIFY(folder.runSql("DROP TABLE " + table + ";"));
-    LoadFixture f(folder.databasePath(), kFixtureDay);
+    LoadFixture f(kFixtureDay);
+    QVERIFY(f.open(folder.databasePath()));
     QVERIFY(!f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 1);
     const ScriptedMessageBoxes::Box box = f.boxes.boxes().first();

@@ -1,6 +1,9 @@
 #include "mainwindowfixture.h"
 
+#include "orvalis/orvalis.h"
+
 #include <QApplication>
+#include <QPrinter>
 #include <QTest>
 
 bool MainWindowFixture::start(bool installSample)
@@ -10,9 +13,20 @@ bool MainWindowFixture::start(bool installSample)
     if (installSample && !folder.installSample())
         return false;
     window = std::make_unique<frmMain>(db, boxes, opener, clock, folder.path());
+    window->Orvalis1().setPrinterSource([file = printout()] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        return printer;
+    });
     QObject::connect(window.get(), &frmMain::endProgram,
                      [this](int code) { endRequests.append(code); });
     window->resize(windowSize);
     window->show();
     return QTest::qWaitFor([this] { return window->startedUp(); }, 5000);
+}
+
+QString MainWindowFixture::printout() const
+{
+    return folder.path() + QStringLiteral("/printout.pdf");
 }

@@ -5,13 +5,14 @@
 #include "platform/clock.h"
 #include "recordingopener.h"
 #include "scriptedmessageboxes.h"
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <memory>
 
 // The real main window on a fresh copy of the sample database, with every
 // message box and document hand-over recorded. The clock says 14 December
-// 2026, a week after the sample's base day.
+// 2026, a week after the sample's base day. Printing goes into a PDF file in
+// the test's folder, never to a printer.
 struct MainWindowFixture
 {
     TestFolder folder;
@@ -26,4 +27,6 @@ struct MainWindowFixture
     // Installs the sample unless told otherwise, then opens the window and
     // waits for its start-up.
     bool start(bool installSample = true);
+    // Where the window's Print command puts the schedule.
+    QString printout() const;
 };

@@ -1,4 +1,4 @@
-#include "testdatabase.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>

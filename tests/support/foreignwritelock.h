@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// Another program holding the database file's write lock: it has begun a
+// change of its own and not finished it, so every write from elsewhere waits
+// for it while reading goes on. It is the sqlite3 shell; the lock ends with
+// release() or with the object.
+class ForeignWriteLock
+{
+public:
+    // With releaseAfterMs the other program gives the lock up by itself after
+    // that time.
+    explicit ForeignWriteLock(const QString &databasePath, int releaseAfterMs = 0);
+    ~ForeignWriteLock();
+    ForeignWriteLock(const ForeignWriteLock &) = delete;
+    ForeignWriteLock &operator=(const ForeignWriteLock &) = delete;
+
+    // Waits until the lock is taken; false when it could not be.
+    bool held();
+    // Ends the other program's change without storing it (or waits for the
+    // timed release); true when the program ended cleanly.
+    bool release();
+
+private:
+    void endInput();
+
+    QProcess m_shell;
+    bool m_inputOpen = true;
+    QByteArray m_output;
+};
