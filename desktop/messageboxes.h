@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // Every message the program shows goes through this interface, so that tests
@@ -27,4 +28,10 @@ class DesktopMessageBoxes : public MessageBoxes
 public:
     Answer show(QWidget *parent, const QString &text, const QString &title,
                 Buttons buttons) override;
+
+    // The width a box needs so that the window manager can show its whole
+    // title: the title in the title bar's font plus the frame's buttons.
+    static int widthForTitle(const QString &title);
+    // Widens the box to that width; its text, buttons and icon stay.
+    static void fitTitle(QMessageBox &box);
 };
