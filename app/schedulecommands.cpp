@@ -48,12 +48,12 @@ void ScheduleCommands::mnuSaveJPG_Click()
 
 void ScheduleCommands::mnuScheduleEdit_Click()
 {
-    m_view.setEditMode(0);
+    m_view.setEditMode(Orvalis::DrawMoveResizeMode);
 }
 
 void ScheduleCommands::mnuScheduleErase_Click()
 {
-    m_view.setEditMode(1);
+    m_view.setEditMode(Orvalis::EraseMode);
 }
 
 void ScheduleCommands::mnuPropertyPages_Click()

@@ -185,6 +185,9 @@ int flightBarDef = 0;
 void setUp(Orvalis &view)
 {
     view.resize(1920, 1080);
+    // The program's design texts.
+    view.setTitle(QStringLiteral("Tarvica"));
+    view.setColumnHeader(QStringLiteral("Gate"));
     view.setViewFlagA(true);
     view.setViewSettingB(2);
     view.setViewFlagB(false);
@@ -428,9 +431,12 @@ int main(int argc, char **argv)
         if (!shot.isEmpty() && name == QStringLiteral("atl")) {
             // With the program's pictures, where this platform can read them.
             const QString pictures = QStringLiteral(VELDOR_RESOURCES_DIR);
-            view.setPicture(0, QPixmap(pictures + QStringLiteral("/tailfin.svg")));
-            view.setPicture(1, QPixmap(pictures + QStringLiteral("/nose1.svg")));
-            view.setPicture(2, QPixmap(pictures + QStringLiteral("/nose2.svg")));
+            view.setPicture(Orvalis::HeadingPicture,
+                            QPixmap(pictures + QStringLiteral("/tailfin.svg")));
+            view.setPicture(Orvalis::TitleLeadPicture,
+                            QPixmap(pictures + QStringLiteral("/nose1.svg")));
+            view.setPicture(Orvalis::TitleTrailPicture,
+                            QPixmap(pictures + QStringLiteral("/nose2.svg")));
             view.verticalScrollBar()->setValue(0);
             repaint(view);
             canvas(view).save(shot);

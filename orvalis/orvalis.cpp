@@ -95,13 +95,13 @@ struct Orvalis::Private
     {
         if (titleHeightCache < 0)
             titleHeightCache =
-                std::max(QFontMetrics(settings.fonts[ViewSettings::TitleFont]).height() + 10, 30);
+                std::max(QFontMetrics(settings.fonts[Orvalis::TitleFont]).height() + 10, 30);
         return titleHeightCache;
     }
     int rulerHeight() const
     {
         if (rulerHeightCache < 0)
-            rulerHeightCache = QFontMetrics(settings.fonts[ViewSettings::RulerFont]).height() + 12;
+            rulerHeightCache = QFontMetrics(settings.fonts[Orvalis::RulerFont]).height() + 12;
         return rulerHeightCache;
     }
     // Fonts changed: measure the header and the labels again.
@@ -131,8 +131,8 @@ struct Orvalis::Private
     {
         if (labelWidth >= 0)
             return labelWidth;
-        const QFontMetrics labels(settings.fonts[ViewSettings::LabelFont]);
-        const QFontMetrics header(settings.fonts[ViewSettings::HeaderFont]);
+        const QFontMetrics labels(settings.fonts[Orvalis::LabelFont]);
+        const QFontMetrics header(settings.fonts[Orvalis::ColumnHeaderFont]);
         int widest = header.horizontalAdvance(settings.columnHeader);
         for (int r = 0; r < model.rowCount(); ++r) {
             const ScheduleRow *row = model.row(r);
@@ -253,7 +253,7 @@ struct Orvalis::Private
         if (!settings.readOnly && hit.onBar()) {
             const TimeBar *bar = model.bar(hit.row, hit.bar);
             const bool movable = bar->settingA != 1 && rowTakesBars(hit.row);
-            if (settings.editMode == 1)
+            if (settings.editMode == Orvalis::EraseMode)
                 shape = bar->settingA != 1 ? Qt::PointingHandCursor : Qt::ForbiddenCursor;
             else if (!movable)
                 shape = Qt::ForbiddenCursor;
@@ -261,8 +261,8 @@ struct Orvalis::Private
                 shape = Qt::SizeAllCursor;
             else
                 shape = Qt::SizeHorCursor;
-        } else if (!settings.readOnly && settings.editMode == 0 && hit.part == Hit::RowArea &&
-                   rowTakesBars(hit.row)) {
+        } else if (!settings.readOnly && settings.editMode == Orvalis::DrawMoveResizeMode &&
+                   hit.part == Hit::RowArea && rowTakesBars(hit.row)) {
             shape = Qt::CrossCursor;
         }
         if (q->viewport()->cursor().shape() != shape)
@@ -356,7 +356,7 @@ int Orvalis::AddItem(const QString &text)
     d->layoutChanged();
     // A wider label widens the column; measuring one label is enough.
     if (width >= 0) {
-        const QFontMetrics labels(d->settings.fonts[ViewSettings::LabelFont]);
+        const QFontMetrics labels(d->settings.fonts[Orvalis::LabelFont]);
         d->labelWidth = std::clamp(std::max(width, labels.horizontalAdvance(text) + 16),
                                    MinLabelWidth, MaxLabelWidth);
     }
@@ -623,14 +623,14 @@ int Orvalis::TimeBarOverlaps(int row, int bar, int targetRow) const
 
 // ---- Mouse ----------------------------------------------------------------
 
-int Orvalis::EditMode() const
+Orvalis::MouseMode Orvalis::EditMode() const
 {
     return d->settings.editMode;
 }
 
-void Orvalis::setEditMode(int mode)
+void Orvalis::setEditMode(MouseMode mode)
 {
-    if (mode != 0 && mode != 1)
+    if (mode != DrawMoveResizeMode && mode != EraseMode)
         return;
     if (mode != d->settings.editMode)
         CancelMouseAction();
@@ -672,30 +672,31 @@ void Orvalis::DragDropAt(int x, int y)
 {
     const QPoint point = viewport()->mapFrom(this, QPoint(x, y));
     const Hit hit = d->hitAt(point);
-    int area = 0;
+    DropArea area = OutsideArea;
     switch (hit.part) {
     case Hit::Title:
     case Hit::Ruler:
-        area = 4;
+        area = HeaderArea;
         break;
     case Hit::Label:
-        area = 1;
+        area = LabelArea;
         break;
     case Hit::RowArea:
     case Hit::BarBody:
     case Hit::LeftEdge:
     case Hit::RightEdge:
-        area = d->rowTakesBars(hit.row) ? 2 : 3;
+        area = d->rowTakesBars(hit.row) ? BarArea : LockedBarArea;
         break;
     case Hit::Nothing:
-        area = 0;
+        area = OutsideArea;
         break;
     }
+    const bool inRow = area == BarArea || area == LockedBarArea;
     // Beside the shown range (a narrow range in a wide window) nothing lies.
-    if ((area == 2 || area == 3) &&
-        (hit.minute < d->firstMinute() || hit.minute >= d->lastMinute()))
-        area = 0;
-    const int overlap = (area == 2 || area == 3) ? d->model.barsAt(hit.row, hit.minute) : 0;
+    if (inRow && (hit.minute < d->firstMinute() || hit.minute >= d->lastMinute()))
+        area = OutsideArea;
+    const int overlap =
+        (area == BarArea || area == LockedBarArea) ? d->model.barsAt(hit.row, hit.minute) : 0;
     const int time = int(hit.minute - TimeScale::absolute(d->startDate, 0));
     Q_EMIT DragDropInfo(area, hit.part == Hit::Nothing ? -1 : hit.row, overlap, time);
 }
@@ -707,7 +708,7 @@ int Orvalis::SnapMinutes() const
 
 void Orvalis::setSnapMinutes(int minutes)
 {
-    d->settings.snapMinutes = std::clamp(minutes, 1, 240);
+    d->settings.snapMinutes = std::clamp(minutes, MinSnapMinutes, MaxSnapMinutes);
 }
 
 // ---- Tips -----------------------------------------------------------------
@@ -765,10 +766,8 @@ int Orvalis::ViewSettingB() const
 
 void Orvalis::setViewSettingB(int ticksPerHour)
 {
-    // Only subdivisions that split an hour into whole minutes.
-    static constexpr int Allowed[] = {1, 2, 3, 4, 5, 6, 10, 12};
-    int chosen = 1;
-    for (const int a : Allowed) {
+    int chosen = TicksPerHourChoices.front();
+    for (const int a : TicksPerHourChoices) {
         if (a <= ticksPerHour)
             chosen = a;
     }
@@ -783,8 +782,7 @@ int Orvalis::ViewSettingC() const
 
 void Orvalis::setViewSettingC(int pixels)
 {
-    d->settings.rowHeight =
-        std::clamp(pixels, ViewSettings::MinRowHeight, ViewSettings::MaxRowHeight);
+    d->settings.rowHeight = std::clamp(pixels, MinRowHeight, MaxRowHeight);
     d->layoutChanged();
 }
 
@@ -795,7 +793,7 @@ int Orvalis::ViewSettingD() const
 
 void Orvalis::setViewSettingD(int percent)
 {
-    d->settings.zoom = std::clamp(percent, 10, 1000);
+    d->settings.zoom = std::clamp(percent, MinZoom, MaxZoom);
     d->layoutChanged();
 }
 
@@ -864,27 +862,27 @@ void Orvalis::setColumnHeader(const QString &header)
     d->layoutChanged();
 }
 
-void Orvalis::setFont(int index, const QFont &font)
+void Orvalis::setRoleFont(FontRole role, const QFont &font)
 {
-    if (index < 0 || index >= ViewSettings::FontCount)
+    if (role < 0 || role >= ViewSettings::FontCount)
         return;
-    d->settings.fonts[size_t(index)] = font;
+    d->settings.fonts[size_t(role)] = font;
     d->fontsChanged();
     d->layoutChanged();
 }
 
-QFont Orvalis::Font(int index) const
+QFont Orvalis::roleFont(FontRole role) const
 {
-    if (index < 0 || index >= ViewSettings::FontCount)
+    if (role < 0 || role >= ViewSettings::FontCount)
         return QFont();
-    return d->settings.fonts[size_t(index)];
+    return d->settings.fonts[size_t(role)];
 }
 
-void Orvalis::setPicture(int index, const QPixmap &picture)
+void Orvalis::setPicture(PictureSlot slot, const QPixmap &picture)
 {
-    if (index < 0 || index >= ViewSettings::PictureCount)
+    if (slot < 0 || slot >= ViewSettings::PictureCount)
         return;
-    d->settings.pictures[size_t(index)] = picture;
+    d->settings.pictures[size_t(slot)] = picture;
     viewport()->update();
 }
 
@@ -1101,7 +1099,7 @@ void Orvalis::mousePressEvent(QMouseEvent *event)
         if (bar->settingA == 1)
             return; // locked against the mouse
         MouseEditor::Action action = MouseEditor::Action::Erase;
-        if (d->settings.editMode == 0) {
+        if (d->settings.editMode == DrawMoveResizeMode) {
             if (!d->rowTakesBars(hit.row))
                 return;
             action = hit.part == Hit::LeftEdge    ? MouseEditor::Action::ResizeStart
@@ -1111,8 +1109,8 @@ void Orvalis::mousePressEvent(QMouseEvent *event)
         d->editor.pressBar(action, hit.row, bar->id, bar->start, bar->end, minute, pos, limits);
         return;
     }
-    if (d->settings.editMode == 0 && hit.part == Hit::RowArea && d->rowTakesBars(hit.row) &&
-        hit.minute >= d->firstMinute() && hit.minute < d->lastMinute())
+    if (d->settings.editMode == DrawMoveResizeMode && hit.part == Hit::RowArea &&
+        d->rowTakesBars(hit.row) && hit.minute >= d->firstMinute() && hit.minute < d->lastMinute())
         d->editor.pressDraw(hit.row, minute, pos, limits);
 }
 

@@ -84,7 +84,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
     }
 
     // Row separators, heading rows and bars.
-    const QFont &captionFont = m_settings.fonts[ViewSettings::CaptionFont];
+    const QFont &captionFont = m_settings.fonts[Orvalis::CaptionFont];
     if (!(captionFont == m_captionSource)) {
         m_captionSource = captionFont;
         // Fully hinted glyphs sit on whole pixels: crisper at caption sizes,
@@ -369,10 +369,10 @@ void SchedulePainter::paintLabels(QPainter &painter, const ViewFrame &frame,
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(column & dirty, m_settings.labelBackground);
-    const QFont &labelFont = m_settings.fonts[ViewSettings::LabelFont];
-    const QFont &headingFont = m_settings.fonts[ViewSettings::HeadingFont];
+    const QFont &labelFont = m_settings.fonts[Orvalis::LabelFont];
+    const QFont &headingFont = m_settings.fonts[Orvalis::HeadingFont];
     const QFontMetrics labelMetrics(labelFont);
-    const QPixmap &fin = m_settings.pictures[ViewSettings::TailFin];
+    const QPixmap &fin = m_settings.pictures[Orvalis::HeadingPicture];
     for (int r = first; r <= last; ++r) {
         const ScheduleRow *row = m_model.row(r);
         const QRect rowRect = frame.rows.rowRect(r);
@@ -453,14 +453,14 @@ void SchedulePainter::paintTitle(QPainter &painter, const ViewFrame &frame, int 
         painter.drawPixmap(QRect(x, (title.height() - side) / 2, side, side), picture);
         x += side + 6;
     };
-    drawPicture(m_settings.pictures[ViewSettings::NoseA]);
-    painter.setFont(m_settings.fonts[ViewSettings::TitleFont]);
+    drawPicture(m_settings.pictures[Orvalis::TitleLeadPicture]);
+    painter.setFont(m_settings.fonts[Orvalis::TitleFont]);
     painter.setPen(m_settings.textColour);
     const QFontMetrics titleMetrics(painter.font());
     painter.drawText(QRect(x, 0, title.width() - x, title.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_settings.title);
     x += titleMetrics.horizontalAdvance(m_settings.title) + 8;
-    drawPicture(m_settings.pictures[ViewSettings::NoseB]);
+    drawPicture(m_settings.pictures[Orvalis::TitleTrailPicture]);
     painter.drawText(title.adjusted(x, 0, -10, 0),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                      m_settings.dateText(day));
@@ -477,7 +477,7 @@ void SchedulePainter::paintRuler(QPainter &painter, const ViewFrame &frame) cons
     painter.drawLine(ruler.left(), ruler.bottom(), ruler.right(), ruler.bottom());
 
     // The column header over the labels.
-    painter.setFont(m_settings.fonts[ViewSettings::HeaderFont]);
+    painter.setFont(m_settings.fonts[Orvalis::ColumnHeaderFont]);
     painter.setPen(m_settings.textColour);
     painter.drawText(QRect(8, ruler.top(), frame.labelWidth - 12, ruler.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -492,7 +492,7 @@ void SchedulePainter::paintRuler(QPainter &painter, const ViewFrame &frame) cons
     const qint64 from = std::max(scale.firstMinute(), scale.minuteAt(scaleRect.left()) - 60);
     const qint64 to = std::min(scale.lastMinute(), scale.minuteAt(scaleRect.right()) + 60);
     const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
-    painter.setFont(m_settings.fonts[ViewSettings::RulerFont]);
+    painter.setFont(m_settings.fonts[Orvalis::RulerFont]);
     const QFontMetrics metrics(painter.font());
     const int bottom = ruler.bottom();
     const qint64 firstTick = from - (from % step + step) % step;

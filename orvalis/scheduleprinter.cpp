@@ -34,7 +34,7 @@ SchedulePrinter::Layout SchedulePrinter::layout(QSizeF page, int scalePercent) c
 {
     Layout l;
     l.page = page;
-    const QFontMetrics footer(m_settings.fonts[ViewSettings::FooterFont]);
+    const QFontMetrics footer(m_settings.fonts[Orvalis::FooterFont]);
     l.footerHeight = footer.height() + 8;
     const double band = std::max(60.0, page.width() - m_frame.labelWidth);
     const int percent = scalePercent <= 0 ? 100 : std::clamp(scalePercent, 10, 2000);
@@ -110,7 +110,7 @@ void SchedulePrinter::paintPage(QPainter &painter, const Layout &l, int column, 
     painter.drawRect(QRect(0, 0, frame.surface.width() - 1, frame.surface.height() - 1));
 
     const QRect footer(0, int(l.page.height()) - l.footerHeight + 4, pageWidth, l.footerHeight - 4);
-    painter.setFont(m_settings.fonts[ViewSettings::FooterFont]);
+    painter.setFont(m_settings.fonts[Orvalis::FooterFont]);
     painter.setPen(m_settings.textColour);
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
                      m_settings.reportText + QStringLiteral(": ") + m_settings.title +

@@ -207,13 +207,13 @@ void TestApp::shortcutsSwitchEditMode()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.listFlights().setFocus();
     QTest::keySequence(&w.listFlights(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    QCOMPARE(w.Orvalis1().EditMode(), 1);
+    QCOMPARE(w.Orvalis1().EditMode(), Orvalis::EraseMode);
     QTest::keySequence(&w.listFlights(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    QCOMPARE(w.Orvalis1().EditMode(), 0);
+    QCOMPARE(w.Orvalis1().EditMode(), Orvalis::DrawMoveResizeMode);
     w.cbScheduleDate().setFocus();
     QTest::keySequence(&w.cbScheduleDate(), QKeySequence(Qt::CTRL | Qt::Key_E));
     QTest::keySequence(&w.cbScheduleDate(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    QCOMPARE(w.Orvalis1().EditMode(), 0);
+    QCOMPARE(w.Orvalis1().EditMode(), Orvalis::DrawMoveResizeMode);
 }
 
 void TestApp::printAsksForLandscapeThenReportsNoPrinter()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QHelpEvent>
@@ -204,6 +205,8 @@ private Q_SLOTS:
     void printPages();
     void printViewWithoutPrinter();
     void settingsDialogAppliesAtOnce();
+    void settingsDialogShowsEveryValue_data();
+    void settingsDialogShowsEveryValue();
 };
 
 void TestOrvalis::timeAndXRoundTrip()
@@ -233,19 +236,24 @@ void TestOrvalis::timeAndXRoundTrip()
 void TestOrvalis::defaultsAndDateText()
 {
     Orvalis view;
-    QCOMPARE(view.Title(), QStringLiteral("Tarvica"));
+    QCOMPARE(view.Title(), QString()); // the program gives it its title
     view.setStartDate(Day);
     QCOMPARE(view.DateText(), QStringLiteral("Sunday, June 15/2025"));
     view.setDatePattern(QStringLiteral("n.d.y (D)"));
     view.setDayNames(QStringLiteral("So;Mo;Di;Mi;Do;Fr;Sa"));
     QCOMPARE(view.DateText(), QStringLiteral("15.6.25 (So)"));
     QCOMPARE(view.SnapMinutes(), 5);
-    QCOMPARE(view.EditMode(), 0);
-    QCOMPARE(view.Font(0).family(), QStringLiteral("Verdana"));
-    QCOMPARE(view.Font(0).pointSizeF(), 14.25);
-    QVERIFY(view.Font(0).bold());
-    QCOMPARE(view.Font(3).family(), QStringLiteral("Arial"));
-    QCOMPARE(view.Font(3).pointSizeF(), 6.75);
+    QCOMPARE(view.EditMode(), Orvalis::DrawMoveResizeMode);
+    QCOMPARE(view.roleFont(Orvalis::TitleFont).family(), QStringLiteral("Verdana"));
+    QCOMPARE(view.roleFont(Orvalis::TitleFont).pointSizeF(), 14.25);
+    QVERIFY(view.roleFont(Orvalis::TitleFont).bold());
+    QCOMPARE(view.roleFont(Orvalis::CaptionFont).family(), QStringLiteral("Arial"));
+    QCOMPARE(view.roleFont(Orvalis::CaptionFont).pointSizeF(), 6.75);
+    // The font of a part is not the widget's own font.
+    const QFont own = view.font();
+    view.setRoleFont(Orvalis::LabelFont, QFont(QStringLiteral("Courier"), 31));
+    QCOMPARE(view.font(), own);
+    QCOMPARE(view.roleFont(Orvalis::LabelFont).pointSize(), 31);
     // The default bar colour is dark enough for white captions.
     const quint32 bgr = quint32(view.ViewSettingA());
     const QColor fill(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF));
@@ -447,18 +455,18 @@ void TestOrvalis::drawBar()
 void TestOrvalis::drawNowhereElse_data()
 {
     QTest::addColumn<int>("row");
-    QTest::addColumn<int>("editMode");
+    QTest::addColumn<Orvalis::MouseMode>("editMode");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("heading row") << 0 << 0 << false;
-    QTest::newRow("locked row") << 3 << 0 << false;
-    QTest::newRow("erase mode") << 4 << 1 << false;
-    QTest::newRow("read-only") << 4 << 0 << true;
+    QTest::newRow("heading row") << 0 << Orvalis::DrawMoveResizeMode << false;
+    QTest::newRow("locked row") << 3 << Orvalis::DrawMoveResizeMode << false;
+    QTest::newRow("erase mode") << 4 << Orvalis::EraseMode << false;
+    QTest::newRow("read-only") << 4 << Orvalis::DrawMoveResizeMode << true;
 }
 
 void TestOrvalis::drawNowhereElse()
 {
     QFETCH(int, row);
-    QFETCH(int, editMode);
+    QFETCH(Orvalis::MouseMode, editMode);
     QFETCH(bool, readOnly);
     Fixture f;
     f.view.setEditMode(editMode);
@@ -587,12 +595,12 @@ void TestOrvalis::lockedBarsAndReadOnly()
     Fixture f;
     f.view.setTimeBarSettingA(1, 0, 1);
     f.drag(f.at(1, 510), f.at(1, 700));
-    f.view.setEditMode(1);
+    f.view.setEditMode(Orvalis::EraseMode);
     f.drag(f.at(1, 510), f.at(1, 510));
     QCOMPARE(f.bar(1, 0), QStringLiteral("480-540 [ 1]"));
     f.view.setViewFlagB(true);
     f.drag(f.at(1, 630), f.at(1, 630));
-    f.view.setEditMode(0);
+    f.view.setEditMode(Orvalis::DrawMoveResizeMode);
     f.drag(f.at(2, 530), f.at(2, 700));
     QCOMPARE(f.bars(1).size(), 2);
     QCOMPARE(f.bar(2, 0), QStringLiteral("500-560 [ 3]"));
@@ -709,7 +717,7 @@ void TestOrvalis::handlerMayClearTheView()
 void TestOrvalis::erase()
 {
     Fixture f;
-    f.view.setEditMode(1);
+    f.view.setEditMode(Orvalis::EraseMode);
     f.drag(f.at(1, 630), f.at(1, 630));
     QCOMPARE(f.bars(1), QStringList{QStringLiteral("480-540 [ 1]")});
     // Pressed on one bar, released elsewhere: nothing goes.
@@ -755,14 +763,17 @@ void TestOrvalis::dragDropAt_data()
     QTest::addColumn<int>("row");    // -1: a point below the rows
     QTest::addColumn<int>("minute"); // -1: the label column; -2: the ruler
     QTest::addColumn<QVariantList>("info");
-    QTest::newRow("free point") << 2 << 700 << QVariantList{2, 2, 0, 700};
-    QTest::newRow("on a bar") << 1 << 500 << QVariantList{2, 1, 1, 500};
-    QTest::newRow("at a bar's end") << 1 << 540 << QVariantList{2, 1, 0, 540};
-    QTest::newRow("heading row") << 0 << 700 << QVariantList{3, 0, 0, 700};
-    QTest::newRow("locked row") << 3 << 700 << QVariantList{3, 3, 0, 700};
-    QTest::newRow("label") << 2 << -1 << QVariantList{1, 2, 0};
-    QTest::newRow("ruler") << 2 << -2 << QVariantList{4, -1, 0, 700};
-    QTest::newRow("below the rows") << -1 << 700 << QVariantList{0, -1, 0, 700};
+    const int bars = Orvalis::BarArea;
+    const int locked = Orvalis::LockedBarArea;
+    QTest::newRow("free point") << 2 << 700 << QVariantList{bars, 2, 0, 700};
+    QTest::newRow("on a bar") << 1 << 500 << QVariantList{bars, 1, 1, 500};
+    QTest::newRow("at a bar's end") << 1 << 540 << QVariantList{bars, 1, 0, 540};
+    QTest::newRow("heading row") << 0 << 700 << QVariantList{locked, 0, 0, 700};
+    QTest::newRow("locked row") << 3 << 700 << QVariantList{locked, 3, 0, 700};
+    QTest::newRow("label") << 2 << -1 << QVariantList{int(Orvalis::LabelArea), 2, 0};
+    QTest::newRow("ruler") << 2 << -2 << QVariantList{int(Orvalis::HeaderArea), -1, 0, 700};
+    QTest::newRow("below the rows")
+        << -1 << 700 << QVariantList{int(Orvalis::OutsideArea), -1, 0, 700};
 }
 
 void TestOrvalis::dragDropAt()
@@ -957,6 +968,51 @@ void TestOrvalis::settingsDialogAppliesAtOnce()
     // The new snap step governs drawing.
     f.drag(f.at(4, 703), f.at(4, 752));
     QCOMPARE(f.bars(4), QStringList{QStringLiteral("705-750 []")});
+}
+
+void TestOrvalis::settingsDialogShowsEveryValue_data()
+{
+    QTest::addColumn<int>("ticksPerHour");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("snap");
+    QTest::newRow("12-minute ticks") << 5 << QStringLiteral("12 minute(s)") << 5;
+    QTest::newRow("6-minute ticks") << 10 << QStringLiteral("6 minute(s)") << 5;
+    QTest::newRow("10-minute ticks") << 6 << QStringLiteral("10 minute(s)") << 10;
+    QTest::newRow("5-minute ticks") << 12 << QStringLiteral("5 minute(s)") << 5;
+    QTest::newRow("longest snap") << 4 << QStringLiteral("15 minute(s)") << 240;
+}
+
+void TestOrvalis::settingsDialogShowsEveryValue()
+{
+    QFETCH(int, ticksPerHour);
+    QFETCH(QString, shown);
+    QFETCH(int, snap);
+    Orvalis view;
+    view.setViewSettingB(ticksPerHour);
+    view.setSnapMinutes(snap);
+    view.setPropertyPages(1);
+    auto *dialog = view.findChild<QDialog *>(QStringLiteral("OrvalisSettings"));
+    QVERIFY(dialog);
+    auto *ticks = dialog->findChild<QComboBox *>(QStringLiteral("ticksPerHour"));
+    auto *snapBox = dialog->findChild<QSpinBox *>(QStringLiteral("snapMinutes"));
+    QVERIFY(ticks && snapBox);
+    // The dialog shows the view's values as they are, and changes nothing by opening.
+    QCOMPARE(ticks->currentData().toInt(), ticksPerHour);
+    QCOMPARE(ticks->currentText(), shown);
+    QCOMPARE(snapBox->value(), snap);
+    QCOMPARE(view.ViewSettingB(), ticksPerHour);
+    QCOMPARE(view.SnapMinutes(), snap);
+    // It offers exactly what the view takes.
+    QCOMPARE(ticks->count(), int(Orvalis::TicksPerHourChoices.size()));
+    for (int i = 0; i < ticks->count(); ++i) {
+        ticks->setCurrentIndex(i);
+        QCOMPARE(view.ViewSettingB(), ticks->itemData(i).toInt());
+    }
+    snapBox->setValue(snapBox->maximum());
+    QCOMPARE(view.SnapMinutes(), Orvalis::MaxSnapMinutes);
+    snapBox->setValue(snapBox->minimum());
+    QCOMPARE(view.SnapMinutes(), Orvalis::MinSnapMinutes);
+    dialog->reject();
 }
 
 QTEST_MAIN(TestOrvalis)

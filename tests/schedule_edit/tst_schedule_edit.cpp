@@ -196,7 +196,7 @@ struct Screen : MainWindowFixture
     void eraseMode() const
     {
         window->menuItem(QStringLiteral("mnuScheduleErase"))->trigger();
-        QCOMPARE(view().EditMode(), 1);
+        QCOMPARE(view().EditMode(), Orvalis::EraseMode);
     }
 };
 
