@@ -307,7 +307,9 @@ public:
 
     // ---- Geometry, for the mouse and for tests ----------------------------
     // All in viewport coordinates (as the mouse events of viewport() see them),
-    // following the scroll bars.
+    // following the scroll bars. The viewport shows the rows; the title and
+    // the time ruler lie just above it, in the control's top margin, at y from
+    // -headerHeight() to -1. The label column does not scroll across.
     // rowRect: the row's bar area, right of the label column.
     QRect rowRect(int row) const;
     QRect barRect(int row, int bar) const;

@@ -1,5 +1,11 @@
 #include "orvalis.h"
-#include "timescale.h"
+
+#include "bardefinitions.h"
+#include "editcontroller.h"
+#include "hittester.h"
+#include "schedulelayout.h"
+#include "schedulemodel.h"
+#include "viewsettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -26,8 +33,93 @@
 #include <cmath>
 #include <functional>
 
+Q_DECLARE_METATYPE(Hit)
+
 namespace {
 constexpr int Day = 45823; // 15 June 2025, a Sunday
+
+qint64 minuteOf(int minute)
+{
+    return ScheduleTime::absolute(Day, minute);
+}
+
+// The control's inner parts without a widget: a model shown from 6:00 am to
+// 11:00 pm on a viewport of the given size, scrolled as given.
+//   row 0  heading "Terminal A"
+//   row 1  "A1": bars 480-540 and 600-660
+//   row 2  "A2": a narrow bar 500-504
+//   row 3  "A3", locked
+//   row 4  "A4", empty; its one bar 700-760 is locked against the mouse
+//   rows 5 to 29 empty
+struct Surface
+{
+    ScheduleModel model;
+    BarDefinitions definitions;
+    ViewSettings settings;
+    ScheduleLayout layout{model, settings};
+
+    explicit Surface(QSize viewport = QSize(1200, 300), QPoint scroll = {})
+    {
+        model.addRow(QStringLiteral("Terminal A"));
+        model.row(0)->heading = true;
+        model.row(0)->locked = true;
+        for (int r = 1; r < 30; ++r)
+            model.addRow(QStringLiteral("A%1").arg(r));
+        model.row(3)->locked = true;
+        addBar(1, 480, 540);
+        addBar(1, 600, 660);
+        addBar(2, 500, 504);
+        model.bar(4, addBar(4, 700, 760))->settingA = 1;
+        layout.setRange(minuteOf(360), minuteOf(1380));
+        layout.setViewport(viewport, scroll);
+    }
+    int addBar(int row, int start, int end)
+    {
+        TimeBar bar;
+        bar.start = minuteOf(start);
+        bar.end = minuteOf(end);
+        return model.insertBar(row, bar);
+    }
+    QPoint at(int row, int minute) const
+    {
+        return QPoint(int(std::ceil(layout.xAt(minuteOf(minute)))),
+                      layout.rowRect(row).center().y());
+    }
+    QRect bar(int row, int index) const
+    {
+        const TimeBar *b = model.bar(row, index);
+        return layout.barRect(row, b->start, b->end, definitions.at(b->definition)).toAlignedRect();
+    }
+};
+
+QString text(const EditController::Outcome &o)
+{
+    static const char *const kinds[] = {"Nothing", "Drawn",  "Moved",
+                                        "Resized", "Erased", "Cancelled"};
+    QString t = QString::fromLatin1(kinds[o.kind]);
+    if (o.kind == EditController::Outcome::Nothing || o.kind == EditController::Outcome::Cancelled)
+        return t;
+    t += QStringLiteral(" row %1").arg(o.row);
+    if (o.kind != EditController::Outcome::Drawn)
+        t += QStringLiteral(" bar %1").arg(o.bar);
+    if (o.kind != EditController::Outcome::Erased)
+        t += QStringLiteral(" %1-%2")
+                 .arg(ScheduleTime::minuteOfDay(o.start))
+                 .arg(ScheduleTime::minuteOfDay(o.end));
+    return t;
+}
+
+constexpr int AnyMinute = -1;
+
+Hit hitOf(Hit::Part part, int row, int bar = -1, int minute = AnyMinute)
+{
+    Hit hit;
+    hit.part = part;
+    hit.row = row;
+    hit.bar = bar;
+    hit.minute = minute == AnyMinute ? AnyMinute : minuteOf(minute);
+    return hit;
+}
 
 // A shown view of one day (6:00 am to 11:00 pm) with a heading row, three
 // gates and a locked row, and every event written to log as text.
@@ -161,7 +253,19 @@ class TestOrvalis : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void timeAndXRoundTrip_data();
     void timeAndXRoundTrip();
+    void controlTimesFollowTheScrollBar();
+    void rowsOnEverySurface_data();
+    void rowsOnEverySurface();
+    void labelColumnFitsItsLabels_data();
+    void labelColumnFitsItsLabels();
+    void scrollRangesReachTheLastRowAndMinute_data();
+    void scrollRangesReachTheLastRowAndMinute();
+    void hitTest_data();
+    void hitTest();
+    void editOutcome_data();
+    void editOutcome();
     void defaultsAndDateText();
     void barNumbersFollowStart();
     void overlap_data();
@@ -195,6 +299,9 @@ private Q_SLOTS:
 
     void dragDropAt_data();
     void dragDropAt();
+    void headerSitsAboveTheRows();
+    void headerPassesInputToTheView();
+    void scrollingShowsWhatARepaintShows();
     void dropsOnlyFromThisProgram();
     void tipAsksThenShowsText();
 
@@ -209,19 +316,41 @@ private Q_SLOTS:
     void settingsDialogShowsEveryValue();
 };
 
+void TestOrvalis::timeAndXRoundTrip_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<int>("pageColumn"); // -1: the viewport, else a printed page across
+    QTest::newRow("fit to the window") << 1600 << 100 << 0 << -1;
+    QTest::newRow("narrow: least pixels per hour") << 300 << 100 << 0 << -1;
+    QTest::newRow("zoomed and scrolled") << 1600 << 300 << 517 << -1;
+    QTest::newRow("odd width and zoom") << 1187 << 137 << 33 << -1;
+    QTest::newRow("second page across") << 1600 << 100 << 0 << 1;
+    QTest::newRow("third page, odd width") << 1187 << 100 << 0 << 2;
+}
+
 void TestOrvalis::timeAndXRoundTrip()
 {
-    // Several scales and origins, fractions of a pixel per minute included.
-    for (const double ppm : {0.37, 1.0, 1.4562, 3.0}) {
-        for (const double origin : {-812.25, 0.0, 131.0}) {
-            const TimeScale scale(TimeScale::absolute(Day, 360), TimeScale::absolute(Day, 1380),
-                                  ppm, origin);
-            for (qint64 m = scale.firstMinute() - 30; m <= scale.lastMinute() + 30; ++m)
-                QCOMPARE(scale.minuteAt(scale.xAt(m)), m);
-        }
+    QFETCH(int, width);
+    QFETCH(int, zoom);
+    QFETCH(int, scroll);
+    QFETCH(int, pageColumn);
+    Surface s(QSize(width, 400), QPoint(scroll, 0));
+    s.settings.zoom = zoom;
+    ScheduleLayout layout = s.layout;
+    if (pageColumn >= 0) {
+        // Pages shift the range by fractions of a pixel.
+        const ScheduleLayout whole = s.layout.wholeSchedule();
+        layout = whole.page(whole.pages(QSizeF(1033.7, 700), 300, 20), pageColumn, 0);
     }
-    // The control: a whole pixel at or after a minute's x still names it, at
-    // any scroll position.
+    for (qint64 m = layout.firstMinute() - 30; m <= layout.lastMinute() + 30; ++m)
+        QCOMPARE(layout.minuteAt(layout.xAt(m)), m);
+}
+
+void TestOrvalis::controlTimesFollowTheScrollBar()
+{
+    // A whole pixel at or after a minute's x still names it, at any scroll position.
     Fixture f;
     f.view.setViewSettingD(300);
     QCoreApplication::processEvents();
@@ -231,6 +360,283 @@ void TestOrvalis::timeAndXRoundTrip()
             QCOMPARE(f.view.minuteAt(int(std::ceil(f.view.xForTime(Day, minute)))), minute);
     }
     QCOMPARE(f.view.horizontalScrollBar()->value(), 517);
+}
+
+void TestOrvalis::rowsOnEverySurface_data()
+{
+    QTest::addColumn<bool>("picture"); // the whole-schedule picture, else the viewport
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<int>("y"); // from the top of the rows area
+    QTest::addColumn<int>("row");
+    QTest::newRow("first pixel") << false << 0 << 0 << 0;
+    QTest::newRow("last pixel of row 0") << false << 0 << 19 << 0;
+    QTest::newRow("first pixel of row 1") << false << 0 << 20 << 1;
+    QTest::newRow("last row") << false << 0 << 599 << 29;
+    QTest::newRow("below the rows") << false << 0 << 600 << -1;
+    QTest::newRow("in the header") << false << 0 << -1 << -1;
+    QTest::newRow("scrolled") << false << 30 << 0 << 1;
+    QTest::newRow("scrolled under the header") << false << 30 << -11 << 0;
+    QTest::newRow("scrolled, last row") << false << 300 << 299 << 29;
+    QTest::newRow("picture, first row") << true << 0 << 0 << 0;
+    QTest::newRow("picture, in the ruler") << true << 0 << -1 << -1;
+    QTest::newRow("picture, last row") << true << 0 << 599 << 29;
+}
+
+void TestOrvalis::rowsOnEverySurface()
+{
+    QFETCH(bool, picture);
+    QFETCH(int, scroll);
+    QFETCH(int, y);
+    QFETCH(int, row);
+    const Surface s(QSize(1200, 300), QPoint(0, scroll));
+    const ScheduleLayout layout = picture ? s.layout.wholeSchedule() : s.layout;
+    const int header = layout.headerHeight();
+    // The title and the ruler lie above the viewport's rows, on top of a picture's.
+    QCOMPARE(layout.titleRect().top(), picture ? 0 : -header);
+    QCOMPARE(layout.rowsArea().top(), picture ? header : 0);
+    QCOMPARE(layout.rowsTop(), layout.rowsArea().top() - scroll);
+
+    const int at = layout.rowsArea().top() + y;
+    QCOMPARE(layout.rowAt(at), row);
+    if (row < 0) {
+        const auto [first, last] = layout.rowsIn(at, at + 1);
+        QVERIFY(first > last || at < layout.rowsTop());
+        return;
+    }
+    // The row's rectangle, its band and the rows in a one-pixel band agree.
+    const QRect rect = layout.rowRect(row);
+    QVERIFY(at >= rect.top() && at <= rect.bottom());
+    QCOMPARE(rect.left(), layout.labelWidth());
+    QCOMPARE(rect.right(), layout.surface().right());
+    QCOMPARE(layout.rowBand(row, row), QRect(0, rect.top(), layout.surface().width(), 20));
+    QCOMPARE(layout.rowBand(-1, row), layout.rowBand(row, -1));
+    QCOMPARE(layout.rowsIn(at, at + 1), std::make_pair(row, row));
+}
+
+void TestOrvalis::labelColumnFitsItsLabels_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<int>("heading"); // the index of a heading row, -1: none
+    QTest::addColumn<QString>("columnHeader");
+    const QString longLabel = QStringLiteral("A gate with a long description");
+    QTest::newRow("short labels keep the least width")
+        << QStringList{QStringLiteral("A1"), QStringLiteral("A2")} << -1 << QString();
+    QTest::newRow("a long label widens the column")
+        << QStringList{QStringLiteral("A1"), longLabel, QStringLiteral("A2")} << -1 << QString();
+    QTest::newRow("a heading's text needs no room")
+        << QStringList{QStringLiteral("A1"), longLabel} << 1 << QString();
+    QTest::newRow("the column header needs room")
+        << QStringList{QStringLiteral("A1")} << -1 << QStringLiteral("Gates and their stands");
+    QTest::newRow("very long labels are cut")
+        << QStringList{longLabel + longLabel + longLabel} << -1 << QString();
+}
+
+void TestOrvalis::labelColumnFitsItsLabels()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(int, heading);
+    QFETCH(QString, columnHeader);
+    // As AddItem does it: widened one label at a time after a first measure.
+    ScheduleModel model;
+    ViewSettings settings;
+    settings.columnHeader = columnHeader;
+    ScheduleLayout grown(model, settings);
+    const int empty = grown.labelWidth();
+    for (const QString &label : labels) {
+        model.addRow(label);
+        grown.labelAdded(label);
+    }
+    if (heading >= 0) {
+        model.row(heading)->heading = true;
+        grown.labelsChanged();
+    }
+    // Measured afresh.
+    const ScheduleLayout fresh(model, settings);
+    QCOMPARE(grown.labelWidth(), fresh.labelWidth());
+    QVERIFY(fresh.labelWidth() >= empty);
+    QVERIFY(fresh.labelWidth() <= 260);
+
+    // Only the labels that show in the column count.
+    ScheduleModel shown;
+    for (int r = 0; r < labels.size(); ++r) {
+        if (r != heading)
+            shown.addRow(labels.at(r));
+    }
+    QCOMPARE(ScheduleLayout(shown, settings).labelWidth(), fresh.labelWidth());
+}
+
+void TestOrvalis::scrollRangesReachTheLastRowAndMinute_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("height");
+    QTest::newRow("all fits across") << 100 << 300;
+    QTest::newRow("three times wider") << 300 << 300;
+    QTest::newRow("every row shows") << 250 << 900;
+}
+
+void TestOrvalis::scrollRangesReachTheLastRowAndMinute()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, height);
+    Surface s(QSize(1200, height));
+    s.settings.zoom = zoom;
+    const ScheduleLayout::ScrollRanges ranges = s.layout.scrollRanges();
+    QCOMPARE(ranges.verticalPage, height);
+    QCOMPARE(ranges.verticalStep, s.layout.rowHeight());
+    QCOMPARE(ranges.verticalMaximum, std::max(0, 30 * s.layout.rowHeight() - height));
+    QCOMPARE(ranges.horizontalPage, s.layout.barArea().width());
+    // Scrolled to the end, the last row and the last minute are in view.
+    s.layout.setViewport(QSize(1200, height),
+                         QPoint(ranges.horizontalMaximum, ranges.verticalMaximum));
+    QCOMPARE(s.layout.rowRect(29).bottom(), std::min(height, 30 * 20) - 1);
+    const double end = s.layout.xAt(s.layout.lastMinute());
+    QVERIFY(end <= s.layout.barArea().right() + 1);
+    QVERIFY(end > s.layout.barArea().right() - 2);
+}
+
+void TestOrvalis::hitTest_data()
+{
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<Hit>("hit");
+    const Surface s(QSize(1200, 700));
+    const Surface scrolled(QSize(1200, 700), QPoint(0, 25));
+    const QRect bar = s.bar(1, 0);
+    const int y = bar.center().y();
+    const int header = s.layout.headerHeight();
+    QTest::newRow("title") << 0 << QPoint(600, -header) << hitOf(Hit::Title, -1);
+    QTest::newRow("ruler") << 0 << QPoint(600, -1) << hitOf(Hit::Ruler, -1);
+    QTest::newRow("label") << 0 << QPoint(5, y) << hitOf(Hit::Label, 1);
+    QTest::newRow("free place") << 0 << s.at(1, 700) << hitOf(Hit::RowArea, 1, -1, 700);
+    QTest::newRow("body") << 0 << bar.center() << hitOf(Hit::BarBody, 1, 0);
+    QTest::newRow("start edge") << 0 << QPoint(bar.left() + 1, y) << hitOf(Hit::LeftEdge, 1, 0);
+    QTest::newRow("end edge") << 0 << QPoint(bar.right() - 1, y) << hitOf(Hit::RightEdge, 1, 0);
+    QTest::newRow("just past the end")
+        << 0 << QPoint(bar.right() + 2, y) << hitOf(Hit::RowArea, 1, -1);
+    QTest::newRow("narrow bar keeps a middle")
+        << 0 << s.bar(2, 0).center() << hitOf(Hit::BarBody, 2, 0);
+    QTest::newRow("above a bar, in its row")
+        << 0 << QPoint(bar.center().x(), s.layout.rowRect(1).top()) << hitOf(Hit::RowArea, 1, -1);
+    QTest::newRow("heading row shows no bars")
+        << 0 << s.at(0, 500) << hitOf(Hit::RowArea, 0, -1, 500);
+    QTest::newRow("below the rows") << 0 << QPoint(600, 650) << hitOf(Hit::Nothing, -1);
+    QTest::newRow("beside the viewport") << 0 << QPoint(1200, y) << hitOf(Hit::Nothing, -1);
+    QTest::newRow("above the header") << 0 << QPoint(600, -header - 1) << hitOf(Hit::Nothing, -1);
+    QTest::newRow("scrolled: the row under the point")
+        << 25 << QPoint(scrolled.bar(1, 0).center().x(), scrolled.layout.rowRect(1).center().y())
+        << hitOf(Hit::BarBody, 1, 0);
+    QTest::newRow("scrolled: the header covers row 0")
+        << 25 << QPoint(600, -1) << hitOf(Hit::Ruler, -1);
+}
+
+void TestOrvalis::hitTest()
+{
+    QFETCH(int, scroll);
+    QFETCH(QPoint, point);
+    QFETCH(Hit, hit);
+    const Surface s(QSize(1200, 700), QPoint(0, scroll));
+    const Hit got = HitTester(s.model, s.definitions, s.layout).hitTest(point);
+    QCOMPARE(int(got.part), int(hit.part));
+    QCOMPARE(got.row, hit.row);
+    QCOMPARE(got.bar, hit.bar);
+    if (hit.minute != AnyMinute)
+        QCOMPARE(got.minute, hit.minute);
+}
+
+void TestOrvalis::editOutcome_data()
+{
+    QTest::addColumn<bool>("erasing");
+    QTest::addColumn<Hit>("press");
+    QTest::addColumn<double>("pressMinute");
+    QTest::addColumn<int>("moveRow"); // -2: no move
+    QTest::addColumn<double>("moveMinute");
+    QTest::addColumn<Hit>("release");
+    QTest::addColumn<QString>("outcome"); // empty: the press starts nothing
+    const Hit free5 = hitOf(Hit::RowArea, 5, -1, 702);
+    const Hit body = hitOf(Hit::BarBody, 1, 0, 510);
+    const Hit nothing;
+    QTest::newRow("draw, snapped") << false << free5 << 702.4 << 5 << 748.0 << nothing
+                                   << QStringLiteral("Drawn row 5 700-750");
+    QTest::newRow("draw right to left")
+        << false << hitOf(Hit::RowArea, 5, -1, 760) << 760.0 << 5 << 721.0 << nothing
+        << QStringLiteral("Drawn row 5 720-760");
+    QTest::newRow("draw stops at the range")
+        << false << hitOf(Hit::RowArea, 5, -1, 1300) << 1300.0 << 5 << 1500.0 << nothing
+        << QStringLiteral("Drawn row 5 1300-1380");
+    QTest::newRow("a click draws nothing")
+        << false << free5 << 702.0 << -2 << 0.0 << nothing << QStringLiteral("Nothing");
+    QTest::newRow("no drawing in a locked row")
+        << false << hitOf(Hit::RowArea, 3, -1, 700) << 700.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("no drawing in a heading")
+        << false << hitOf(Hit::RowArea, 0, -1, 700) << 700.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("no drawing beside the range")
+        << false << hitOf(Hit::RowArea, 5, -1, 1380) << 1380.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("move later") << false << body << 510.0 << 1 << 640.0 << nothing
+                                << QStringLiteral("Moved row 1 bar 0 610-670");
+    QTest::newRow("move by whole snap steps") << false << body << 512.0 << 1 << 544.0 << nothing
+                                              << QStringLiteral("Moved row 1 bar 0 510-570");
+    QTest::newRow("move to another row") << false << body << 510.0 << 5 << 510.0 << nothing
+                                         << QStringLiteral("Moved row 5 bar 0 480-540");
+    QTest::newRow("over a locked row the bar stays")
+        << false << body << 510.0 << 3 << 530.0 << nothing
+        << QStringLiteral("Moved row 1 bar 0 500-560");
+    QTest::newRow("moved back where it was")
+        << false << body << 510.0 << 1 << 511.0 << nothing << QStringLiteral("Nothing");
+    QTest::newRow("resize the start past the end")
+        << false << hitOf(Hit::LeftEdge, 1, 0, 480) << 480.0 << 1 << 600.0 << nothing
+        << QStringLiteral("Resized row 1 bar 0 535-540");
+    QTest::newRow("resize the end")
+        << false << hitOf(Hit::RightEdge, 1, 1, 659) << 659.0 << 1 << 571.0 << nothing
+        << QStringLiteral("Resized row 1 bar 1 600-605");
+    QTest::newRow("a locked bar stays")
+        << false << hitOf(Hit::BarBody, 4, 0, 730) << 730.0 << 4 << 800.0 << nothing << QString();
+    QTest::newRow("erase on release over the bar")
+        << true << body << 510.0 << -2 << 0.0 << body << QStringLiteral("Erased row 1 bar 0");
+    QTest::newRow("erase released elsewhere")
+        << true << body << 510.0 << -2 << 0.0 << hitOf(Hit::BarBody, 1, 1, 630)
+        << QStringLiteral("Nothing");
+    QTest::newRow("no erasing a locked bar")
+        << true << hitOf(Hit::BarBody, 4, 0, 730) << 730.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("no drawing while erasing")
+        << true << free5 << 702.0 << 5 << 760.0 << nothing << QString();
+}
+
+void TestOrvalis::editOutcome()
+{
+    QFETCH(bool, erasing);
+    QFETCH(Hit, press);
+    QFETCH(double, pressMinute);
+    QFETCH(int, moveRow);
+    QFETCH(double, moveMinute);
+    QFETCH(Hit, release);
+    QFETCH(QString, outcome);
+    Surface s;
+    EditController editor(s.model);
+    EditController::Rules rules;
+    rules.erasing = erasing;
+    rules.first = minuteOf(360);
+    rules.last = minuteOf(1380);
+    rules.snapBase = minuteOf(0);
+    rules.snap = 5;
+    const QPoint from(400, 100);
+    const bool started = editor.press(press, double(minuteOf(0)) + pressMinute, from, rules);
+    QCOMPARE(started, !outcome.isEmpty());
+    QCOMPARE(editor.isActive(), started);
+    if (!started)
+        return;
+    if (moveRow != -2)
+        editor.move(from + QPoint(40, 30), moveRow, double(minuteOf(0)) + moveMinute);
+    const EditController::Outcome done = editor.release(release);
+    QCOMPARE(text(done), outcome);
+    QVERIFY(!editor.isActive());
+    // Nothing changes until the control applies the outcome.
+    QCOMPARE(s.model.row(1)->bars.size(), size_t(2));
+    QCOMPARE(s.model.bar(1, 0)->start, minuteOf(480));
+
+    // The same operation given up on the way is cancelled, once.
+    editor.press(press, double(minuteOf(0)) + pressMinute, from, rules);
+    QCOMPARE(int(editor.cancel().kind), int(EditController::Outcome::Cancelled));
+    QCOMPARE(int(editor.cancel().kind), int(EditController::Outcome::Nothing));
 }
 
 void TestOrvalis::defaultsAndDateText()
@@ -788,7 +1194,7 @@ void TestOrvalis::dragDropAt()
     if (minute == -1)
         p.rx() = 10;
     if (minute == -2)
-        p.ry() = f.view.headerHeight() - 5;
+        p.ry() = -5; // the ruler lies just above the viewport
     QSignalSpy spy(&f.view, &Orvalis::DragDropInfo);
     const QPoint onControl = f.view.viewport()->mapTo(&f.view, p);
     f.view.DragDropAt(onControl.x(), onControl.y());
@@ -810,6 +1216,143 @@ void TestOrvalis::dropsOnlyFromThisProgram()
     QDropEvent drop(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.port(), &drop);
     QCOMPARE(drops.count(), 0);
+}
+
+void TestOrvalis::headerSitsAboveTheRows()
+{
+    Fixture f;
+    auto *header = f.view.findChild<QWidget *>(QStringLiteral("OrvalisHeader"));
+    QVERIFY(header && header->isVisible());
+    const QRect port = f.port()->geometry();
+    QCOMPARE(header->geometry(), QRect(port.x(), port.y() - f.view.headerHeight(), port.width(),
+                                       f.view.headerHeight()));
+    QCOMPARE(f.view.rowRect(0).top(), 0);
+    // A larger title font makes room for itself; the rows still start at the
+    // viewport's top, which keeps its place below the header.
+    const int before = f.view.headerHeight();
+    QFont title = f.view.roleFont(Orvalis::TitleFont);
+    title.setPointSizeF(title.pointSizeF() * 2);
+    f.view.setRoleFont(Orvalis::TitleFont, title);
+    QVERIFY(f.view.headerHeight() > before);
+    QCOMPARE(f.port()->y() - header->geometry().bottom() - 1, 0);
+    QCOMPARE(header->height(), f.view.headerHeight());
+    QCOMPARE(f.view.rowRect(0).top(), 0);
+    // The header follows the viewport's width when a scroll bar comes or goes.
+    for (int i = 0; i < 40; ++i)
+        f.view.AddItem(QStringLiteral("B%1").arg(i));
+    QTRY_VERIFY(f.view.verticalScrollBar()->isVisible());
+    QTRY_COMPARE(header->width(), f.port()->width());
+}
+
+void TestOrvalis::headerPassesInputToTheView()
+{
+    Fixture f;
+    for (int i = 0; i < 60; ++i)
+        f.view.AddItem(QStringLiteral("B%1").arg(i));
+    QCoreApplication::processEvents();
+    auto *header = f.view.findChild<QWidget *>(QStringLiteral("OrvalisHeader"));
+    QVERIFY(header);
+    const auto onHeader = [&](QPoint viewportPoint) {
+        return header->mapFrom(&f.view, f.port()->mapTo(&f.view, viewportPoint));
+    };
+    // A press on the ruler starts nothing, wherever the mouse goes then.
+    const QPoint ruler = onHeader(QPoint(f.at(4, 700).x(), -3));
+    QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, ruler);
+    for (const int minute : {720, 760, 800}) {
+        const QPoint p = onHeader(f.at(4, minute));
+        QMouseEvent move(QEvent::MouseMove, p, header->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+    }
+    QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, onHeader(f.at(4, 800)));
+    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.log, QStringList());
+    // No tip is asked for there.
+    QSignalSpy tips(&f.view, &Orvalis::TimeBarTipsRequest);
+    QHelpEvent help(QEvent::ToolTip, ruler, header->mapToGlobal(ruler));
+    QApplication::sendEvent(header, &help);
+    QCOMPARE(tips.count(), 0);
+    // The wheel scrolls the rows, as over them.
+    QWheelEvent wheel(ruler, header->mapToGlobal(ruler), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(header, &wheel);
+    QVERIFY(f.view.verticalScrollBar()->value() > 0);
+    // Drags from other programs are refused there too.
+    QMimeData data;
+    data.setText(QStringLiteral("from elsewhere"));
+    QDragEnterEvent enter(ruler, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestOrvalis::scrollingShowsWhatARepaintShows()
+{
+    Fixture f;
+    f.view.setViewFlagA(true);
+    for (int i = 0; i < 80; ++i) {
+        // Heading texts run on into the bar area.
+        const int row = f.view.AddItem(
+            i % 20 == 0 ? QStringLiteral("Terminal %1, the one with the longest name").arg(i)
+                        : QStringLiteral("B%1").arg(i));
+        if (i % 20 == 0) {
+            f.view.setItemFlagA(row, true);
+            f.view.setItemColorA(row, 0x993300);
+            f.view.setItemColorB(row, 0xFFFFFF);
+        }
+        f.view.AddTimeBar(row, 400 + 7 * i, 470 + 9 * i, Day, Day, QStringLiteral(" k"));
+        f.view.setTimeBarText(row, 0, QStringLiteral("AB%1 a caption").arg(i));
+    }
+    f.view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    // What the window shows (the pixels kept and moved) against the control
+    // painted afresh.
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return f.view.screen()
+            ->grabWindow(f.view.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&] {
+        return f.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QCOMPARE(shown(), painted());
+
+    // Across, only the newly shown strip (and the heading texts) are painted.
+    QRegion repainted;
+    struct Recorder : QObject
+    {
+        QRegion *region;
+        explicit Recorder(QRegion *r)
+            : region(r)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder(&repainted);
+    f.port()->installEventFilter(&recorder);
+    QTest::qWait(50); // paints still due from filling the view
+    shown();
+    QScrollBar *across = f.view.horizontalScrollBar();
+    QScrollBar *down = f.view.verticalScrollBar();
+    const std::pair<int, int> steps[] = {{37, 0}, {0, 23}, {-61, 0}, {0, -11}, {113, 0}, {0, 400}};
+    for (const auto &[dx, dy] : steps) {
+        repainted = QRegion();
+        across->setValue(across->value() + dx);
+        down->setValue(down->value() + dy);
+        const QImage screen = shown();
+        qint64 area = 0;
+        for (const QRect &r : repainted)
+            area += qint64(r.width()) * r.height();
+        QVERIFY2(dy >= 100 || area < qint64(f.port()->width()) * f.port()->height() / 3,
+                 qPrintable(QStringLiteral("%1 after %2, %3").arg(area).arg(dx).arg(dy)));
+        QCOMPARE(screen, painted());
+    }
+    f.port()->removeEventFilter(&recorder);
 }
 
 void TestOrvalis::tipAsksThenShowsText()

@@ -545,7 +545,7 @@ private:
             point = QPoint(pick(0, view().labelColumnWidth()), view().rowRect(row).center().y());
         else if (where == 1)
             point = QPoint(pick(view().labelColumnWidth(), viewport()->width() - 1),
-                           pick(0, view().headerHeight() - 1));
+                           pick(-view().headerHeight(), -1)); // above the viewport
         else
             point = at(row, pick(300, 1400));
         const QPoint onControl = viewport()->mapTo(&view(), point);

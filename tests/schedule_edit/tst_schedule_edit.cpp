@@ -716,7 +716,7 @@ void TestScheduleEdit::drop()
     else if (where == QLatin1String("heading"))
         point = s.at(s.headingRow(), 615);
     else
-        point = QPoint(s.atGate(2, 615).x(), s.view().headerHeight() - 2);
+        point = QPoint(s.atGate(2, 615).x(), -2); // the ruler, just above the viewport
 
     if (line >= 0)
         s.clickLine(line);
