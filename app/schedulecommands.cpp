@@ -26,7 +26,7 @@ void ScheduleCommands::mnuPrintSchedule_Click()
     if (!m_view.PrintView()) {
         m_messages.show(m_parent,
                         QStringLiteral("The schedule could not be printed.\n\n") +
-                            m_view.LastOutputError(),
+                            m_view.lastOutputError(),
                         QStringLiteral("Print Schedule Plan"));
     }
 }
@@ -38,7 +38,7 @@ void ScheduleCommands::mnuSaveJPG_Click()
         // Never claim a picture was saved when it was not.
         m_messages.show(m_parent,
                         QStringLiteral("The schedule could not be saved in ") + file +
-                            QStringLiteral(".\n\n") + m_view.LastOutputError(),
+                            QStringLiteral(".\n\n") + m_view.lastOutputError(),
                         QStringLiteral("Schedule Not Saved"));
         return;
     }

@@ -299,12 +299,12 @@ int Orvalis::AddItem(const QString &text)
     return row;
 }
 
-int Orvalis::ItemCount() const
+int Orvalis::itemCount() const
 {
     return d->model.rowCount();
 }
 
-QString Orvalis::ItemText(int row) const
+QString Orvalis::itemText(int row) const
 {
     const ScheduleRow *r = d->model.row(row);
     return r ? r->text : QString();
@@ -425,7 +425,7 @@ void Orvalis::RemoveTimeBar(int row, int bar)
     Q_EMIT TimeBarDeleted(row, bar, removed.key);
 }
 
-int Orvalis::TimeBarCount(int row) const
+int Orvalis::timeBarCount(int row) const
 {
     const ScheduleRow *r = d->model.row(row);
     return r ? int(r->bars.size()) : 0;
@@ -528,7 +528,7 @@ int Orvalis::AddBarDef(int height, int radius)
     return d->definitions.add(height, radius);
 }
 
-qint32 Orvalis::BarDefSetting(char letter, int definition) const
+qint32 Orvalis::barDefSetting(char letter, int definition) const
 {
     return d->definitions.setting(letter, definition);
 }
@@ -635,7 +635,7 @@ void Orvalis::DragDropAt(int x, int y)
     Q_EMIT DragDropInfo(area, hit.part == Hit::Nothing ? -1 : hit.row, overlap, time);
 }
 
-int Orvalis::SnapMinutes() const
+int Orvalis::snapMinutes() const
 {
     return d->settings.snapMinutes;
 }
@@ -743,7 +743,7 @@ void Orvalis::setPrintSettingA(int percent)
 
 // ---- Stored design settings ---------------------------------------------
 
-QString Orvalis::Title() const
+QString Orvalis::title() const
 {
     return d->settings.title;
 }
@@ -772,7 +772,7 @@ void Orvalis::setDatePattern(const QString &pattern)
     d->header->update();
 }
 
-QString Orvalis::DateText() const
+QString Orvalis::dateText() const
 {
     return d->settings.dateText(d->startDate);
 }
@@ -833,10 +833,10 @@ bool Orvalis::PrintView()
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    return PrintViewTo(printer);
+    return printViewTo(printer);
 }
 
-bool Orvalis::PrintViewTo(QPrinter &printer)
+bool Orvalis::printViewTo(QPrinter &printer)
 {
     d->lastOutputError.clear();
     // Pages are painted in 96-dpi pixels, scaled to the printer: the fonts
@@ -857,7 +857,7 @@ int Orvalis::printPageCount(const QPrinter &printer) const
 bool Orvalis::SaveImage(const QString &file, int maxWidth, int maxHeight)
 {
     d->lastOutputError.clear();
-    QImage image = RenderImage();
+    QImage image = renderImage();
     if (image.isNull()) {
         d->lastOutputError = QStringLiteral("The schedule is too large to be saved as a picture.");
         return false;
@@ -878,12 +878,12 @@ bool Orvalis::SaveImage(const QString &file, int maxWidth, int maxHeight)
     return true;
 }
 
-QString Orvalis::LastOutputError() const
+QString Orvalis::lastOutputError() const
 {
     return d->lastOutputError;
 }
 
-QImage Orvalis::RenderImage() const
+QImage Orvalis::renderImage() const
 {
     const ScheduleLayout whole = d->layout().wholeSchedule();
     const QRect surface = whole.surface();

@@ -100,8 +100,8 @@ public:
     void Clear();
     // Appends a row labelled text; returns its number.
     int AddItem(const QString &text);
-    int ItemCount() const;
-    QString ItemText(int row) const;
+    int itemCount() const;
+    QString itemText(int row) const;
     qint32 ItemData(int row) const;
     void setItemData(int row, qint32 value);
     // ItemFlagA: a heading row, drawn across the whole width in ItemColorA with
@@ -132,7 +132,7 @@ public:
     int InsertTimeBar(int row, int startTime, int endTime, int startDay, int endDay);
     // Removes a bar; raises TimeBarDeleted(row, bar, key).
     void RemoveTimeBar(int row, int bar);
-    int TimeBarCount(int row) const;
+    int timeBarCount(int row) const;
     int BarStartTime(int row, int bar) const;
     int BarEndTime(int row, int bar) const;
     int BarStartDate(int row, int bar) const;
@@ -173,9 +173,9 @@ public:
     // The caption (TimeBarText) is drawn in font 3, clipped to the bar.
     // Letters outside A to J and definitions that do not exist read 0 and
     // are not stored.
-    qint32 BarDefSetting(char letter, int definition) const;
+    qint32 barDefSetting(char letter, int definition) const;
     void setBarDefSetting(char letter, int definition, qint32 value);
-    qint32 BarDefSettingA(int d) const { return BarDefSetting('A', d); }
+    qint32 BarDefSettingA(int d) const { return barDefSetting('A', d); }
     void setBarDefSettingA(int d, qint32 v) { setBarDefSetting('A', d, v); }
     void setBarDefSettingB(int d, qint32 v) { setBarDefSetting('B', d, v); }
     void setBarDefSettingC(int d, qint32 v) { setBarDefSetting('C', d, v); }
@@ -227,7 +227,7 @@ public:
     void DragDropAt(int x, int y);
     // Minutes to which drawing, moving and resizing snap (default 5; from
     // MinSnapMinutes to MaxSnapMinutes).
-    int SnapMinutes() const;
+    int snapMinutes() const;
     void setSnapMinutes(int minutes);
 
     // ---- Tips ------------------------------------------------------------
@@ -266,7 +266,7 @@ public:
 
     // ---- Stored design settings ------------------------------------------
     // The title and the column header over the labels are empty until set.
-    QString Title() const;
+    QString title() const;
     void setTitle(const QString &title);
     // Seven names separated by ';', Sunday first.
     void setDayNames(const QString &names);
@@ -275,7 +275,7 @@ public:
     // The title's date pattern: D = day name, M = month name, n = day of the
     // month, Y = four-digit year, d = month number, y = two-digit year.
     void setDatePattern(const QString &pattern);
-    QString DateText() const; // the shown day, formatted with the pattern
+    QString dateText() const; // the shown day, formatted with the pattern
     void setTimeMarkers(const QString &beforeNoon, const QString &afterNoon);
     void setPrintTexts(const QString &report, const QString &page);
     void setColumnHeader(const QString &header);
@@ -288,19 +288,19 @@ public:
     // ---- Output ----------------------------------------------------------
     // Prints the whole schedule on as many pages as it needs, repeating the
     // title, time ruler and labels on each, with a footer of the report text
-    // and "Page n". False with LastOutputError() when no printer is installed
+    // and "Page n". False with lastOutputError() when no printer is installed
     // or printing failed. PrintView uses the default printer in landscape;
-    // PrintViewTo prints on the printer as the caller set it up.
+    // printViewTo prints on the printer as the caller set it up.
     bool PrintView();
-    bool PrintViewTo(QPrinter &printer);
-    // The number of pages PrintViewTo would print on this printer.
+    bool printViewTo(QPrinter &printer);
+    // The number of pages printViewTo would print on this printer.
     int printPageCount(const QPrinter &printer) const;
     // Writes the whole schedule (every row, the whole time range) as a JPEG.
     // The two numbers are width and height limits in pixels; -1 = no limit.
     bool SaveImage(const QString &file, int maxWidth, int maxHeight);
-    QString LastOutputError() const;
+    QString lastOutputError() const;
     // The whole schedule as a picture, as SaveImage writes it.
-    QImage RenderImage() const;
+    QImage renderImage() const;
 
     // 1 opens the control's settings dialog; the changes apply at once.
     void setPropertyPages(int page);

@@ -38,7 +38,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     auto *form = new QFormLayout;
 
-    auto *title = new QLineEdit(view->Title());
+    auto *title = new QLineEdit(view->title());
     title->setObjectName(QStringLiteral("title"));
     connect(title, &QLineEdit::textChanged, view, &Orvalis::setTitle);
     form->addRow(tr("&Title:"), title);
@@ -83,7 +83,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
     snap->setObjectName(QStringLiteral("snapMinutes"));
     snap->setRange(Orvalis::MinSnapMinutes, Orvalis::MaxSnapMinutes);
     snap->setSuffix(tr(" min"));
-    snap->setValue(view->SnapMinutes());
+    snap->setValue(view->snapMinutes());
     connect(snap, &QSpinBox::valueChanged, view, &Orvalis::setSnapMinutes);
     form->addRow(tr("&Snap to:"), snap);
 

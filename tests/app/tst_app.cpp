@@ -61,7 +61,7 @@ void TestApp::startUpShowsTheFirstDay()
     QCOMPARE(w.Orvalis1().StartTime(), 360);
     QCOMPARE(w.Orvalis1().EndTime(), 1380);
     QVERIFY(w.listFlights().count() > 0);
-    QVERIFY(w.Orvalis1().ItemCount() > 20);
+    QVERIFY(w.Orvalis1().itemCount() > 20);
     QVERIFY(w.listFlights().selectedItems().isEmpty());
     QCOMPARE(QApplication::focusWidget(), &w.listFlights());
     QCOMPARE(f.boxes.count(), 0);
@@ -246,7 +246,7 @@ void TestApp::saveJpgWritesAndConfirms()
         QCOMPARE(f.boxes.boxes().last().title, QStringLiteral("Schedule Saved as JPG"));
         QImageReader reader(file);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
-        QVERIFY(reader.size().height() > f.window->Orvalis1().ItemCount() * 10);
+        QVERIFY(reader.size().height() > f.window->Orvalis1().itemCount() * 10);
     }
 }
 

@@ -210,7 +210,7 @@ struct Fixture
     QStringList bars(int row) const
     {
         QStringList list;
-        for (int i = 0; i < view.TimeBarCount(row); ++i)
+        for (int i = 0; i < view.timeBarCount(row); ++i)
             list.append(bar(row, i));
         return list;
     }
@@ -642,13 +642,13 @@ void TestOrvalis::editOutcome()
 void TestOrvalis::defaultsAndDateText()
 {
     Orvalis view;
-    QCOMPARE(view.Title(), QString()); // the program gives it its title
+    QCOMPARE(view.title(), QString()); // the program gives it its title
     view.setStartDate(Day);
-    QCOMPARE(view.DateText(), QStringLiteral("Sunday, June 15/2025"));
+    QCOMPARE(view.dateText(), QStringLiteral("Sunday, June 15/2025"));
     view.setDatePattern(QStringLiteral("n.d.y (D)"));
     view.setDayNames(QStringLiteral("So;Mo;Di;Mi;Do;Fr;Sa"));
-    QCOMPARE(view.DateText(), QStringLiteral("15.6.25 (So)"));
-    QCOMPARE(view.SnapMinutes(), 5);
+    QCOMPARE(view.dateText(), QStringLiteral("15.6.25 (So)"));
+    QCOMPARE(view.snapMinutes(), 5);
     QCOMPARE(view.EditMode(), Orvalis::DrawMoveResizeMode);
     QCOMPARE(view.roleFont(Orvalis::TitleFont).family(), QStringLiteral("Verdana"));
     QCOMPARE(view.roleFont(Orvalis::TitleFont).pointSizeF(), 14.25);
@@ -678,7 +678,7 @@ void TestOrvalis::barNumbersFollowStart()
     QCOMPARE(view.AddTimeBar(row, 600, 610, Day, Day, QStringLiteral("c")), 1);
     QCOMPARE(view.AddTimeBar(row, 600, 610, Day, Day, QStringLiteral("d")), 2);
     QStringList keys;
-    for (int i = 0; i < view.TimeBarCount(row); ++i)
+    for (int i = 0; i < view.timeBarCount(row); ++i)
         keys << view.TimeBarKey(row, i);
     QCOMPARE(keys, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                                 QString(), QStringLiteral("a")}));
@@ -775,11 +775,11 @@ void TestOrvalis::membersAcceptMissingRowsAndBars()
         f.view.RemoveTimeBar(row, bar);
     }
     for (const int row : {-1, 5, 1000}) {
-        QCOMPARE(f.view.ItemText(row), QString());
+        QCOMPARE(f.view.itemText(row), QString());
         QCOMPARE(f.view.ItemData(row), 0);
         QCOMPARE(f.view.ItemFlagA(row), false);
         QCOMPARE(f.view.ItemFlagB(row), false);
-        QCOMPARE(f.view.TimeBarCount(row), 0);
+        QCOMPARE(f.view.timeBarCount(row), 0);
         QCOMPARE(f.view.rowRect(row), QRect());
         f.view.setItemData(row, 7);
         f.view.setItemFlagA(row, true);
@@ -789,9 +789,9 @@ void TestOrvalis::membersAcceptMissingRowsAndBars()
         QCOMPARE(f.view.InsertTimeBar(row, 400, 500, Day, Day), -1);
         QCOMPARE(f.view.TimeSpanOverlaps(1, 0, row, 400, 700, Day, Day), 0);
     }
-    QCOMPARE(f.view.BarDefSetting('A', 42), 0);
+    QCOMPARE(f.view.barDefSetting('A', 42), 0);
     f.view.setBarDefSetting('Z', 0, 5);
-    QCOMPARE(f.view.BarDefSetting('Z', 0), 0);
+    QCOMPARE(f.view.barDefSetting('Z', 0), 0);
     QCOMPARE(deleted.count(), 0);
     QCOMPARE(added.count(), 0);
     QCOMPARE(f.bars(1),
@@ -804,8 +804,8 @@ void TestOrvalis::clearRaisesNoDeletion()
     QSignalSpy deleted(&f.view, &Orvalis::TimeBarDeleted);
     f.drag(f.at(4, 700), f.at(4, 760));
     f.view.Clear();
-    QCOMPARE(f.view.ItemCount(), 0);
-    QCOMPARE(f.view.TimeBarCount(1), 0);
+    QCOMPARE(f.view.itemCount(), 0);
+    QCOMPARE(f.view.timeBarCount(1), 0);
     QCOMPARE(deleted.count(), 0);
     // Nothing left to undo, and the view takes new rows as before.
     f.view.UndoTimeBarEdit();
@@ -851,7 +851,7 @@ void TestOrvalis::drawBar()
     const QPoint end =
         to > 1380 ? QPoint(f.view.viewport()->width() - 2, f.at(4, 700).y()) : f.at(4, to);
     f.dragTo(f.at(4, from), end);
-    QCOMPARE(f.view.TimeBarCount(4), 0); // only a preview until release
+    QCOMPARE(f.view.timeBarCount(4), 0); // only a preview until release
     f.release(end);
     QCOMPARE(f.bars(4), QStringList{made});
     QCOMPARE(f.log,
@@ -878,7 +878,7 @@ void TestOrvalis::drawNowhereElse()
     f.view.setEditMode(editMode);
     f.view.setViewFlagB(readOnly);
     f.drag(f.at(row, 700), f.at(row, 800));
-    QCOMPARE(f.view.TimeBarCount(row), 0);
+    QCOMPARE(f.view.timeBarCount(row), 0);
     QCOMPARE(f.log, QStringList());
 }
 
@@ -950,7 +950,7 @@ void TestOrvalis::moveAcrossRows()
     QCOMPARE(f.log, events);
     QCOMPARE(f.bars(1), QStringList{QStringLiteral("600-660 [ 2]")});
     QVERIFY(f.bars(2).contains(result));
-    QCOMPARE(f.view.TimeBarCount(2), 2);
+    QCOMPARE(f.view.timeBarCount(2), 2);
 }
 
 void TestOrvalis::neverOntoHeadingOrLockedRow_data()
@@ -969,7 +969,7 @@ void TestOrvalis::neverOntoHeadingOrLockedRow()
     const QPoint to =
         target >= 0 ? f.at(target, 510) : QPoint(from.x(), f.view.rowRect(4).bottom() + 40);
     f.drag(from, to);
-    QCOMPARE(f.view.TimeBarCount(target < 0 ? 0 : target), 0);
+    QCOMPARE(f.view.timeBarCount(target < 0 ? 0 : target), 0);
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
     QCOMPARE(f.log, QStringList());
@@ -990,7 +990,7 @@ void TestOrvalis::clickChangesNothing()
         f.moveTo(p + QPoint(1, 0)); // a hand's tremble is not a drag
         f.release(p + QPoint(1, 0));
     }
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
     QCOMPARE(f.log, QStringList());
@@ -1024,8 +1024,8 @@ void TestOrvalis::escapeCancelsDrag()
     f.release(f.at(4, 800));
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
-    QCOMPARE(f.view.TimeBarCount(2), 1);
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(2), 1);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.log, QStringList());
     // CancelMouseAction does the same from code.
     f.dragTo(f.at(1, 510), f.at(1, 700));
@@ -1047,15 +1047,15 @@ void TestOrvalis::undoDrawnBar()
         }
     });
     f.drag(f.at(1, 550), f.at(1, 620));
-    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.view.timeBarCount(1), 2);
     QCOMPARE(f.log, (QStringList{QStringLiteral("Added 1 1 1"), QStringLiteral("After")}));
     // A free one stays, and is taken back by a later undo.
     f.drag(f.at(1, 700), f.at(1, 730));
-    QCOMPARE(f.view.TimeBarCount(1), 3);
+    QCOMPARE(f.view.timeBarCount(1), 3);
     f.view.UndoTimeBarEdit();
-    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.view.timeBarCount(1), 2);
     f.view.UndoTimeBarEdit(); // only the last change
-    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.view.timeBarCount(1), 2);
     QCOMPARE(deleted.count(), 0);
 }
 
@@ -1066,7 +1066,7 @@ void TestOrvalis::undoMovedBar()
     f.drag(f.at(1, 510), f.at(4, 600));
     QCOMPARE(f.bars(4), QStringList{QStringLiteral("570-630 [ 1]")});
     f.view.UndoTimeBarEdit();
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
     // A resize goes back too.
@@ -1115,7 +1115,7 @@ void TestOrvalis::handlerMayClearTheView()
     Fixture f;
     QObject::connect(&f.view, &Orvalis::TimeBarChanged, &f.view, [&f] { f.view.Clear(); });
     f.drag(f.at(1, 510), f.at(2, 600));
-    QCOMPARE(f.view.ItemCount(), 0);
+    QCOMPARE(f.view.itemCount(), 0);
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("Changed 2 1 [ 1] 570-630"), QStringLiteral("After")}));
 }
@@ -1128,9 +1128,9 @@ void TestOrvalis::erase()
     QCOMPARE(f.bars(1), QStringList{QStringLiteral("480-540 [ 1]")});
     // Pressed on one bar, released elsewhere: nothing goes.
     f.drag(f.at(1, 500), f.at(1, 700));
-    QCOMPARE(f.view.TimeBarCount(1), 1);
+    QCOMPARE(f.view.timeBarCount(1), 1);
     f.view.RemoveTimeBar(2, 0);
-    QCOMPARE(f.view.TimeBarCount(2), 0);
+    QCOMPARE(f.view.timeBarCount(2), 0);
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("Deleted 1 1 [ 2]"), QStringLiteral("Deleted 2 0 [ 3]")}));
 }
@@ -1265,7 +1265,7 @@ void TestOrvalis::headerPassesInputToTheView()
         QApplication::sendEvent(header, &move);
     }
     QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, onHeader(f.at(4, 800)));
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.log, QStringList());
     // No tip is asked for there.
     QSignalSpy tips(&f.view, &Orvalis::TimeBarTipsRequest);
@@ -1385,7 +1385,7 @@ void TestOrvalis::paintsRowsAndBarsInTheirColours()
     f.view.setBarDefSettingA(def, 0x0000C0); // red, as 0x00BBGGRR
     f.view.setBarDefSettingE(def, 0);        // flat, so one pixel tells
     f.view.setTimeBarDef(2, 0, def);
-    const QImage image = f.view.RenderImage();
+    const QImage image = f.view.renderImage();
     const int top = f.view.headerHeight();
     const int h = f.view.ViewSettingC();
     const int left = f.view.labelColumnWidth();
@@ -1409,18 +1409,18 @@ void TestOrvalis::saveImageOfWholeSchedule()
     }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Schedule.jpg"));
-    QVERIFY2(f.view.SaveImage(file, -1, -1), qPrintable(f.view.LastOutputError()));
+    QVERIFY2(f.view.SaveImage(file, -1, -1), qPrintable(f.view.lastOutputError()));
     QImageReader reader(file);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage image = reader.read();
     QVERIFY(!image.isNull());
     // Every row, far more than the window shows, and the whole day.
-    const int rows = f.view.ItemCount();
+    const int rows = f.view.itemCount();
     QCOMPARE(image.height(), f.view.headerHeight() + rows * f.view.ViewSettingC());
     QVERIFY(image.height() > f.view.viewport()->height());
     const int dayWidth = int(std::ceil(f.view.xForTime(Day, 1380) - f.view.xForTime(Day, 360)));
     QVERIFY(qAbs(image.width() - (f.view.labelColumnWidth() + dayWidth)) <= 2);
-    QCOMPARE(image.size(), f.view.RenderImage().size());
+    QCOMPARE(image.size(), f.view.renderImage().size());
 
     // Limits scale the picture down.
     QVERIFY(f.view.SaveImage(file, 400, -1));
@@ -1433,7 +1433,7 @@ void TestOrvalis::saveImageReportsFailure()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("missing/folder/Schedule.jpg"));
     QVERIFY(!f.view.SaveImage(file, -1, -1));
-    QVERIFY(f.view.LastOutputError().contains(file));
+    QVERIFY(f.view.lastOutputError().contains(file));
     QVERIFY(!QFile::exists(file));
 }
 
@@ -1469,7 +1469,7 @@ void TestOrvalis::printPages()
     printer.setOutputFileName(dir.filePath(QStringLiteral("schedule.pdf")));
     printer.setPageOrientation(QPageLayout::Landscape);
     const int expected = view.printPageCount(printer);
-    QVERIFY2(view.PrintViewTo(printer), qPrintable(view.LastOutputError()));
+    QVERIFY2(view.printViewTo(printer), qPrintable(view.lastOutputError()));
     QCOMPARE(pdfPageCount(printer.outputFileName()), expected);
     if (rows <= 10)
         QCOMPARE(expected, columns);
@@ -1483,7 +1483,7 @@ void TestOrvalis::printViewWithoutPrinter()
         QSKIP("a printer is installed here");
     Orvalis view;
     QVERIFY(!view.PrintView());
-    QCOMPARE(view.LastOutputError(), QStringLiteral("No printer is installed."));
+    QCOMPARE(view.lastOutputError(), QStringLiteral("No printer is installed."));
 }
 
 void TestOrvalis::settingsDialogAppliesAtOnce()
@@ -1502,7 +1502,7 @@ void TestOrvalis::settingsDialogAppliesAtOnce()
     grid->setChecked(!f.view.ViewFlagA());
     QCOMPARE(f.view.ViewSettingC(), 32);
     QCOMPARE(f.view.rowRect(2).height(), 32);
-    QCOMPARE(f.view.SnapMinutes(), 15);
+    QCOMPARE(f.view.snapMinutes(), 15);
     QCOMPARE(f.view.ViewFlagA(), grid->isChecked());
     QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("barColour")));
     QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("backgroundColour")));
@@ -1544,7 +1544,7 @@ void TestOrvalis::settingsDialogShowsEveryValue()
     QCOMPARE(ticks->currentText(), shown);
     QCOMPARE(snapBox->value(), snap);
     QCOMPARE(view.ViewSettingB(), ticksPerHour);
-    QCOMPARE(view.SnapMinutes(), snap);
+    QCOMPARE(view.snapMinutes(), snap);
     // It offers exactly what the view takes.
     QCOMPARE(ticks->count(), int(Orvalis::TicksPerHourChoices.size()));
     for (int i = 0; i < ticks->count(); ++i) {
@@ -1552,9 +1552,9 @@ void TestOrvalis::settingsDialogShowsEveryValue()
         QCOMPARE(view.ViewSettingB(), ticks->itemData(i).toInt());
     }
     snapBox->setValue(snapBox->maximum());
-    QCOMPARE(view.SnapMinutes(), Orvalis::MaxSnapMinutes);
+    QCOMPARE(view.snapMinutes(), Orvalis::MaxSnapMinutes);
     snapBox->setValue(snapBox->minimum());
-    QCOMPARE(view.SnapMinutes(), Orvalis::MinSnapMinutes);
+    QCOMPARE(view.snapMinutes(), Orvalis::MinSnapMinutes);
     dialog->reject();
 }
 
