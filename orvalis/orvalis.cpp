@@ -148,8 +148,7 @@ void Orvalis::Private::scrolled(int dx, int dy)
             port->update(l.rowBand(r, r) & bars);
     }
     // The ruler's hours follow the bars.
-    header->update(
-        QRect(l.labelWidth(), l.titleHeight(), header->width() - l.labelWidth(), l.rulerHeight()));
+    header->updateViewportRect(l.rulerScaleRect());
 }
 
 void Orvalis::Private::setCursorFor(const Hit &hit)

@@ -26,6 +26,11 @@ void ScheduleHeader::paintEvent(QPaintEvent *)
     m_paint(painter);
 }
 
+void ScheduleHeader::updateViewportRect(const QRect &rect)
+{
+    update(rect.translated(-toViewport(QPointF(0, 0)).toPoint()));
+}
+
 QPointF ScheduleHeader::toViewport(QPointF point) const
 {
     const QWidget *control = parentWidget();

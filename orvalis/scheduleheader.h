@@ -18,6 +18,9 @@ public:
     // corner, the header lies above it.
     ScheduleHeader(QWidget *viewport, std::function<void(QPainter &)> paint);
 
+    // Repaints the part of the header at rect, in the viewport's coordinates.
+    void updateViewportRect(const QRect &rect);
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

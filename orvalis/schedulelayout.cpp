@@ -221,6 +221,11 @@ QRect ScheduleLayout::rulerRect() const
     return QRect(0, titleRect().bottom() + 1, m_width, rulerHeight());
 }
 
+QRect ScheduleLayout::rulerScaleRect() const
+{
+    return rulerRect().adjusted(labelWidth(), 0, 0, 0);
+}
+
 QRect ScheduleLayout::rowsArea() const
 {
     return QRect(0, rulerRect().bottom() + 1, m_width, m_rowsHeight);

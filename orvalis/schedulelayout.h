@@ -90,6 +90,8 @@ public:
     QRect surface() const; // title, ruler and rows
     QRect titleRect() const;
     QRect rulerRect() const;
+    // The ruler's part over the bar area: its hours follow the bars across.
+    QRect rulerScaleRect() const;
     QRect rowsArea() const; // label column and bar area
     QRect labelColumn() const;
     QRect barArea() const;

@@ -492,7 +492,7 @@ void SchedulePainter::paintRuler(QPainter &painter, const ScheduleLayout &layout
     painter.setPen(m_settings.hourColour);
     painter.drawLine(labelWidth - 1, ruler.top(), labelWidth - 1, ruler.bottom());
 
-    const QRect scaleRect = ruler.adjusted(labelWidth, 0, 0, 0);
+    const QRect scaleRect = layout.rulerScaleRect();
     painter.setClipRect(scaleRect);
     const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(scaleRect.left()) - 60);
     const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(scaleRect.right()) + 60);
