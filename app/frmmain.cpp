@@ -164,11 +164,11 @@ void frmMain::applyScheduleDesign()
         designFont(QStringLiteral("Arial"), 8.25, true),
         designFont(QStringLiteral("Verdana"), 9, true),
     };
-    for (int i = 0; i < 7; ++i)
-        o.setFont(i, fonts[i]);
-    o.setPicture(0, pictures::render(pictures::tailFin(), QSize(24, 24)));
-    o.setPicture(1, pictures::render(pictures::nose1(), QSize(24, 24)));
-    o.setPicture(2, pictures::render(pictures::nose2(), QSize(24, 24)));
+    for (int role = Orvalis::TitleFont; role <= Orvalis::ColumnHeaderFont; ++role)
+        o.setRoleFont(Orvalis::FontRole(role), fonts[role]);
+    o.setPicture(Orvalis::HeadingPicture, pictures::render(pictures::tailFin(), QSize(24, 24)));
+    o.setPicture(Orvalis::TitleLeadPicture, pictures::render(pictures::nose1(), QSize(24, 24)));
+    o.setPicture(Orvalis::TitleTrailPicture, pictures::render(pictures::nose2(), QSize(24, 24)));
 }
 
 QAction *frmMain::addItem(QMenu *menu, const QString &name, const QString &caption,

@@ -26,7 +26,7 @@ void ScheduleCommands::mnuPrintSchedule_Click()
     if (!m_view.PrintView()) {
         m_messages.show(m_parent,
                         QStringLiteral("The schedule could not be printed.\n\n") +
-                            m_view.LastOutputError(),
+                            m_view.lastOutputError(),
                         QStringLiteral("Print Schedule Plan"));
     }
 }
@@ -38,7 +38,7 @@ void ScheduleCommands::mnuSaveJPG_Click()
         // Never claim a picture was saved when it was not.
         m_messages.show(m_parent,
                         QStringLiteral("The schedule could not be saved in ") + file +
-                            QStringLiteral(".\n\n") + m_view.LastOutputError(),
+                            QStringLiteral(".\n\n") + m_view.lastOutputError(),
                         QStringLiteral("Schedule Not Saved"));
         return;
     }
@@ -48,12 +48,12 @@ void ScheduleCommands::mnuSaveJPG_Click()
 
 void ScheduleCommands::mnuScheduleEdit_Click()
 {
-    m_view.setEditMode(0);
+    m_view.setEditMode(Orvalis::DrawMoveResizeMode);
 }
 
 void ScheduleCommands::mnuScheduleErase_Click()
 {
-    m_view.setEditMode(1);
+    m_view.setEditMode(Orvalis::EraseMode);
 }
 
 void ScheduleCommands::mnuPropertyPages_Click()

@@ -90,9 +90,9 @@ bool measure(const QString &name, const QString &database, int runs)
         }
     }
     int bars = 0;
-    for (int row = 0; row < view->ItemCount(); ++row)
-        bars += view->TimeBarCount(row);
-    std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->ItemCount(), bars,
+    for (int row = 0; row < view->itemCount(); ++row)
+        bars += view->timeBarCount(row);
+    std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(), bars,
                 flights.count());
     std::printf("      LoadList               %s ms\n", qPrintable(bench::summary(listed, 2)));
     std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));

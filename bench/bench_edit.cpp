@@ -57,10 +57,10 @@ void mouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton butto
 bool findBar(const Orvalis &view, int &row, int &bar)
 {
     const QRect visible = view.viewport()->rect();
-    for (row = 0; row < view.ItemCount(); ++row) {
+    for (row = 0; row < view.itemCount(); ++row) {
         if (view.ItemFlagA(row) || !visible.contains(view.rowRect(row)))
             continue;
-        for (bar = 0; bar < view.TimeBarCount(row); ++bar) {
+        for (bar = 0; bar < view.timeBarCount(row); ++bar) {
             const QRect r = view.barRect(row, bar);
             if (r.width() > 40 && visible.contains(r) && r.left() > visible.width() / 4)
                 return true;
@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
     int missedPaints = 0;
     for (int i = 0; i < moves; ++i) {
         // The bar's number can change as it moves; find it by its key.
-        for (bar = 0; bar < view.TimeBarCount(row) && view.TimeBarKey(row, bar) != key; ++bar) {
+        for (bar = 0; bar < view.timeBarCount(row) && view.TimeBarKey(row, bar) != key; ++bar) {
         }
         const int step = i % 2 == 0 ? 5 : -5;
         const QPoint from = view.barRect(row, bar).center();

@@ -185,6 +185,9 @@ int flightBarDef = 0;
 void setUp(Orvalis &view)
 {
     view.resize(1920, 1080);
+    // The program's design texts.
+    view.setTitle(QStringLiteral("Tarvica"));
+    view.setColumnHeader(QStringLiteral("Gate"));
     view.setViewFlagA(true);
     view.setViewSettingB(2);
     view.setViewFlagB(false);
@@ -230,15 +233,16 @@ void fill(Orvalis &view, const AirportDay &day)
 QImage &canvas(Orvalis &view)
 {
     static QImage image;
-    if (image.size() != view.viewport()->size())
-        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != view.size())
+        image = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
     return image;
 }
 
-// Paints the viewport synchronously, as a full repaint on screen does.
+// Paints the whole control synchronously (the title and ruler above the
+// rows included), as a full repaint on screen does.
 void repaint(Orvalis &view)
 {
-    view.viewport()->render(&canvas(view));
+    view.render(&canvas(view));
 }
 
 struct Figures
@@ -302,9 +306,9 @@ Figures measureMove(Orvalis &view, int runs)
 {
     // A gate row in the middle of the window with a bar in the middle of the day.
     int row = view.rowAt(view.viewport()->height() / 2);
-    while (row < view.ItemCount() && (view.ItemFlagA(row) || view.TimeBarCount(row) == 0))
+    while (row < view.itemCount() && (view.ItemFlagA(row) || view.timeBarCount(row) == 0))
         ++row;
-    const int bar = view.TimeBarCount(row) / 2;
+    const int bar = view.timeBarCount(row) / 2;
     int key = 0;
     static int moved = 0;
     QObject::connect(&view, &Orvalis::TimeBarChanged, &view,
@@ -339,7 +343,7 @@ Figures measureMove(Orvalis &view, int runs)
         direction = -direction;
         // The repaint that shows it: the control asks for its row only.
         const QRect band(0, view.rowRect(row).top(), port->width(), view.rowRect(row).height());
-        port->render(&canvas(view), band.topLeft(), QRegion(band));
+        port->render(&canvas(view), port->mapTo(&view, band.topLeft()), QRegion(band));
     });
 }
 
@@ -373,9 +377,9 @@ int memoryRun(const QString &folder, const QString &name)
     fill(view, day);
     step("filled");
     // Painted into the window's own backing store, as on screen.
-    view.viewport()->repaint();
+    view.repaint();
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-    view.viewport()->repaint();
+    view.repaint();
     step("painted");
     QTextStream(stdout) << peakRssKb() << '\n';
     return 0;
@@ -428,9 +432,12 @@ int main(int argc, char **argv)
         if (!shot.isEmpty() && name == QStringLiteral("atl")) {
             // With the program's pictures, where this platform can read them.
             const QString pictures = QStringLiteral(VELDOR_RESOURCES_DIR);
-            view.setPicture(0, QPixmap(pictures + QStringLiteral("/tailfin.svg")));
-            view.setPicture(1, QPixmap(pictures + QStringLiteral("/nose1.svg")));
-            view.setPicture(2, QPixmap(pictures + QStringLiteral("/nose2.svg")));
+            view.setPicture(Orvalis::HeadingPicture,
+                            QPixmap(pictures + QStringLiteral("/tailfin.svg")));
+            view.setPicture(Orvalis::TitleLeadPicture,
+                            QPixmap(pictures + QStringLiteral("/nose1.svg")));
+            view.setPicture(Orvalis::TitleTrailPicture,
+                            QPixmap(pictures + QStringLiteral("/nose2.svg")));
             view.verticalScrollBar()->setValue(0);
             repaint(view);
             canvas(view).save(shot);
@@ -441,7 +448,7 @@ int main(int argc, char **argv)
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             printer.setPageOrientation(QPageLayout::Landscape);
-            const Figures print = measure(1, [&] { view.PrintViewTo(printer); });
+            const Figures print = measure(1, [&] { view.printViewTo(printer); });
             out << "printed " << view.printPageCount(printer) << " pages in " << cell(print)
                 << '\n';
         }
@@ -475,7 +482,7 @@ int main(int argc, char **argv)
         memory.waitForFinished(120000);
         const double rssMb = memory.readAllStandardOutput().trimmed().toDouble() / 1024.0;
 
-        out << "| " << name << " (" << view.ItemCount() << " rows, " << day.barCount
+        out << "| " << name << " (" << view.itemCount() << " rows, " << day.barCount
             << " bars; picture " << written.width() << "x" << written.height() << ") | "
             << cell(full) << " | " << cell(move) << " | " << cell(refill) << " | "
             << cell(refillPaint) << " | " << cell(save) << " | " << QString::number(rssMb, 'f', 1)

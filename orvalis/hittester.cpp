@@ -1,41 +1,44 @@
 #include "hittester.h"
 
 #include "bardefinitions.h"
-#include "barlayout.h"
+#include "schedulelayout.h"
 #include "schedulemodel.h"
-#include "viewframe.h"
+
+namespace {
+constexpr double MaxEdgeZone = 5.0;
+}
 
 HitTester::HitTester(const ScheduleModel &model, const BarDefinitions &definitions,
-                     const ViewFrame &frame)
+                     const ScheduleLayout &layout)
     : m_model(model)
     , m_definitions(definitions)
-    , m_frame(frame)
+    , m_layout(layout)
 {
 }
 
 double HitTester::edgeZone(double barWidth)
 {
-    return qMin(5.0, barWidth / 4.0);
+    return qMin(MaxEdgeZone, barWidth / 4.0);
 }
 
 Hit HitTester::hitTest(QPoint point) const
 {
     Hit hit;
-    if (!m_frame.surface.contains(point))
+    if (!m_layout.surface().contains(point))
         return hit;
-    hit.minute = m_frame.scale.minuteAt(point.x());
-    if (point.y() < m_frame.titleHeight) {
+    hit.minute = m_layout.minuteAt(point.x());
+    if (point.y() < m_layout.rulerRect().top()) {
         hit.part = Hit::Title;
         return hit;
     }
-    if (point.y() < m_frame.headerHeight()) {
+    if (point.y() < m_layout.rowsArea().top()) {
         hit.part = Hit::Ruler;
         return hit;
     }
-    hit.row = m_frame.rows.rowAt(point.y());
+    hit.row = m_layout.rowAt(point.y());
     if (hit.row < 0)
         return hit;
-    if (point.x() < m_frame.labelWidth) {
+    if (point.x() < m_layout.labelWidth()) {
         hit.part = Hit::Label;
         return hit;
     }
@@ -46,14 +49,14 @@ Hit HitTester::hitTest(QPoint point) const
 
     // Only bars that can reach the point's minute (give or take the grab
     // zone) are looked at.
-    const double slack = 5.0 / m_frame.scale.pixelsPerMinute() + 1;
+    const double slack = MaxEdgeZone / m_layout.pixelsPerMinute() + 1;
     const auto [first, last] =
         m_model.candidates(hit.row, qint64(hit.minute - slack), qint64(hit.minute + slack + 1));
     // Later bars are drawn on top, so they win.
     for (int i = last - 1; i >= first; --i) {
         const TimeBar &bar = row->bars[size_t(i)];
         const QRectF rect =
-            barRectOn(m_frame, hit.row, bar.start, bar.end, m_definitions.at(bar.definition));
+            m_layout.barRect(hit.row, bar.start, bar.end, m_definitions.at(bar.definition));
         if (point.y() < rect.top() || point.y() >= rect.bottom())
             continue;
         const double x = point.x() + 0.5;

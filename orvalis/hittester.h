@@ -2,9 +2,9 @@
 
 #include <QPoint>
 
-class ScheduleModel;
 class BarDefinitions;
-struct ViewFrame;
+class ScheduleLayout;
+class ScheduleModel;
 
 // What lies under a point of a surface.
 struct Hit
@@ -23,7 +23,7 @@ class HitTester
 {
 public:
     HitTester(const ScheduleModel &model, const BarDefinitions &definitions,
-              const ViewFrame &frame);
+              const ScheduleLayout &layout);
 
     Hit hitTest(QPoint point) const;
     // The width of the zone at each end of a bar that grabs that end: 5
@@ -33,5 +33,5 @@ public:
 private:
     const ScheduleModel &m_model;
     const BarDefinitions &m_definitions;
-    const ViewFrame &m_frame;
+    const ScheduleLayout &m_layout;
 };

@@ -1,38 +1,24 @@
 #include "orvalis.h"
+#include "orvalis_p.h"
 
-#include "bardefinitions.h"
-#include "barlayout.h"
-#include "hittester.h"
-#include "mouseeditor.h"
-#include "schedulemodel.h"
-#include "schedulepainter.h"
+#include "scheduleheader.h"
 #include "scheduleprinter.h"
-#include "settingsdialog.h"
-#include "viewframe.h"
-#include "viewsettings.h"
 
 #include <QDate>
 #include <QDragEnterEvent>
-#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-constexpr int MinPixelsPerHour = 48;
-constexpr int MinLabelWidth = 110;
-constexpr int MaxLabelWidth = 260;
-
 int today()
 {
     return int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
@@ -47,240 +33,188 @@ std::unique_ptr<QPrinter> defaultPrinter()
 }
 } // namespace
 
-struct Orvalis::Private
+// ---- The inner parts ------------------------------------------------------
+
+Orvalis::Private::Private(Orvalis *control)
+    : q(control)
+    , startDate(today())
+    , endDate(startDate)
 {
-    explicit Private(Orvalis *control)
-        : q(control)
-    {
+}
+
+qint64 Orvalis::Private::lastMinute() const
+{
+    return std::max(firstMinute(), ScheduleTime::absolute(endDate, endTime));
+}
+
+const ScheduleLayout &Orvalis::Private::layout() const
+{
+    viewLayout.setRange(firstMinute(), lastMinute());
+    viewLayout.setViewport(q->viewport()->size(), QPoint(q->horizontalScrollBar()->value(),
+                                                         q->verticalScrollBar()->value()));
+    return viewLayout;
+}
+
+Hit Orvalis::Private::hitAt(QPoint viewportPoint) const
+{
+    return HitTester(model, definitions, layout()).hitTest(viewportPoint);
+}
+
+EditController::Rules Orvalis::Private::editRules() const
+{
+    EditController::Rules rules;
+    rules.erasing = settings.editMode == Orvalis::EraseMode;
+    rules.readOnly = settings.readOnly;
+    rules.first = firstMinute();
+    rules.last = lastMinute();
+    rules.snapBase = ScheduleTime::absolute(startDate, 0);
+    rules.snap = settings.snapMinutes;
+    return rules;
+}
+
+PaintOverlay Orvalis::Private::overlay() const
+{
+    PaintOverlay o;
+    o.edit = editor.preview();
+    o.hotBarId = hotBarId;
+    o.dropRow = dropRow;
+    o.dropMinute = dropMinute;
+    return o;
+}
+
+void Orvalis::Private::updateAll()
+{
+    q->viewport()->update();
+    header->update();
+}
+
+void Orvalis::Private::updateRows(int first, int last)
+{
+    q->viewport()->update(layout().rowBand(first, last));
+}
+
+void Orvalis::Private::updateEdited(const EditController::Outcome &outcome)
+{
+    updateRow(outcome.originalRow);
+    updateRow(outcome.row);
+}
+
+void Orvalis::Private::layoutChanged()
+{
+    if (!scrollBarsQueued) {
+        scrollBarsQueued = true;
+        QMetaObject::invokeMethod(
+            q, [this] { updateScrollBars(); }, Qt::QueuedConnection);
     }
+    updateAll();
+}
 
-    Orvalis *q;
-    ScheduleModel model;
-    BarDefinitions definitions;
-    ViewSettings settings;
-    SchedulePainter painter{model, definitions, settings};
-    MouseEditor editor;
+void Orvalis::Private::updateScrollBars()
+{
+    scrollBarsQueued = false;
+    const ScheduleLayout::ScrollRanges r = layout().scrollRanges();
+    QScrollBar *h = q->horizontalScrollBar();
+    h->setRange(0, r.horizontalMaximum);
+    h->setPageStep(r.horizontalPage);
+    h->setSingleStep(r.horizontalStep);
+    QScrollBar *v = q->verticalScrollBar();
+    v->setRange(0, r.verticalMaximum);
+    v->setPageStep(r.verticalPage);
+    v->setSingleStep(r.verticalStep);
+}
 
-    int startDate = today();
-    int endDate = startDate;
-    int startTime = 0;
-    int endTime = TimeScale::MinutesPerDay;
+void Orvalis::Private::placeHeader()
+{
+    const int height = viewLayout.headerHeight();
+    if (q->viewportMargins().top() != height)
+        q->setViewportMargins(0, height, 0, 0);
+    const QRect port = q->viewport()->geometry();
+    header->setGeometry(port.x(), port.y() - height, port.width(), height);
+}
 
-    QString tipsText;
-    QString lastOutputError;
-    PrinterSource printerSource;
-    bool readyQueued = false;
-    bool scrollBarsQueued = false;
-    mutable int labelWidth = -1; // -1: measure again
-    mutable int titleHeightCache = -1;
-    mutable int rulerHeightCache = -1;
-    int hotRow = -1;
-    int previewRow = -1; // the row last previewed by a drag
-    quint64 hotBarId = 0;
-    int dropRow = -1;
-    qint64 dropMinute = 0;
-    QPointer<SettingsDialog> dialog;
-
-    // The last finished mouse change, for UndoTimeBarEdit.
-    struct Undo
-    {
-        enum Kind { None, Added, Changed } kind = None;
-        quint64 barId = 0;
-        int row = -1; // the bar's row before the change
-        qint64 start = 0;
-        qint64 end = 0;
-    } undo;
-    // Grows with every undo, so that an operation whose events are being
-    // raised notices that a handler undid it.
-    quint64 undoCount = 0;
-
-    qint64 firstMinute() const { return TimeScale::absolute(startDate, startTime); }
-    qint64 lastMinute() const
-    {
-        return std::max(firstMinute(), TimeScale::absolute(endDate, endTime));
+void Orvalis::Private::scrolled(int dx, int dy)
+{
+    QWidget *port = q->viewport();
+    if (painting || (dx != 0 && dy != 0)) {
+        updateAll();
+        return;
     }
+    if (dy != 0) {
+        port->scroll(0, dy);
+        return;
+    }
+    if (dx == 0)
+        return;
+    // Across, only the bar area moves: the labels stay where they are.
+    const ScheduleLayout &l = layout();
+    const QRect bars = l.barArea();
+    port->scroll(dx, 0, bars);
+    // The text of a heading row runs on into the bar area and stays too.
+    const auto [first, last] = l.rowsIn(bars.top(), bars.bottom() + 1);
+    for (int r = first; r <= last; ++r) {
+        if (model.row(r)->heading)
+            port->update(l.rowBand(r, r) & bars);
+    }
+    // The ruler's hours follow the bars.
+    header->updateViewportRect(l.rulerScaleRect());
+}
 
-    int titleHeight() const
-    {
-        if (titleHeightCache < 0)
-            titleHeightCache =
-                std::max(QFontMetrics(settings.fonts[ViewSettings::TitleFont]).height() + 10, 30);
-        return titleHeightCache;
-    }
-    int rulerHeight() const
-    {
-        if (rulerHeightCache < 0)
-            rulerHeightCache = QFontMetrics(settings.fonts[ViewSettings::RulerFont]).height() + 12;
-        return rulerHeightCache;
-    }
-    // Fonts changed: measure the header and the labels again.
-    void fontsChanged()
-    {
-        titleHeightCache = -1;
-        rulerHeightCache = -1;
-        labelWidth = -1;
-    }
+void Orvalis::Private::setCursorFor(const Hit &hit)
+{
+    const Qt::CursorShape shape = editor.cursorFor(hit, editRules());
+    if (q->viewport()->cursor().shape() != shape)
+        q->viewport()->setCursor(shape);
+}
 
-    // Repaints only the band of rows first..last across the whole viewport.
-    void updateRows(int first, int last)
-    {
-        if (first < 0 && last < 0)
-            return;
-        if (first < 0 || (last >= 0 && last < first))
-            std::swap(first, last);
-        if (last < 0)
-            last = first;
-        const int h = settings.rowHeight;
-        const int top = titleHeight() + rulerHeight() - q->verticalScrollBar()->value();
-        q->viewport()->update(
-            QRect(0, top + first * h, q->viewport()->width(), (last - first + 1) * h));
+void Orvalis::Private::apply(const EditController::Outcome &outcome)
+{
+    switch (outcome.kind) {
+    case EditController::Outcome::Erased:
+        q->RemoveTimeBar(outcome.row, outcome.bar);
+        return;
+    case EditController::Outcome::Drawn: {
+        TimeBar bar;
+        bar.start = outcome.start;
+        bar.end = outcome.end;
+        const int index = model.insertBar(outcome.row, std::move(bar));
+        const TimeBar *made = model.bar(outcome.row, index);
+        undo = {Undo::Added, made->id, outcome.row, outcome.start, outcome.end};
+        Q_EMIT q->TimeBarAdded(outcome.row, index, true);
+        Q_EMIT q->AfterTimeBarEdit();
+        return;
     }
-    void updateRow(int row) { updateRows(row, row); }
-    int measuredLabelWidth() const
-    {
-        if (labelWidth >= 0)
-            return labelWidth;
-        const QFontMetrics labels(settings.fonts[ViewSettings::LabelFont]);
-        const QFontMetrics header(settings.fonts[ViewSettings::HeaderFont]);
-        int widest = header.horizontalAdvance(settings.columnHeader);
-        for (int r = 0; r < model.rowCount(); ++r) {
-            const ScheduleRow *row = model.row(r);
-            if (!row->heading)
-                widest = std::max(widest, labels.horizontalAdvance(row->text));
-        }
-        labelWidth = std::clamp(widest + 16, MinLabelWidth, MaxLabelWidth);
-        return labelWidth;
+    case EditController::Outcome::Moved:
+    case EditController::Outcome::Resized:
+        applyMove(outcome);
+        return;
+    case EditController::Outcome::Nothing:
+    case EditController::Outcome::Cancelled:
+        return;
     }
+}
 
-    double pixelsPerMinute(int surfaceWidth) const
-    {
-        const double minutes = double(std::max<qint64>(1, lastMinute() - firstMinute()));
-        const double fit = (surfaceWidth - measuredLabelWidth() - 1) / minutes;
-        const double least = MinPixelsPerHour / 60.0;
-        return std::max(fit * std::max(1, settings.zoom) / 100.0, least);
-    }
+void Orvalis::Private::applyMove(const EditController::Outcome &o)
+{
+    TimeBar bar = model.takeBar(o.originalRow, o.bar);
+    bar.start = o.start;
+    bar.end = o.end;
+    const QString key = bar.key;
+    int index = model.insertBar(o.row, std::move(bar));
+    undo = {Undo::Changed, o.barId, o.originalRow, o.originalStart, o.originalEnd};
+    const quint64 undosBefore = undoCount;
 
-    // The viewport as a surface, following the scroll bars.
-    ViewFrame viewFrame() const
-    {
-        ViewFrame f;
-        const QSize size = q->viewport()->size();
-        f.surface = QRect(QPoint(0, 0), size);
-        f.labelWidth = measuredLabelWidth();
-        f.titleHeight = titleHeight();
-        f.rulerHeight = rulerHeight();
-        f.onScreen = true;
-        f.scale = TimeScale(firstMinute(), lastMinute(), pixelsPerMinute(size.width()),
-                            f.labelWidth - q->horizontalScrollBar()->value());
-        f.rows = RowGeometry(model.rowCount(), settings.rowHeight,
-                             f.headerHeight() - q->verticalScrollBar()->value(), f.labelWidth,
-                             size.width() - f.labelWidth);
-        return f;
+    if (o.timesChanged())
+        Q_EMIT q->TimeBarChanged(o.row, index, key, ScheduleTime::minuteOfDay(o.start),
+                                 ScheduleTime::minuteOfDay(o.end));
+    // A handler may have undone the change or changed the bars meanwhile:
+    // report the row change only for a bar that is still where it went.
+    if (o.rowChanged() && undoCount == undosBefore) {
+        index = model.indexOf(o.row, o.barId);
+        if (index >= 0)
+            Q_EMIT q->TimeBarItemChanged(o.originalRow, o.bar, o.row, index);
     }
-
-    // The whole schedule as one surface, at the view's scale.
-    ViewFrame fullFrame() const
-    {
-        ViewFrame f;
-        f.labelWidth = measuredLabelWidth();
-        f.titleHeight = titleHeight();
-        f.rulerHeight = rulerHeight();
-        const double ppm = pixelsPerMinute(q->viewport()->width());
-        const int width =
-            f.labelWidth + int(std::ceil(double(lastMinute() - firstMinute()) * ppm)) + 1;
-        f.scale = TimeScale(firstMinute(), lastMinute(), ppm, f.labelWidth);
-        f.rows = RowGeometry(model.rowCount(), settings.rowHeight, f.headerHeight(), f.labelWidth,
-                             width - f.labelWidth);
-        f.surface = QRect(0, 0, width, f.headerHeight() + f.rows.totalHeight());
-        return f;
-    }
-
-    bool rowTakesBars(int row) const
-    {
-        const ScheduleRow *r = model.row(row);
-        return r && !r->heading && !r->locked;
-    }
-
-    MouseEditor::Limits limits() const
-    {
-        MouseEditor::Limits l;
-        l.first = firstMinute();
-        l.last = lastMinute();
-        l.snapBase = TimeScale::absolute(startDate, 0);
-        l.snap = settings.snapMinutes;
-        l.rowTakesBars = [this](int row) { return rowTakesBars(row); };
-        return l;
-    }
-
-    PaintOverlay overlay() const
-    {
-        PaintOverlay o;
-        o.edit = editor.preview();
-        o.hotBarId = hotBarId;
-        o.dropRow = dropRow;
-        o.dropMinute = dropMinute;
-        return o;
-    }
-
-    Hit hitAt(QPoint viewportPoint) const
-    {
-        const ViewFrame frame = viewFrame();
-        return HitTester(model, definitions, frame).hitTest(viewportPoint);
-    }
-
-    void updateScrollBars()
-    {
-        scrollBarsQueued = false;
-        const ViewFrame f = viewFrame();
-        const QRect area = f.barArea();
-        const int contentWidth = int(std::ceil(f.scale.width())) + 1;
-        QScrollBar *h = q->horizontalScrollBar();
-        h->setRange(0, std::max(0, contentWidth - area.width()));
-        h->setPageStep(std::max(1, area.width()));
-        h->setSingleStep(20);
-        QScrollBar *v = q->verticalScrollBar();
-        v->setRange(0, std::max(0, f.rows.totalHeight() - area.height()));
-        v->setPageStep(std::max(1, area.height()));
-        v->setSingleStep(settings.rowHeight);
-    }
-
-    // Rows or sizes changed: the scroll bars follow once the caller is done.
-    void layoutChanged()
-    {
-        labelWidth = -1;
-        if (!scrollBarsQueued) {
-            scrollBarsQueued = true;
-            QMetaObject::invokeMethod(
-                q, [this] { updateScrollBars(); }, Qt::QueuedConnection);
-        }
-        q->viewport()->update();
-    }
-
-    void setCursorFor(const Hit &hit)
-    {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        if (!settings.readOnly && hit.onBar()) {
-            const TimeBar *bar = model.bar(hit.row, hit.bar);
-            const bool movable = bar->settingA != 1 && rowTakesBars(hit.row);
-            if (settings.editMode == 1)
-                shape = bar->settingA != 1 ? Qt::PointingHandCursor : Qt::ForbiddenCursor;
-            else if (!movable)
-                shape = Qt::ForbiddenCursor;
-            else if (hit.part == Hit::BarBody)
-                shape = Qt::SizeAllCursor;
-            else
-                shape = Qt::SizeHorCursor;
-        } else if (!settings.readOnly && settings.editMode == 0 && hit.part == Hit::RowArea &&
-                   rowTakesBars(hit.row)) {
-            shape = Qt::CrossCursor;
-        }
-        if (q->viewport()->cursor().shape() != shape)
-            q->viewport()->setCursor(shape);
-    }
-
-    void finishEdit(const MouseEditor::Preview &p, QPoint releasePos);
-    void finishMove(const MouseEditor::Preview &p);
-};
+    Q_EMIT q->AfterTimeBarEdit();
+}
 
 // ---- Construction -------------------------------------------------------
 
@@ -294,6 +228,11 @@ Orvalis::Orvalis(QWidget *parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    d->header = new ScheduleHeader(viewport(), [this](QPainter &painter) {
+        d->painter.setShownDay(d->startDate);
+        d->painter.paintHeader(painter, d->layout());
+    });
+    d->placeHeader();
     d->updateScrollBars();
 }
 
@@ -355,29 +294,24 @@ void Orvalis::Clear()
     d->hotBarId = 0;
     d->dropRow = -1;
     verticalScrollBar()->setValue(0);
+    d->viewLayout.labelsChanged();
     d->layoutChanged();
 }
 
 int Orvalis::AddItem(const QString &text)
 {
     const int row = d->model.addRow(text);
-    const int width = d->labelWidth;
+    d->viewLayout.labelAdded(text);
     d->layoutChanged();
-    // A wider label widens the column; measuring one label is enough.
-    if (width >= 0) {
-        const QFontMetrics labels(d->settings.fonts[ViewSettings::LabelFont]);
-        d->labelWidth = std::clamp(std::max(width, labels.horizontalAdvance(text) + 16),
-                                   MinLabelWidth, MaxLabelWidth);
-    }
     return row;
 }
 
-int Orvalis::ItemCount() const
+int Orvalis::itemCount() const
 {
     return d->model.rowCount();
 }
 
-QString Orvalis::ItemText(int row) const
+QString Orvalis::itemText(int row) const
 {
     const ScheduleRow *r = d->model.row(row);
     return r ? r->text : QString();
@@ -405,8 +339,8 @@ void Orvalis::setItemFlagA(int row, bool on)
 {
     if (ScheduleRow *r = d->model.row(row)) {
         r->heading = on;
-        d->labelWidth = -1;
-        viewport()->update();
+        d->viewLayout.labelsChanged();
+        d->updateAll();
     }
 }
 
@@ -454,8 +388,8 @@ void Orvalis::AddTimeBlock(int startTime, int endTime, int startDay, int endDay,
                            int row)
 {
     TimeBlock block;
-    block.start = TimeScale::absolute(startDay, startTime);
-    block.end = TimeScale::absolute(endDay, endTime);
+    block.start = ScheduleTime::absolute(startDay, startTime);
+    block.end = ScheduleTime::absolute(endDay, endTime);
     if (block.end < block.start)
         std::swap(block.start, block.end);
     block.colour = colour & 0x00FFFFFF;
@@ -471,8 +405,8 @@ int Orvalis::AddTimeBar(int row, int startTime, int endTime, int startDay, int e
     if (!d->model.hasRow(row))
         return -1;
     TimeBar bar;
-    bar.start = TimeScale::absolute(startDay, startTime);
-    bar.end = TimeScale::absolute(endDay, endTime);
+    bar.start = ScheduleTime::absolute(startDay, startTime);
+    bar.end = ScheduleTime::absolute(endDay, endTime);
     bar.key = key;
     const int index = d->model.insertBar(row, std::move(bar));
     d->updateRow(row);
@@ -498,7 +432,7 @@ void Orvalis::RemoveTimeBar(int row, int bar)
     Q_EMIT TimeBarDeleted(row, bar, removed.key);
 }
 
-int Orvalis::TimeBarCount(int row) const
+int Orvalis::timeBarCount(int row) const
 {
     const ScheduleRow *r = d->model.row(row);
     return r ? int(r->bars.size()) : 0;
@@ -507,25 +441,25 @@ int Orvalis::TimeBarCount(int row) const
 int Orvalis::BarStartTime(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? TimeScale::minuteOfDay(b->start) : 0;
+    return b ? ScheduleTime::minuteOfDay(b->start) : 0;
 }
 
 int Orvalis::BarEndTime(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? TimeScale::minuteOfDay(b->end) : 0;
+    return b ? ScheduleTime::minuteOfDay(b->end) : 0;
 }
 
 int Orvalis::BarStartDate(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? TimeScale::dayOf(b->start) : 0;
+    return b ? ScheduleTime::dayOf(b->start) : 0;
 }
 
 int Orvalis::BarEndDate(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? TimeScale::dayOf(b->end) : 0;
+    return b ? ScheduleTime::dayOf(b->end) : 0;
 }
 
 QString Orvalis::TimeBarText(int row, int bar) const
@@ -601,7 +535,7 @@ int Orvalis::AddBarDef(int height, int radius)
     return d->definitions.add(height, radius);
 }
 
-qint32 Orvalis::BarDefSetting(char letter, int definition) const
+qint32 Orvalis::barDefSetting(char letter, int definition) const
 {
     return d->definitions.setting(letter, definition);
 }
@@ -618,8 +552,8 @@ int Orvalis::TimeSpanOverlaps(int row, int bar, int targetRow, int startTime, in
                               int startDay, int endDay) const
 {
     const TimeBar *own = d->model.bar(row, bar);
-    return d->model.overlapCount(targetRow, TimeScale::absolute(startDay, startTime),
-                                 TimeScale::absolute(endDay, endTime), own ? own->id : 0);
+    return d->model.overlapCount(targetRow, ScheduleTime::absolute(startDay, startTime),
+                                 ScheduleTime::absolute(endDay, endTime), own ? own->id : 0);
 }
 
 int Orvalis::TimeBarOverlaps(int row, int bar, int targetRow) const
@@ -632,14 +566,14 @@ int Orvalis::TimeBarOverlaps(int row, int bar, int targetRow) const
 
 // ---- Mouse ----------------------------------------------------------------
 
-int Orvalis::EditMode() const
+Orvalis::MouseMode Orvalis::EditMode() const
 {
     return d->settings.editMode;
 }
 
-void Orvalis::setEditMode(int mode)
+void Orvalis::setEditMode(MouseMode mode)
 {
-    if (mode != 0 && mode != 1)
+    if (mode != DrawMoveResizeMode && mode != EraseMode)
         return;
     if (mode != d->settings.editMode)
         CancelMouseAction();
@@ -648,12 +582,10 @@ void Orvalis::setEditMode(int mode)
 
 void Orvalis::CancelMouseAction()
 {
-    if (!d->editor.isActive())
+    const EditController::Outcome cancelled = d->editor.cancel();
+    if (cancelled.kind != EditController::Outcome::Cancelled)
         return;
-    const MouseEditor::Preview p = d->editor.preview();
-    d->editor.cancel();
-    d->updateRow(p.originalRow);
-    d->updateRow(p.row);
+    d->updateEdited(cancelled);
     d->previewRow = -1;
 }
 
@@ -681,42 +613,43 @@ void Orvalis::DragDropAt(int x, int y)
 {
     const QPoint point = viewport()->mapFrom(this, QPoint(x, y));
     const Hit hit = d->hitAt(point);
-    int area = 0;
+    DropArea area = OutsideArea;
     switch (hit.part) {
     case Hit::Title:
     case Hit::Ruler:
-        area = 4;
+        area = HeaderArea;
         break;
     case Hit::Label:
-        area = 1;
+        area = LabelArea;
         break;
     case Hit::RowArea:
     case Hit::BarBody:
     case Hit::LeftEdge:
     case Hit::RightEdge:
-        area = d->rowTakesBars(hit.row) ? 2 : 3;
+        area = d->model.takesBars(hit.row) ? BarArea : LockedBarArea;
         break;
     case Hit::Nothing:
-        area = 0;
+        area = OutsideArea;
         break;
     }
     // Beside the shown range (a narrow range in a wide window) nothing lies.
-    if ((area == 2 || area == 3) &&
-        (hit.minute < d->firstMinute() || hit.minute >= d->lastMinute()))
-        area = 0;
-    const int overlap = (area == 2 || area == 3) ? d->model.barsAt(hit.row, hit.minute) : 0;
-    const int time = int(hit.minute - TimeScale::absolute(d->startDate, 0));
+    const bool inRow = area == BarArea || area == LockedBarArea;
+    const bool inRange = hit.minute >= d->firstMinute() && hit.minute < d->lastMinute();
+    if (inRow && !inRange)
+        area = OutsideArea;
+    const int overlap = inRow && inRange ? d->model.barsAt(hit.row, hit.minute) : 0;
+    const int time = int(hit.minute - ScheduleTime::absolute(d->startDate, 0));
     Q_EMIT DragDropInfo(area, hit.part == Hit::Nothing ? -1 : hit.row, overlap, time);
 }
 
-int Orvalis::SnapMinutes() const
+int Orvalis::snapMinutes() const
 {
     return d->settings.snapMinutes;
 }
 
 void Orvalis::setSnapMinutes(int minutes)
 {
-    d->settings.snapMinutes = std::clamp(minutes, 1, 240);
+    d->settings.snapMinutes = std::clamp(minutes, MinSnapMinutes, MaxSnapMinutes);
 }
 
 // ---- Tips -----------------------------------------------------------------
@@ -774,15 +707,13 @@ int Orvalis::ViewSettingB() const
 
 void Orvalis::setViewSettingB(int ticksPerHour)
 {
-    // Only subdivisions that split an hour into whole minutes.
-    static constexpr int Allowed[] = {1, 2, 3, 4, 5, 6, 10, 12};
-    int chosen = 1;
-    for (const int a : Allowed) {
+    int chosen = TicksPerHourChoices.front();
+    for (const int a : TicksPerHourChoices) {
         if (a <= ticksPerHour)
             chosen = a;
     }
     d->settings.ticksPerHour = chosen;
-    viewport()->update();
+    d->updateAll();
 }
 
 int Orvalis::ViewSettingC() const
@@ -792,8 +723,7 @@ int Orvalis::ViewSettingC() const
 
 void Orvalis::setViewSettingC(int pixels)
 {
-    d->settings.rowHeight =
-        std::clamp(pixels, ViewSettings::MinRowHeight, ViewSettings::MaxRowHeight);
+    d->settings.rowHeight = std::clamp(pixels, MinRowHeight, MaxRowHeight);
     d->layoutChanged();
 }
 
@@ -804,7 +734,7 @@ int Orvalis::ViewSettingD() const
 
 void Orvalis::setViewSettingD(int percent)
 {
-    d->settings.zoom = std::clamp(percent, 10, 1000);
+    d->settings.zoom = std::clamp(percent, MinZoom, MaxZoom);
     d->layoutChanged();
 }
 
@@ -820,7 +750,7 @@ void Orvalis::setPrintSettingA(int percent)
 
 // ---- Stored design settings ---------------------------------------------
 
-QString Orvalis::Title() const
+QString Orvalis::title() const
 {
     return d->settings.title;
 }
@@ -828,28 +758,28 @@ QString Orvalis::Title() const
 void Orvalis::setTitle(const QString &title)
 {
     d->settings.title = title;
-    viewport()->update();
+    d->header->update();
 }
 
 void Orvalis::setDayNames(const QString &names)
 {
     d->settings.setDayNames(names);
-    viewport()->update();
+    d->header->update();
 }
 
 void Orvalis::setMonthNames(const QString &names)
 {
     d->settings.setMonthNames(names);
-    viewport()->update();
+    d->header->update();
 }
 
 void Orvalis::setDatePattern(const QString &pattern)
 {
     d->settings.datePattern = pattern;
-    viewport()->update();
+    d->header->update();
 }
 
-QString Orvalis::DateText() const
+QString Orvalis::dateText() const
 {
     return d->settings.dateText(d->startDate);
 }
@@ -858,7 +788,7 @@ void Orvalis::setTimeMarkers(const QString &beforeNoon, const QString &afterNoon
 {
     d->settings.beforeNoon = beforeNoon;
     d->settings.afterNoon = afterNoon;
-    viewport()->update();
+    d->header->update();
 }
 
 void Orvalis::setPrintTexts(const QString &report, const QString &page)
@@ -870,31 +800,33 @@ void Orvalis::setPrintTexts(const QString &report, const QString &page)
 void Orvalis::setColumnHeader(const QString &header)
 {
     d->settings.columnHeader = header;
+    d->viewLayout.labelsChanged();
     d->layoutChanged();
 }
 
-void Orvalis::setFont(int index, const QFont &font)
+void Orvalis::setRoleFont(FontRole role, const QFont &font)
 {
-    if (index < 0 || index >= ViewSettings::FontCount)
+    if (role < 0 || role >= ViewSettings::FontCount)
         return;
-    d->settings.fonts[size_t(index)] = font;
-    d->fontsChanged();
+    d->settings.fonts[size_t(role)] = font;
+    d->viewLayout.fontsChanged();
+    d->placeHeader();
     d->layoutChanged();
 }
 
-QFont Orvalis::Font(int index) const
+QFont Orvalis::roleFont(FontRole role) const
 {
-    if (index < 0 || index >= ViewSettings::FontCount)
+    if (role < 0 || role >= ViewSettings::FontCount)
         return QFont();
-    return d->settings.fonts[size_t(index)];
+    return d->settings.fonts[size_t(role)];
 }
 
-void Orvalis::setPicture(int index, const QPixmap &picture)
+void Orvalis::setPicture(PictureSlot slot, const QPixmap &picture)
 {
-    if (index < 0 || index >= ViewSettings::PictureCount)
+    if (slot < 0 || slot >= ViewSettings::PictureCount)
         return;
-    d->settings.pictures[size_t(index)] = picture;
-    viewport()->update();
+    d->settings.pictures[size_t(slot)] = picture;
+    d->updateAll();
 }
 
 // ---- Output ---------------------------------------------------------------
@@ -908,7 +840,7 @@ bool Orvalis::PrintView()
         return false;
     }
     printer->setPageOrientation(QPageLayout::Landscape);
-    return PrintViewTo(*printer);
+    return printViewTo(*printer);
 }
 
 void Orvalis::setPrinterSource(PrinterSource source)
@@ -916,7 +848,7 @@ void Orvalis::setPrinterSource(PrinterSource source)
     d->printerSource = std::move(source);
 }
 
-bool Orvalis::PrintViewTo(QPrinter &printer)
+bool Orvalis::printViewTo(QPrinter &printer)
 {
     d->lastOutputError.clear();
     // Pages are painted in 96-dpi pixels, scaled to the printer: the fonts
@@ -924,20 +856,20 @@ bool Orvalis::PrintViewTo(QPrinter &printer)
     const ViewSettings pageSettings = d->settings.withScreenPixelFonts();
     SchedulePainter pagePainter(d->model, d->definitions, pageSettings);
     pagePainter.setShownDay(d->startDate);
-    const SchedulePrinter out(pagePainter, pageSettings, d->fullFrame(), d->startDate);
+    const SchedulePrinter out(pagePainter, pageSettings, d->layout().wholeSchedule(), d->startDate);
     return out.print(printer, d->settings.printScale, &d->lastOutputError);
 }
 
 int Orvalis::printPageCount(const QPrinter &printer) const
 {
-    const SchedulePrinter out(d->painter, d->settings, d->fullFrame(), d->startDate);
-    return out.layout(SchedulePrinter::printableSize(printer), d->settings.printScale).pageCount();
+    const SchedulePrinter out(d->painter, d->settings, d->layout().wholeSchedule(), d->startDate);
+    return out.pages(SchedulePrinter::printableSize(printer), d->settings.printScale).pageCount();
 }
 
 bool Orvalis::SaveImage(const QString &file, int maxWidth, int maxHeight)
 {
     d->lastOutputError.clear();
-    QImage image = RenderImage();
+    QImage image = renderImage();
     if (image.isNull()) {
         d->lastOutputError = QStringLiteral("The schedule is too large to be saved as a picture.");
         return false;
@@ -958,23 +890,24 @@ bool Orvalis::SaveImage(const QString &file, int maxWidth, int maxHeight)
     return true;
 }
 
-QString Orvalis::LastOutputError() const
+QString Orvalis::lastOutputError() const
 {
     return d->lastOutputError;
 }
 
-QImage Orvalis::RenderImage() const
+QImage Orvalis::renderImage() const
 {
-    const ViewFrame frame = d->fullFrame();
+    const ScheduleLayout whole = d->layout().wholeSchedule();
+    const QRect surface = whole.surface();
     // JPEG cannot hold more than 65535 pixels a side.
-    if (frame.surface.width() > 65535 || frame.surface.height() > 65535)
+    if (surface.width() > 65535 || surface.height() > 65535)
         return {};
-    QImage image(frame.surface.size(), QImage::Format_RGB32);
+    QImage image(surface.size(), QImage::Format_RGB32);
     if (image.isNull())
         return {};
     QPainter painter(&image);
     d->painter.setShownDay(d->startDate);
-    d->painter.paint(painter, frame, frame.surface);
+    d->painter.paint(painter, whole, surface);
     return image;
 }
 
@@ -983,7 +916,7 @@ void Orvalis::setPropertyPages(int page)
     if (page != 1)
         return;
     if (!d->dialog) {
-        d->dialog = new SettingsDialog(this, d->settings, [this] { viewport()->update(); });
+        d->dialog = new SettingsDialog(this, d->settings, [this] { d->updateAll(); });
         d->dialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     d->dialog->open();
@@ -993,7 +926,7 @@ void Orvalis::setPropertyPages(int page)
 
 QRect Orvalis::rowRect(int row) const
 {
-    return d->viewFrame().rows.rowRect(row);
+    return d->layout().rowRect(row);
 }
 
 QRect Orvalis::barRect(int row, int bar) const
@@ -1001,37 +934,37 @@ QRect Orvalis::barRect(int row, int bar) const
     const TimeBar *b = d->model.bar(row, bar);
     if (!b)
         return {};
-    const ViewFrame frame = d->viewFrame();
-    return barRectOn(frame, row, b->start, b->end, d->definitions.at(b->definition))
+    return d->layout()
+        .barRect(row, b->start, b->end, d->definitions.at(b->definition))
         .toAlignedRect();
 }
 
 int Orvalis::rowAt(int viewportY) const
 {
-    const ViewFrame frame = d->viewFrame();
-    if (viewportY < frame.headerHeight())
+    const ScheduleLayout &layout = d->layout();
+    if (viewportY < layout.rowsArea().top())
         return -1;
-    return frame.rows.rowAt(viewportY);
+    return layout.rowAt(viewportY);
 }
 
 double Orvalis::xForTime(int day, int minute) const
 {
-    return d->viewFrame().scale.xAt(TimeScale::absolute(day, minute));
+    return d->layout().xAt(ScheduleTime::absolute(day, minute));
 }
 
 int Orvalis::minuteAt(int viewportX) const
 {
-    return int(d->viewFrame().scale.minuteAt(viewportX) - TimeScale::absolute(d->startDate, 0));
+    return int(d->layout().minuteAt(viewportX) - ScheduleTime::absolute(d->startDate, 0));
 }
 
 int Orvalis::labelColumnWidth() const
 {
-    return d->measuredLabelWidth();
+    return d->layout().labelWidth();
 }
 
 int Orvalis::headerHeight() const
 {
-    return d->titleHeight() + d->rulerHeight();
+    return d->layout().headerHeight();
 }
 
 // ---- Events -------------------------------------------------------------------
@@ -1067,22 +1000,27 @@ bool Orvalis::viewportEvent(QEvent *event)
 
 void Orvalis::paintEvent(QPaintEvent *event)
 {
-    if (d->scrollBarsQueued)
+    if (d->scrollBarsQueued) {
+        d->painting = true;
         d->updateScrollBars();
+        d->painting = false;
+    }
     QPainter painter(viewport());
     d->painter.setShownDay(d->startDate);
-    d->painter.paint(painter, d->viewFrame(), event->rect(), d->overlay());
+    d->painter.paint(painter, d->layout(), event->rect(), d->overlay());
 }
 
+// Called for the control's resizing and for the viewport's.
 void Orvalis::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    d->placeHeader();
     d->updateScrollBars();
 }
 
-void Orvalis::scrollContentsBy(int, int)
+void Orvalis::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    d->scrolled(dx, dy);
 }
 
 void Orvalis::showEvent(QShowEvent *event)
@@ -1102,32 +1040,9 @@ void Orvalis::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (d->settings.readOnly)
-        return;
     const QPoint pos = event->position().toPoint();
-    const Hit hit = d->hitAt(pos);
-    const ViewFrame frame = d->viewFrame();
-    const double minute = frame.scale.exactMinuteAt(event->position().x());
-    const MouseEditor::Limits limits = d->limits();
-
-    if (hit.onBar()) {
-        const TimeBar *bar = d->model.bar(hit.row, hit.bar);
-        if (bar->settingA == 1)
-            return; // locked against the mouse
-        MouseEditor::Action action = MouseEditor::Action::Erase;
-        if (d->settings.editMode == 0) {
-            if (!d->rowTakesBars(hit.row))
-                return;
-            action = hit.part == Hit::LeftEdge    ? MouseEditor::Action::ResizeStart
-                     : hit.part == Hit::RightEdge ? MouseEditor::Action::ResizeEnd
-                                                  : MouseEditor::Action::Move;
-        }
-        d->editor.pressBar(action, hit.row, bar->id, bar->start, bar->end, minute, pos, limits);
-        return;
-    }
-    if (d->settings.editMode == 0 && hit.part == Hit::RowArea && d->rowTakesBars(hit.row) &&
-        hit.minute >= d->firstMinute() && hit.minute < d->lastMinute())
-        d->editor.pressDraw(hit.row, minute, pos, limits);
+    const double minute = d->layout().exactMinuteAt(event->position().x());
+    d->editor.press(d->hitAt(pos), minute, pos, d->editRules());
 }
 
 void Orvalis::mouseMoveEvent(QMouseEvent *event)
@@ -1136,10 +1051,10 @@ void Orvalis::mouseMoveEvent(QMouseEvent *event)
     if (d->editor.isActive()) {
         if (!(event->buttons() & Qt::LeftButton))
             return;
-        const ViewFrame frame = d->viewFrame();
-        const int row = frame.rows.rowAt(pos.y());
-        if (d->editor.move(pos, row, frame.scale.exactMinuteAt(event->position().x()))) {
-            const MouseEditor::Preview &p = d->editor.preview();
+        const ScheduleLayout &layout = d->layout();
+        if (d->editor.move(pos, layout.rowAt(pos.y()),
+                           layout.exactMinuteAt(event->position().x()))) {
+            const EditController::Preview &p = d->editor.preview();
             d->updateRow(p.originalRow);
             d->updateRow(d->previewRow);
             d->updateRow(p.row);
@@ -1163,75 +1078,10 @@ void Orvalis::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !d->editor.isActive())
         return;
-    const MouseEditor::Preview done = d->editor.release();
-    d->updateRow(done.originalRow);
-    d->updateRow(done.row);
+    const EditController::Outcome done = d->editor.release(d->hitAt(event->position().toPoint()));
+    d->updateEdited(done);
     d->previewRow = -1;
-    d->finishEdit(done, event->position().toPoint());
-}
-
-void Orvalis::Private::finishEdit(const MouseEditor::Preview &p, QPoint releasePos)
-{
-    switch (p.action) {
-    case MouseEditor::Action::Erase: {
-        // Erased only when released over the bar that was pressed.
-        const Hit hit = hitAt(releasePos);
-        const TimeBar *bar = hit.onBar() ? model.bar(hit.row, hit.bar) : nullptr;
-        if (bar && bar->id == p.barId)
-            q->RemoveTimeBar(hit.row, hit.bar);
-        return;
-    }
-    case MouseEditor::Action::Draw: {
-        if (!p.dragging || p.end <= p.start || !rowTakesBars(p.row))
-            return;
-        TimeBar bar;
-        bar.start = p.start;
-        bar.end = p.end;
-        const int index = model.insertBar(p.row, std::move(bar));
-        const TimeBar *made = model.bar(p.row, index);
-        undo = {Undo::Added, made->id, p.row, p.start, p.end};
-        Q_EMIT q->TimeBarAdded(p.row, index, true);
-        Q_EMIT q->AfterTimeBarEdit();
-        return;
-    }
-    case MouseEditor::Action::Move:
-    case MouseEditor::Action::ResizeStart:
-    case MouseEditor::Action::ResizeEnd:
-        finishMove(p);
-        return;
-    case MouseEditor::Action::None:
-        return;
-    }
-}
-
-void Orvalis::Private::finishMove(const MouseEditor::Preview &p)
-{
-    const bool timesChanged = MouseEditor::changesTimes(p);
-    const bool rowChanged = MouseEditor::changesRow(p);
-    if (!p.dragging || (!timesChanged && !rowChanged))
-        return;
-    const int oldBar = model.indexOf(p.originalRow, p.barId);
-    if (oldBar < 0 || (rowChanged && !rowTakesBars(p.row)))
-        return;
-    TimeBar bar = model.takeBar(p.originalRow, oldBar);
-    bar.start = p.start;
-    bar.end = p.end;
-    const QString key = bar.key;
-    int index = model.insertBar(p.row, std::move(bar));
-    undo = {Undo::Changed, p.barId, p.originalRow, p.originalStart, p.originalEnd};
-    const quint64 undosBefore = undoCount;
-
-    if (timesChanged)
-        Q_EMIT q->TimeBarChanged(p.row, index, key, TimeScale::minuteOfDay(p.start),
-                                 TimeScale::minuteOfDay(p.end));
-    // A handler may have undone the change or changed the bars meanwhile:
-    // report the row change only for a bar that is still where it went.
-    if (rowChanged && undoCount == undosBefore) {
-        index = model.indexOf(p.row, p.barId);
-        if (index >= 0)
-            Q_EMIT q->TimeBarItemChanged(p.originalRow, oldBar, p.row, index);
-    }
-    Q_EMIT q->AfterTimeBarEdit();
+    d->apply(done);
 }
 
 void Orvalis::keyPressEvent(QKeyEvent *event)
@@ -1264,7 +1114,8 @@ void Orvalis::dragMoveEvent(QDragMoveEvent *event)
     event->acceptProposedAction();
     const Hit hit = d->hitAt(event->position().toPoint());
     const bool onRow = hit.part != Hit::Nothing && hit.part != Hit::Title &&
-                       hit.part != Hit::Ruler && hit.part != Hit::Label && d->rowTakesBars(hit.row);
+                       hit.part != Hit::Ruler && hit.part != Hit::Label &&
+                       d->model.takesBars(hit.row);
     const int row = onRow ? hit.row : -1;
     if (row != d->dropRow || (onRow && hit.minute != d->dropMinute)) {
         d->dropRow = row;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,52 @@ class Orvalis : public QAbstractScrollArea
     Q_OBJECT
 
 public:
+    // EditMode: what the mouse does to bars.
+    enum MouseMode {
+        DrawMoveResizeMode = 0, // draw, move and resize bars (the default)
+        EraseMode = 1,          // a click on a bar erases it
+    };
+    Q_ENUM(MouseMode)
+
+    // The area code of DragDropInfo: what lies at a point of the control.
+    enum DropArea {
+        OutsideArea = 0,   // outside the rows, labels, title and ruler
+        LabelArea = 1,     // a row's label
+        BarArea = 2,       // the bar area of an ordinary row, the one area that takes a bar
+        LockedBarArea = 3, // the bar area of a heading or locked row
+        HeaderArea = 4,    // the title and the time ruler
+    };
+    Q_ENUM(DropArea)
+
+    // The fonts of the view's parts (tips keep the desktop's tip font).
+    enum FontRole {
+        TitleFont = 0,
+        LabelFont = 1,        // row labels
+        RulerFont = 2,        // the hours of the time ruler
+        CaptionFont = 3,      // bar captions
+        HeadingFont = 4,      // heading rows
+        FooterFont = 5,       // the printout's footer
+        ColumnHeaderFont = 6, // the column header over the labels
+    };
+    Q_ENUM(FontRole)
+
+    // Where the view's pictures are drawn.
+    enum PictureSlot {
+        HeadingPicture = 0,    // before the text of every heading row
+        TitleLeadPicture = 1,  // before the title
+        TitleTrailPicture = 2, // after the title
+    };
+    Q_ENUM(PictureSlot)
+
+    // The values the view settings take, also offered by the settings dialog.
+    static constexpr std::array<int, 8> TicksPerHourChoices{1, 2, 3, 4, 5, 6, 10, 12};
+    static constexpr int MinSnapMinutes = 1;
+    static constexpr int MaxSnapMinutes = 240;
+    static constexpr int MinRowHeight = 12;
+    static constexpr int MaxRowHeight = 200;
+    static constexpr int MinZoom = 10;
+    static constexpr int MaxZoom = 1000;
+
     explicit Orvalis(QWidget *parent = nullptr);
     ~Orvalis() override;
 
@@ -54,8 +101,8 @@ public:
     void Clear();
     // Appends a row labelled text; returns its number.
     int AddItem(const QString &text);
-    int ItemCount() const;
-    QString ItemText(int row) const;
+    int itemCount() const;
+    QString itemText(int row) const;
     qint32 ItemData(int row) const;
     void setItemData(int row, qint32 value);
     // ItemFlagA: a heading row, drawn across the whole width in ItemColorA with
@@ -86,7 +133,7 @@ public:
     int InsertTimeBar(int row, int startTime, int endTime, int startDay, int endDay);
     // Removes a bar; raises TimeBarDeleted(row, bar, key).
     void RemoveTimeBar(int row, int bar);
-    int TimeBarCount(int row) const;
+    int timeBarCount(int row) const;
     int BarStartTime(int row, int bar) const;
     int BarEndTime(int row, int bar) const;
     int BarStartDate(int row, int bar) const;
@@ -127,9 +174,9 @@ public:
     // The caption (TimeBarText) is drawn in font 3, clipped to the bar.
     // Letters outside A to J and definitions that do not exist read 0 and
     // are not stored.
-    qint32 BarDefSetting(char letter, int definition) const;
+    qint32 barDefSetting(char letter, int definition) const;
     void setBarDefSetting(char letter, int definition, qint32 value);
-    qint32 BarDefSettingA(int d) const { return BarDefSetting('A', d); }
+    qint32 BarDefSettingA(int d) const { return barDefSetting('A', d); }
     void setBarDefSettingA(int d, qint32 v) { setBarDefSetting('A', d, v); }
     void setBarDefSettingB(int d, qint32 v) { setBarDefSetting('B', d, v); }
     void setBarDefSettingC(int d, qint32 v) { setBarDefSetting('C', d, v); }
@@ -151,9 +198,10 @@ public:
     int TimeBarOverlaps(int row, int bar, int targetRow) const;
 
     // ---- Mouse -----------------------------------------------------------
-    // 0 (the default): draw, move and resize bars; 1: a click erases a bar.
+    // DrawMoveResizeMode (the default): draw, move and resize bars;
+    // EraseMode: a click erases a bar.
     //
-    // Mouse operations in mode 0, all on ordinary rows (not heading, not
+    // Mouse operations in DrawMoveResizeMode, all on ordinary rows (not heading, not
     // locked) and on bars whose TimeBarSettingA is 0; a click without a drag
     // changes nothing; Escape or CancelMouseAction during a drag puts
     // everything back without events:
@@ -166,10 +214,10 @@ public:
     //   TimeBarItemChanged (the bar is back where it was); AfterTimeBarEdit
     //   still comes. Handlers may do anything, open modal boxes included:
     //   the control looks the bar up again after each event.
-    // In mode 1 releasing the mouse on the bar it was pressed on removes it
-    // and raises TimeBarDeleted.
-    int EditMode() const;
-    void setEditMode(int mode);
+    // In EraseMode releasing the mouse on the bar it was pressed on removes
+    // it and raises TimeBarDeleted.
+    MouseMode EditMode() const;
+    void setEditMode(MouseMode mode);
     // Ends the mouse action in progress, if any, without finishing it.
     void CancelMouseAction();
     // Reverts the last finished mouse change: a drawn bar disappears, a moved
@@ -178,8 +226,9 @@ public:
     // Reports what lies at a point of the control (pixels from its top-left
     // corner, the same origin as DragDrop's twips) with DragDropInfo.
     void DragDropAt(int x, int y);
-    // Minutes to which drawing, moving and resizing snap (default 5).
-    int SnapMinutes() const;
+    // Minutes to which drawing, moving and resizing snap (default 5; from
+    // MinSnapMinutes to MaxSnapMinutes).
+    int snapMinutes() const;
     void setSnapMinutes(int minutes);
 
     // ---- Tips ------------------------------------------------------------
@@ -199,15 +248,15 @@ public:
     qint32 ViewSettingA() const;
     void setViewSettingA(qint32 colour);
     // ViewSettingB: subdivisions of an hour on the time ruler and the grid
-    // (1, 2, 3, 4, 5, 6, 10 or 12; other values round down to one of them).
+    // (one of TicksPerHourChoices; other values round down to one of them).
     int ViewSettingB() const;
     void setViewSettingB(int ticksPerHour);
-    // ViewSettingC: row height in pixels (at least 12).
+    // ViewSettingC: row height in pixels (MinRowHeight to MaxRowHeight).
     int ViewSettingC() const;
     void setViewSettingC(int pixels);
     // ViewSettingD: the view's zoom, in percent of the width that fits the
     // window (100 = the shown hours fit the width, never narrower than the
-    // minimum width per hour).
+    // minimum width per hour; MinZoom to MaxZoom).
     int ViewSettingD() const;
     void setViewSettingD(int percent);
     // PrintSettingA: the printout's scale: the time range's width in percent
@@ -217,7 +266,8 @@ public:
     void setPrintSettingA(int percent);
 
     // ---- Stored design settings ------------------------------------------
-    QString Title() const;
+    // The title and the column header over the labels are empty until set.
+    QString title() const;
     void setTitle(const QString &title);
     // Seven names separated by ';', Sunday first.
     void setDayNames(const QString &names);
@@ -226,47 +276,46 @@ public:
     // The title's date pattern: D = day name, M = month name, n = day of the
     // month, Y = four-digit year, d = month number, y = two-digit year.
     void setDatePattern(const QString &pattern);
-    QString DateText() const; // the shown day, formatted with the pattern
+    QString dateText() const; // the shown day, formatted with the pattern
     void setTimeMarkers(const QString &beforeNoon, const QString &afterNoon);
     void setPrintTexts(const QString &report, const QString &page);
     void setColumnHeader(const QString &header);
-    // Fonts in stored order: 0 title, 1 row labels, 2 time ruler, 3 bar
-    // captions, 4 heading rows, 5 printout footer, 6 the column header (tips
-    // keep the desktop's tip font).
-    void setFont(int index, const QFont &font);
-    QFont Font(int index) const;
-    // Pictures: 0 tail fin (drawn at heading rows), 1 and 2 aircraft noses
-    // (drawn in the title area).
-    void setPicture(int index, const QPixmap &picture);
+    // The font of one part of the view.
+    void setRoleFont(FontRole role, const QFont &font);
+    QFont roleFont(FontRole role) const;
+    // No picture is drawn in a slot until one is set.
+    void setPicture(PictureSlot slot, const QPixmap &picture);
 
     // ---- Output ----------------------------------------------------------
     // Prints the whole schedule on as many pages as it needs, repeating the
     // title, time ruler and labels on each, with a footer of the report text
-    // and "Page n". False with LastOutputError() when no printer is installed
+    // and "Page n". False with lastOutputError() when no printer is installed
     // or printing failed. PrintView uses the default printer in landscape;
-    // PrintViewTo prints on the printer as the caller set it up.
+    // printViewTo prints on the printer as the caller set it up.
     bool PrintView();
-    bool PrintViewTo(QPrinter &printer);
+    bool printViewTo(QPrinter &printer);
     // Where PrintView prints: the default printer, unless a source is set
     // (the tests print into PDF files). A source gives no printer when none
     // is installed; an empty source restores the default printer.
     using PrinterSource = std::function<std::unique_ptr<QPrinter>()>;
     void setPrinterSource(PrinterSource source);
-    // The number of pages PrintViewTo would print on this printer.
+    // The number of pages printViewTo would print on this printer.
     int printPageCount(const QPrinter &printer) const;
     // Writes the whole schedule (every row, the whole time range) as a JPEG.
     // The two numbers are width and height limits in pixels; -1 = no limit.
     bool SaveImage(const QString &file, int maxWidth, int maxHeight);
-    QString LastOutputError() const;
+    QString lastOutputError() const;
     // The whole schedule as a picture, as SaveImage writes it.
-    QImage RenderImage() const;
+    QImage renderImage() const;
 
     // 1 opens the control's settings dialog; the changes apply at once.
     void setPropertyPages(int page);
 
     // ---- Geometry, for the mouse and for tests ----------------------------
     // All in viewport coordinates (as the mouse events of viewport() see them),
-    // following the scroll bars.
+    // following the scroll bars. The viewport shows the rows; the title and
+    // the time ruler lie just above it, in the control's top margin, at y from
+    // -headerHeight() to -1. The label column does not scroll across.
     // rowRect: the row's bar area, right of the label column.
     QRect rowRect(int row) const;
     QRect barRect(int row, int bar) const;
@@ -292,9 +341,8 @@ Q_SIGNALS:
     // The mouse rests on bar (row, bar): the handler sets TipsText, which the
     // control then shows as the tip (several lines allowed; none when empty).
     void TimeBarTipsRequest(int reserved, int row, int bar);
-    // area: 0 outside the rows and labels, 1 a row's label, 2 the bar area of
-    // an ordinary row, 3 the bar area of a heading or locked row, 4 the title
-    // and ruler. row: the row at the point, -1 in areas 0 and 4. overlap: the
+    // area: a DropArea; a bar may be placed only in BarArea. row: the row at
+    // the point, -1 in OutsideArea and HeaderArea. overlap: the
     // number of bars of that row containing the point's minute (0 free).
     // time: the whole minute at the point, as minuteAt counts it (not snapped).
     void DragDropInfo(int area, int row, int overlap, int time);

@@ -28,6 +28,12 @@ bool ScheduleModel::hasBar(int row, int bar) const
     return hasRow(row) && bar >= 0 && bar < int(m_rows[size_t(row)].bars.size());
 }
 
+bool ScheduleModel::takesBars(int row) const
+{
+    const ScheduleRow *r = this->row(row);
+    return r && !r->heading && !r->locked;
+}
+
 const ScheduleRow *ScheduleModel::row(int row) const
 {
     return hasRow(row) ? &m_rows[size_t(row)] : nullptr;
@@ -72,16 +78,6 @@ TimeBar ScheduleModel::takeBar(int row, int bar)
     bars.erase(bars.begin() + bar);
     // longestBar stays as an upper bound; it is exact again after the next clear.
     return taken;
-}
-
-int ScheduleModel::setBarTimes(int row, int bar, qint64 start, qint64 end)
-{
-    if (!hasBar(row, bar))
-        return -1;
-    TimeBar moved = takeBar(row, bar);
-    moved.start = start;
-    moved.end = end;
-    return insertBar(row, std::move(moved));
 }
 
 int ScheduleModel::indexOf(int row, quint64 id) const
@@ -142,12 +138,4 @@ void ScheduleModel::addBlock(int row, const TimeBlock &block)
 {
     if (ScheduleRow *r = this->row(row))
         r->blocks.push_back(block);
-}
-
-int ScheduleModel::barTotal() const
-{
-    int total = 0;
-    for (const auto &r : m_rows)
-        total += int(r.bars.size());
-    return total;
 }

@@ -5,7 +5,29 @@
 #include <utility>
 #include <vector>
 
-// One bar. Times are absolute minutes (day * 1440 + minute of day), start <= end.
+// Times inside the control are absolute minutes: day number * 1440 + minute
+// of day, so that a span may run across midnight.
+namespace ScheduleTime {
+constexpr int MinutesPerDay = 1440;
+constexpr qint64 absolute(int day, int minute)
+{
+    return qint64(day) * MinutesPerDay + minute;
+}
+// Floor division keeps negative minutes on the previous day.
+constexpr int dayOf(qint64 absoluteMinute)
+{
+    qint64 day = absoluteMinute / MinutesPerDay;
+    if (absoluteMinute % MinutesPerDay < 0)
+        --day;
+    return int(day);
+}
+constexpr int minuteOfDay(qint64 absoluteMinute)
+{
+    return int(absoluteMinute - qint64(dayOf(absoluteMinute)) * MinutesPerDay);
+}
+} // namespace ScheduleTime
+
+// One bar. Times are absolute minutes, start <= end.
 struct TimeBar
 {
     qint64 start = 0;
@@ -52,6 +74,9 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
     bool hasBar(int row, int bar) const;
+    // Neither a heading (ItemFlagA) nor a locked row (ItemFlagB): bars may
+    // be drawn, moved or dropped into it.
+    bool takesBars(int row) const;
 
     const ScheduleRow *row(int row) const;
     ScheduleRow *row(int row);
@@ -63,8 +88,6 @@ public:
     // has one, and returns its number in the row; -1 when the row does not exist.
     int insertBar(int row, TimeBar bar);
     TimeBar takeBar(int row, int bar);
-    // The bar's number in its row after a change of its times.
-    int setBarTimes(int row, int bar, qint64 start, qint64 end);
 
     int indexOf(int row, quint64 id) const;     // -1 when not in that row
     std::pair<int, int> find(quint64 id) const; // (row, bar) or (-1, -1)
@@ -79,7 +102,6 @@ public:
     std::pair<int, int> candidates(int row, qint64 start, qint64 end) const;
 
     void addBlock(int row, const TimeBlock &block);
-    int barTotal() const;
 
 private:
     std::vector<ScheduleRow> m_rows;

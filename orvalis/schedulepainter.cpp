@@ -1,9 +1,8 @@
 #include "schedulepainter.h"
 
 #include "bardefinitions.h"
-#include "barlayout.h"
+#include "schedulelayout.h"
 #include "schedulemodel.h"
-#include "viewframe.h"
 #include "viewsettings.h"
 
 #include <QFontMetrics>
@@ -19,6 +18,13 @@ QColor withAlpha(QColor colour, int alpha)
     colour.setAlpha(alpha);
     return colour;
 }
+
+// The whole pixel nearest to x, the same wherever the surface is scrolled to
+// (halves go right), so that pixels moved by scrolling match a repaint.
+int nearestPixel(double x)
+{
+    return int(std::floor(x + 0.5));
+}
 } // namespace
 
 SchedulePainter::SchedulePainter(const ScheduleModel &model, const BarDefinitions &definitions,
@@ -29,30 +35,25 @@ SchedulePainter::SchedulePainter(const ScheduleModel &model, const BarDefinition
 {
 }
 
-void SchedulePainter::paint(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+void SchedulePainter::paint(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty,
                             const PaintOverlay &overlay) const
 {
     painter.fillRect(dirty, m_settings.background);
-    paintRows(painter, frame, dirty, overlay);
-    paintLabels(painter, frame, dirty);
-    if (dirty.top() < frame.headerHeight()) {
-        paintTitle(painter, frame, m_day);
-        paintRuler(painter, frame);
-    }
+    paintRows(painter, layout, dirty, overlay);
+    paintLabels(painter, layout, dirty);
+    if (dirty.top() < layout.rowsArea().top())
+        paintHeader(painter, layout);
 }
 
-void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty,
                                 const PaintOverlay &overlay) const
 {
-    const QRect area = frame.barArea() & dirty;
+    const QRect area = layout.barArea() & dirty;
     if (area.isEmpty())
         return;
-    int first = 0;
-    int last = -1;
-    frame.rows.rowsIn(area.top(), area.bottom() + 1, &first, &last);
-    const TimeScale &scale = frame.scale;
-    const qint64 from = std::max(scale.firstMinute(), scale.minuteAt(area.left()) - 1);
-    const qint64 to = std::min(scale.lastMinute(), scale.minuteAt(area.right() + 1) + 1);
+    const auto [first, last] = layout.rowsIn(area.top(), area.bottom() + 1);
+    const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(area.left()) - 1);
+    const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(area.right() + 1) + 1);
 
     painter.save();
     painter.setClipRect(area);
@@ -60,31 +61,31 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
     // Blocks behind everything else of their row.
     for (int r = first; r <= last; ++r) {
         const ScheduleRow *row = m_model.row(r);
-        const QRect rowRect = frame.rows.rowRect(r);
+        const QRect rowRect = layout.rowRect(r);
         for (const TimeBlock &block : row->blocks) {
             if (!ScheduleModel::overlaps(block.start, block.end, from, to))
                 continue;
-            const double x0 = scale.xAt(std::max(block.start, from));
-            const double x1 = scale.xAt(std::min(block.end, to));
+            const double x0 = layout.xAt(std::max(block.start, from));
+            const double x1 = layout.xAt(std::min(block.end, to));
             painter.fillRect(QRectF(x0, rowRect.top(), x1 - x0, rowRect.height()),
                              BarDefinitions::colour(block.colour));
         }
     }
 
     // Grid lines: hours stronger than their subdivisions.
-    const QRect rowsRect = frame.rows.rowRect(first).united(frame.rows.rowRect(last)) & area;
+    const QRect rowsRect = layout.rowRect(first).united(layout.rowRect(last)) & area;
     if (m_settings.gridLines && !rowsRect.isEmpty()) {
         const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
         const qint64 firstLine = from - (from % step + step) % step;
         for (qint64 m = firstLine; m <= to; m += step) {
-            const double x = std::floor(scale.xAt(m)) + 0.5;
+            const double x = std::floor(layout.xAt(m)) + 0.5;
             painter.setPen(m % 60 == 0 ? m_settings.hourColour : m_settings.gridColour);
             painter.drawLine(QPointF(x, rowsRect.top()), QPointF(x, rowsRect.bottom() + 1));
         }
     }
 
     // Row separators, heading rows and bars.
-    const QFont &captionFont = m_settings.fonts[ViewSettings::CaptionFont];
+    const QFont &captionFont = m_settings.fonts[Orvalis::CaptionFont];
     if (!(captionFont == m_captionSource)) {
         m_captionSource = captionFont;
         // Fully hinted glyphs sit on whole pixels: crisper at caption sizes,
@@ -97,7 +98,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
     painter.setFont(m_captionFont);
     for (int r = first; r <= last; ++r) {
         const ScheduleRow *row = m_model.row(r);
-        const QRect rowRect = frame.rows.rowRect(r);
+        const QRect rowRect = layout.rowRect(r);
         if (row->heading) {
             painter.fillRect(rowRect, BarDefinitions::colour(row->colourA));
             continue;
@@ -110,7 +111,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
             if (bar.end < from || bar.start > to)
                 continue;
             const BarDefinition &definition = m_definitions.at(bar.definition);
-            const QRectF rect = barRectOn(frame, r, bar.start, bar.end, definition);
+            const QRectF rect = layout.barRect(r, bar.start, bar.end, definition);
             if (overlay.edit.dragging && overlay.edit.barId == bar.id) {
                 // The bar's old place stays faintly visible while it is dragged.
                 painter.setRenderHint(QPainter::Antialiasing, false);
@@ -118,14 +119,14 @@ void SchedulePainter::paintRows(QPainter &painter, const ViewFrame &frame, const
                 continue;
             }
             paintBar(painter, rect, area, bar, definition, bar.id == overlay.hotBarId,
-                     frame.onScreen);
+                     layout.onScreen());
         }
     }
 
     if (overlay.edit.dragging)
-        paintEditPreview(painter, frame, area, overlay.edit);
+        paintEditPreview(painter, layout, area, overlay.edit);
     if (overlay.dropRow >= 0)
-        paintDropMarker(painter, frame, overlay);
+        paintDropMarker(painter, layout, overlay);
     painter.restore();
 }
 
@@ -169,8 +170,9 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRec
     } else {
         // On screen bars of one look and size share one picture of their
         // body: a blit instead of an antialiased path each time.
-        const QRect aligned(QPoint(qRound(rect.left()), qRound(rect.top())),
-                            QPoint(qRound(rect.right()) - 1, qRound(rect.bottom()) - 1));
+        const QRect aligned(
+            QPoint(nearestPixel(rect.left()), nearestPixel(rect.top())),
+            QPoint(nearestPixel(rect.right()) - 1, nearestPixel(rect.bottom()) - 1));
         if (aligned.width() > 0 && aligned.height() > 0)
             painter.drawPixmap(aligned.topLeft(),
                                bodyPicture(aligned.size(), fill, edge, border, gradient,
@@ -289,7 +291,7 @@ void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, co
 {
     const double top = textRect.top() + (textRect.height() - m_captionMetrics.height()) / 2;
     // Whole pixels: glyphs at fractional places would each be rendered anew.
-    const QPointF at(std::round(textRect.left()), std::round(top));
+    const QPointF at(nearestPixel(textRect.left()), nearestPixel(top));
     if (onScreen) {
         const CachedCaption &caption = cachedCaption(bar.text, int(textRect.width()));
         if (!caption.fits)
@@ -315,11 +317,11 @@ void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, co
     painter.setClipRect(area);
 }
 
-void SchedulePainter::paintEditPreview(QPainter &painter, const ViewFrame &frame, const QRect &area,
-                                       const MouseEditor::Preview &edit) const
+void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &layout,
+                                       const QRect &area, const EditController::Preview &edit) const
 {
-    if (edit.action == MouseEditor::Action::Draw) {
-        const QRectF rect = barRectOn(frame, edit.row, edit.start, edit.end, m_definitions.at(0));
+    if (edit.action == EditController::Action::Draw) {
+        const QRectF rect = layout.barRect(edit.row, edit.start, edit.end, m_definitions.at(0));
         QColor fill = BarDefinitions::colour(m_settings.barColour);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setBrush(withAlpha(fill, 140));
@@ -335,51 +337,48 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ViewFrame &frame
     shown.start = edit.start;
     shown.end = edit.end;
     const BarDefinition &definition = m_definitions.at(bar->definition);
-    paintBar(painter, barRectOn(frame, edit.row, edit.start, edit.end, definition), area, shown,
-             definition, true, frame.onScreen);
+    paintBar(painter, layout.barRect(edit.row, edit.start, edit.end, definition), area, shown,
+             definition, true, layout.onScreen());
 }
 
-void SchedulePainter::paintDropMarker(QPainter &painter, const ViewFrame &frame,
+void SchedulePainter::paintDropMarker(QPainter &painter, const ScheduleLayout &layout,
                                       const PaintOverlay &o) const
 {
-    const QRect rowRect = frame.rows.rowRect(o.dropRow);
+    const QRect rowRect = layout.rowRect(o.dropRow);
     if (rowRect.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(rowRect, QColor(255, 200, 40, 70));
-    const double x = std::floor(frame.scale.xAt(o.dropMinute)) + 0.5;
+    const double x = std::floor(layout.xAt(o.dropMinute)) + 0.5;
     painter.setPen(QPen(QColor(220, 60, 20), 2));
     painter.drawLine(QPointF(x, rowRect.top()), QPointF(x, rowRect.bottom()));
 }
 
-void SchedulePainter::paintLabels(QPainter &painter, const ViewFrame &frame,
+void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layout,
                                   const QRect &dirty) const
 {
-    const QRect column(0, frame.headerHeight(), frame.labelWidth,
-                       frame.surface.height() - frame.headerHeight());
-    const QRect rowsBand(0, frame.headerHeight(), frame.surface.width(), column.height());
-    const QRect area = rowsBand & dirty;
+    const QRect column = layout.labelColumn();
+    const QRect area = layout.rowsArea() & dirty;
     if (area.isEmpty())
         return;
-    int first = 0;
-    int last = -1;
-    frame.rows.rowsIn(area.top(), area.bottom() + 1, &first, &last);
+    const auto [first, last] = layout.rowsIn(area.top(), area.bottom() + 1);
+    const int labelWidth = column.width();
 
     painter.save();
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(column & dirty, m_settings.labelBackground);
-    const QFont &labelFont = m_settings.fonts[ViewSettings::LabelFont];
-    const QFont &headingFont = m_settings.fonts[ViewSettings::HeadingFont];
+    const QFont &labelFont = m_settings.fonts[Orvalis::LabelFont];
+    const QFont &headingFont = m_settings.fonts[Orvalis::HeadingFont];
     const QFontMetrics labelMetrics(labelFont);
-    const QPixmap &fin = m_settings.pictures[ViewSettings::TailFin];
+    const QPixmap &fin = m_settings.pictures[Orvalis::HeadingPicture];
     for (int r = first; r <= last; ++r) {
         const ScheduleRow *row = m_model.row(r);
-        const QRect rowRect = frame.rows.rowRect(r);
+        const QRect rowRect = layout.rowRect(r);
         if (row->heading) {
             // A heading runs across the whole width, over label and bar area.
-            const QRect band(0, rowRect.top(), frame.surface.width(), rowRect.height());
-            painter.fillRect(QRect(0, band.top(), frame.labelWidth, band.height()),
+            const QRect band = layout.rowBand(r, r);
+            painter.fillRect(QRect(0, band.top(), labelWidth, band.height()),
                              BarDefinitions::colour(row->colourA));
             int x = 6;
             if (!fin.isNull()) {
@@ -393,13 +392,13 @@ void SchedulePainter::paintLabels(QPainter &painter, const ViewFrame &frame,
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row->text);
             continue;
         }
-        const QRect cell(0, rowRect.top(), frame.labelWidth, rowRect.height());
+        const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
         painter.setPen(m_settings.gridColour);
         painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
         painter.setFont(labelFont);
         painter.setPen(m_settings.textColour);
         const QRect textRect = cell.adjusted(8, 0, -4, 0);
-        if (frame.onScreen) {
+        if (layout.onScreen()) {
             const QStaticText &label = cachedLabel(row->text, textRect.width(), labelFont);
             painter.drawStaticText(
                 QPointF(textRect.left(),
@@ -412,7 +411,7 @@ void SchedulePainter::paintLabels(QPainter &painter, const ViewFrame &frame,
         }
     }
     painter.setPen(m_settings.hourColour);
-    painter.drawLine(frame.labelWidth - 1, area.top(), frame.labelWidth - 1, area.bottom());
+    painter.drawLine(labelWidth - 1, area.top(), labelWidth - 1, area.bottom());
     painter.restore();
 }
 
@@ -434,9 +433,15 @@ const QStaticText &SchedulePainter::cachedLabel(const QString &text, int width,
     return m_labels.insert(text, {width, label})->second;
 }
 
-void SchedulePainter::paintTitle(QPainter &painter, const ViewFrame &frame, int day) const
+void SchedulePainter::paintHeader(QPainter &painter, const ScheduleLayout &layout) const
 {
-    const QRect title(0, 0, frame.surface.width(), frame.titleHeight);
+    paintTitle(painter, layout);
+    paintRuler(painter, layout);
+}
+
+void SchedulePainter::paintTitle(QPainter &painter, const ScheduleLayout &layout) const
+{
+    const QRect title = layout.titleRect();
     painter.save();
     painter.setClipRect(title);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -450,26 +455,28 @@ void SchedulePainter::paintTitle(QPainter &painter, const ViewFrame &frame, int 
     const auto drawPicture = [&](const QPixmap &picture) {
         if (picture.isNull())
             return;
-        painter.drawPixmap(QRect(x, (title.height() - side) / 2, side, side), picture);
+        painter.drawPixmap(QRect(x, title.top() + (title.height() - side) / 2, side, side),
+                           picture);
         x += side + 6;
     };
-    drawPicture(m_settings.pictures[ViewSettings::NoseA]);
-    painter.setFont(m_settings.fonts[ViewSettings::TitleFont]);
+    drawPicture(m_settings.pictures[Orvalis::TitleLeadPicture]);
+    painter.setFont(m_settings.fonts[Orvalis::TitleFont]);
     painter.setPen(m_settings.textColour);
     const QFontMetrics titleMetrics(painter.font());
-    painter.drawText(QRect(x, 0, title.width() - x, title.height()),
+    painter.drawText(QRect(x, title.top(), title.width() - x, title.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_settings.title);
     x += titleMetrics.horizontalAdvance(m_settings.title) + 8;
-    drawPicture(m_settings.pictures[ViewSettings::NoseB]);
+    drawPicture(m_settings.pictures[Orvalis::TitleTrailPicture]);
     painter.drawText(title.adjusted(x, 0, -10, 0),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                     m_settings.dateText(day));
+                     m_settings.dateText(m_day));
     painter.restore();
 }
 
-void SchedulePainter::paintRuler(QPainter &painter, const ViewFrame &frame) const
+void SchedulePainter::paintRuler(QPainter &painter, const ScheduleLayout &layout) const
 {
-    const QRect ruler(0, frame.titleHeight, frame.surface.width(), frame.rulerHeight);
+    const QRect ruler = layout.rulerRect();
+    const int labelWidth = layout.labelWidth();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(ruler, m_settings.labelBackground);
@@ -477,34 +484,32 @@ void SchedulePainter::paintRuler(QPainter &painter, const ViewFrame &frame) cons
     painter.drawLine(ruler.left(), ruler.bottom(), ruler.right(), ruler.bottom());
 
     // The column header over the labels.
-    painter.setFont(m_settings.fonts[ViewSettings::HeaderFont]);
+    painter.setFont(m_settings.fonts[Orvalis::ColumnHeaderFont]);
     painter.setPen(m_settings.textColour);
-    painter.drawText(QRect(8, ruler.top(), frame.labelWidth - 12, ruler.height()),
+    painter.drawText(QRect(8, ruler.top(), labelWidth - 12, ruler.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      m_settings.columnHeader);
     painter.setPen(m_settings.hourColour);
-    painter.drawLine(frame.labelWidth - 1, ruler.top(), frame.labelWidth - 1, ruler.bottom());
+    painter.drawLine(labelWidth - 1, ruler.top(), labelWidth - 1, ruler.bottom());
 
-    const QRect scaleRect(frame.labelWidth, ruler.top(), ruler.width() - frame.labelWidth,
-                          ruler.height());
+    const QRect scaleRect = layout.rulerScaleRect();
     painter.setClipRect(scaleRect);
-    const TimeScale &scale = frame.scale;
-    const qint64 from = std::max(scale.firstMinute(), scale.minuteAt(scaleRect.left()) - 60);
-    const qint64 to = std::min(scale.lastMinute(), scale.minuteAt(scaleRect.right()) + 60);
+    const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(scaleRect.left()) - 60);
+    const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(scaleRect.right()) + 60);
     const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
-    painter.setFont(m_settings.fonts[ViewSettings::RulerFont]);
+    painter.setFont(m_settings.fonts[Orvalis::RulerFont]);
     const QFontMetrics metrics(painter.font());
     const int bottom = ruler.bottom();
     const qint64 firstTick = from - (from % step + step) % step;
     for (qint64 m = firstTick; m <= to; m += step) {
-        if (m < scale.firstMinute())
+        if (m < layout.firstMinute())
             continue;
-        const int x = int(std::floor(scale.xAt(m)));
+        const int x = int(std::floor(layout.xAt(m)));
         const bool hour = m % 60 == 0;
         painter.setPen(hour ? m_settings.textColour : m_settings.hourColour);
         painter.drawLine(x, bottom - (hour ? 8 : 4), x, bottom);
         if (hour) {
-            const QString text = m_settings.hourText(TimeScale::minuteOfDay(m) / 60);
+            const QString text = m_settings.hourText(ScheduleTime::minuteOfDay(m) / 60);
             const int w = metrics.horizontalAdvance(text) + 2;
             // Centred on its tick, but kept whole at both ends of the ruler.
             const int left = std::clamp(x - w / 2, scaleRect.left() + 2,

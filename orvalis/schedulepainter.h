@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mouseeditor.h"
+#include "editcontroller.h"
 
 #include <QBrush>
 #include <QFontMetricsF>
@@ -13,40 +13,43 @@
 
 class QPainter;
 class QRectF;
-class ScheduleModel;
 class BarDefinitions;
+class ScheduleLayout;
+class ScheduleModel;
 class ViewSettings;
 struct BarDefinition;
 struct TimeBar;
-struct ViewFrame;
 
 // What the mouse adds on top of the schedule while it works.
 struct PaintOverlay
 {
-    MouseEditor::Preview edit; // a bar being drawn, moved or resized
-    quint64 hotBarId = 0;      // the bar under the mouse
-    int dropRow = -1;          // where a drag would land
+    EditController::Preview edit; // a bar being drawn, moved or resized
+    quint64 hotBarId = 0;         // the bar under the mouse
+    int dropRow = -1;             // where a drag would land
     qint64 dropMinute = 0;
 };
 
-// Paints the schedule onto any surface described by a ViewFrame: the viewport,
-// the whole-schedule picture and printed pages all come from here. Only rows
-// and bars that meet the dirty rectangle are painted.
+// Paints the schedule onto any surface a ScheduleLayout describes: the
+// viewport and its header, the whole-schedule picture and printed pages all
+// come from here. Only rows and bars that meet the dirty rectangle are painted.
 class SchedulePainter
 {
 public:
     SchedulePainter(const ScheduleModel &model, const BarDefinitions &definitions,
                     const ViewSettings &settings);
 
-    void paint(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+    void paint(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty,
                const PaintOverlay &overlay = {}) const;
 
-    // The parts, for surfaces that compose them differently (printed pages).
-    void paintRows(QPainter &painter, const ViewFrame &frame, const QRect &dirty,
+    // The parts, for surfaces that compose them differently (the header
+    // widget, printed pages).
+    void paintRows(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty,
                    const PaintOverlay &overlay) const;
-    void paintLabels(QPainter &painter, const ViewFrame &frame, const QRect &dirty) const;
-    void paintTitle(QPainter &painter, const ViewFrame &frame, int day) const;
-    void paintRuler(QPainter &painter, const ViewFrame &frame) const;
+    void paintLabels(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty) const;
+    // The title and the time ruler.
+    void paintHeader(QPainter &painter, const ScheduleLayout &layout) const;
+    void paintTitle(QPainter &painter, const ScheduleLayout &layout) const;
+    void paintRuler(QPainter &painter, const ScheduleLayout &layout) const;
 
     void setShownDay(int day) { m_day = day; }
 
@@ -62,9 +65,10 @@ private:
     void paintCaption(QPainter &painter, const QRectF &textRect, const QRect &area,
                       const TimeBar &bar, const QColor &colour, const QColor &shadow,
                       bool onScreen) const;
-    void paintEditPreview(QPainter &painter, const ViewFrame &frame, const QRect &area,
-                          const MouseEditor::Preview &edit) const;
-    void paintDropMarker(QPainter &painter, const ViewFrame &frame, const PaintOverlay &o) const;
+    void paintEditPreview(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
+                          const EditController::Preview &edit) const;
+    void paintDropMarker(QPainter &painter, const ScheduleLayout &layout,
+                         const PaintOverlay &o) const;
     const QBrush &fillBrush(const QColor &fill, int gradient) const;
 
     const ScheduleModel &m_model;

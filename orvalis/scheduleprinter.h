@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewframe.h"
+#include "schedulelayout.h"
 
 #include <QSizeF>
 #include <QString>
@@ -10,42 +10,27 @@ class QPrinter;
 class SchedulePainter;
 class ViewSettings;
 
-// Lays the whole schedule out on printed pages. Every page repeats the title,
-// the time ruler and the label column, and ends with a footer that names the
-// report and numbers the page. Pages run across the time range first, then
-// down the rows.
+// Prints the whole schedule on the pages its layout spreads it over. Every
+// page repeats the title, the time ruler and the label column, and ends with
+// a footer that names the report and numbers the page.
 class SchedulePrinter
 {
 public:
-    struct Layout
-    {
-        QSizeF page; // a page's printable area, in 96-dpi pixels
-        double pixelsPerMinute = 1;
-        double bandWidth = 0; // width of the time shown on one page
-        int columns = 1;      // pages across the time range
-        int rowsPerPage = 1;
-        int rowBands = 1; // pages down the rows
-        int footerHeight = 0;
-        int pageCount() const { return columns * rowBands; }
-    };
-
-    // frame describes the whole schedule (its scale's origin at the label
-    // column, row 0 below the ruler); day is the shown day for the title.
+    // whole: the layout of the whole schedule; day: the shown day, for the footer.
     SchedulePrinter(const SchedulePainter &painter, const ViewSettings &settings,
-                    const ViewFrame &frame, int day);
+                    const ScheduleLayout &whole, int day);
 
-    // scalePercent: the time range's width in percent of a page's width
-    // beside the label column; 0 or less counts as 100.
-    Layout layout(QSizeF page, int scalePercent) const;
+    // scalePercent: as PrintSettingA.
+    ScheduleLayout::Pages pages(QSizeF page, int scalePercent) const;
     static QSizeF printableSize(const QPrinter &printer); // in 96-dpi pixels
     bool print(QPrinter &printer, int scalePercent, QString *error) const;
 
 private:
-    void paintPage(QPainter &painter, const Layout &layout, int column, int band,
+    void paintPage(QPainter &painter, const ScheduleLayout::Pages &pages, int column, int band,
                    int pageNumber) const;
 
     const SchedulePainter &m_painter;
     const ViewSettings &m_settings;
-    ViewFrame m_frame;
+    ScheduleLayout m_whole;
     int m_day;
 };

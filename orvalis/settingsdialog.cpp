@@ -38,7 +38,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     auto *form = new QFormLayout;
 
-    auto *title = new QLineEdit(view->Title());
+    auto *title = new QLineEdit(view->title());
     title->setObjectName(QStringLiteral("title"));
     connect(title, &QLineEdit::textChanged, view, &Orvalis::setTitle);
     form->addRow(tr("&Title:"), title);
@@ -55,7 +55,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     auto *rowHeight = new QSpinBox;
     rowHeight->setObjectName(QStringLiteral("rowHeight"));
-    rowHeight->setRange(12, 200);
+    rowHeight->setRange(Orvalis::MinRowHeight, Orvalis::MaxRowHeight);
     rowHeight->setSuffix(tr(" px"));
     rowHeight->setValue(view->ViewSettingC());
     connect(rowHeight, &QSpinBox::valueChanged, view, &Orvalis::setViewSettingC);
@@ -63,7 +63,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     auto *ticks = new QComboBox;
     ticks->setObjectName(QStringLiteral("ticksPerHour"));
-    for (const int t : {1, 2, 3, 4, 6, 12})
+    for (const int t : Orvalis::TicksPerHourChoices)
         ticks->addItem(tr("%n minute(s)", nullptr, 60 / t), t);
     ticks->setCurrentIndex(std::max(0, ticks->findData(view->ViewSettingB())));
     connect(ticks, &QComboBox::currentIndexChanged, this,
@@ -72,7 +72,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     auto *zoom = new QSpinBox;
     zoom->setObjectName(QStringLiteral("zoom"));
-    zoom->setRange(10, 1000);
+    zoom->setRange(Orvalis::MinZoom, Orvalis::MaxZoom);
     zoom->setSingleStep(10);
     zoom->setSuffix(tr(" %"));
     zoom->setValue(view->ViewSettingD());
@@ -81,9 +81,9 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     auto *snap = new QSpinBox;
     snap->setObjectName(QStringLiteral("snapMinutes"));
-    snap->setRange(1, 60);
+    snap->setRange(Orvalis::MinSnapMinutes, Orvalis::MaxSnapMinutes);
     snap->setSuffix(tr(" min"));
-    snap->setValue(view->SnapMinutes());
+    snap->setValue(view->snapMinutes());
     connect(snap, &QSpinBox::valueChanged, view, &Orvalis::setSnapMinutes);
     form->addRow(tr("&Snap to:"), snap);
 
@@ -95,8 +95,17 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 
     m_fontRole = new QComboBox;
     m_fontRole->setObjectName(QStringLiteral("fontRole"));
-    m_fontRole->addItems({tr("Title"), tr("Row labels"), tr("Time ruler"), tr("Bar captions"),
-                          tr("Heading rows"), tr("Printout footer"), tr("Column header")});
+    const std::pair<Orvalis::FontRole, QString> roles[] = {
+        {Orvalis::TitleFont, tr("Title")},
+        {Orvalis::LabelFont, tr("Row labels")},
+        {Orvalis::RulerFont, tr("Time ruler")},
+        {Orvalis::CaptionFont, tr("Bar captions")},
+        {Orvalis::HeadingFont, tr("Heading rows")},
+        {Orvalis::FooterFont, tr("Printout footer")},
+        {Orvalis::ColumnHeaderFont, tr("Column header")},
+    };
+    for (const auto &[role, name] : roles)
+        m_fontRole->addItem(name, role);
     auto *chooseFont = new QPushButton(tr("&Font..."));
     chooseFont->setObjectName(QStringLiteral("chooseFont"));
     connect(chooseFont, &QPushButton::clicked, this, &SettingsDialog::chooseFont);
@@ -144,9 +153,9 @@ void SettingsDialog::chooseBarColour()
 
 void SettingsDialog::chooseFont()
 {
-    const int role = m_fontRole->currentIndex();
+    const auto role = Orvalis::FontRole(m_fontRole->currentData().toInt());
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, m_view->Font(role), this, tr("Font"));
+    const QFont font = QFontDialog::getFont(&ok, m_view->roleFont(role), this, tr("Font"));
     if (ok)
-        m_view->setFont(role, font);
+        m_view->setRoleFont(role, font);
 }

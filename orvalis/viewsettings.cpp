@@ -25,13 +25,13 @@ ViewSettings::ViewSettings()
                                  "October,November,December"));
     const QString verdana = QStringLiteral("Verdana");
     const QString arial = QStringLiteral("Arial");
-    fonts[TitleFont] = storedFont(verdana, 14.25, QFont::SansSerif);
-    fonts[LabelFont] = storedFont(verdana, 9, QFont::SansSerif);
-    fonts[RulerFont] = storedFont(verdana, 8.25, QFont::SansSerif);
-    fonts[CaptionFont] = storedFont(arial, 6.75, QFont::Helvetica);
-    fonts[HeadingFont] = storedFont(verdana, 11.25, QFont::SansSerif);
-    fonts[FooterFont] = storedFont(arial, 8.25, QFont::Helvetica);
-    fonts[HeaderFont] = storedFont(verdana, 9, QFont::SansSerif);
+    fonts[Orvalis::TitleFont] = storedFont(verdana, 14.25, QFont::SansSerif);
+    fonts[Orvalis::LabelFont] = storedFont(verdana, 9, QFont::SansSerif);
+    fonts[Orvalis::RulerFont] = storedFont(verdana, 8.25, QFont::SansSerif);
+    fonts[Orvalis::CaptionFont] = storedFont(arial, 6.75, QFont::Helvetica);
+    fonts[Orvalis::HeadingFont] = storedFont(verdana, 11.25, QFont::SansSerif);
+    fonts[Orvalis::FooterFont] = storedFont(arial, 8.25, QFont::Helvetica);
+    fonts[Orvalis::ColumnHeaderFont] = storedFont(verdana, 9, QFont::SansSerif);
 }
 
 ViewSettings ViewSettings::withScreenPixelFonts() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvalis.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -16,20 +18,11 @@ class ViewSettings
 public:
     ViewSettings();
 
-    enum FontRole {
-        TitleFont = 0,
-        LabelFont = 1,
-        RulerFont = 2,
-        CaptionFont = 3,
-        HeadingFont = 4,
-        FooterFont = 5,
-        HeaderFont = 6,
-        FontCount = 7
-    };
-    enum PictureRole { TailFin = 0, NoseA = 1, NoseB = 2, PictureCount = 3 };
+    static constexpr int FontCount = Orvalis::ColumnHeaderFont + 1;
+    static constexpr int PictureCount = Orvalis::TitleTrailPicture + 1;
 
     // Stored design texts.
-    QString title = QStringLiteral("Tarvica");
+    QString title;
     QStringList dayNames;   // Sunday first
     QStringList monthNames; // January first
     QString datePattern = QStringLiteral("D, M n/Y");
@@ -37,7 +30,7 @@ public:
     QString afterNoon = QStringLiteral("p");
     QString reportText = QStringLiteral("Report");
     QString pageText = QStringLiteral("Page");
-    QString columnHeader = QStringLiteral("Gate");
+    QString columnHeader;
     std::array<QFont, FontCount> fonts;
     std::array<QPixmap, PictureCount> pictures;
 
@@ -50,7 +43,7 @@ public:
     int zoom = 100;                 // ViewSettingD
     int printScale = 100;           // PrintSettingA
     int snapMinutes = 5;
-    int editMode = 0;
+    Orvalis::MouseMode editMode = Orvalis::DrawMoveResizeMode;
 
     // Colours of the view itself (changed in the settings dialog).
     QColor background = QColor(255, 255, 255);
@@ -71,7 +64,4 @@ public:
 
     void setDayNames(const QString &names);
     void setMonthNames(const QString &names);
-
-    static constexpr int MinRowHeight = 12;
-    static constexpr int MaxRowHeight = 200;
 };

@@ -28,7 +28,7 @@ void FlightDrop::Orvalis1_DragDrop(QObject * /*source*/, double x, double y)
 
 void FlightDrop::Orvalis1_DragDropInfo(int area, int row, int overlap, int time)
 {
-    if (area == kBarArea && overlap == 0) {
+    if (area == Orvalis::BarArea && overlap == 0) {
         placeSelectedFlight(row, time);
     } else if (overlap > 0) {
         m_view.CancelMouseAction();

@@ -19,9 +19,6 @@ public:
     void Orvalis1_DragDrop(QObject *source, double x, double y);
     void Orvalis1_DragDropInfo(int area, int row, int overlap, int time);
 
-    // The control's area code for the bar area of an ordinary row.
-    static constexpr int kBarArea = 2;
-
 private:
     void placeSelectedFlight(int row, int time);
 

@@ -7,5 +7,5 @@
 // before they write a row's item data as a gate.
 inline bool isGateRow(const Orvalis &view, int row)
 {
-    return row >= 0 && row < view.ItemCount() && !view.ItemFlagA(row);
+    return row >= 0 && row < view.itemCount() && !view.ItemFlagA(row);
 }

@@ -65,7 +65,7 @@ void TestApp::startUpShowsTheFirstDay()
     QCOMPARE(w.Orvalis1().StartTime(), 360);
     QCOMPARE(w.Orvalis1().EndTime(), 1380);
     QVERIFY(w.listFlights().count() > 0);
-    QVERIFY(w.Orvalis1().ItemCount() > 20);
+    QVERIFY(w.Orvalis1().itemCount() > 20);
     QVERIFY(w.listFlights().selectedItems().isEmpty());
     QCOMPARE(QApplication::focusWidget(), &w.listFlights());
     QCOMPARE(f.boxes.count(), 0);
@@ -246,13 +246,13 @@ void TestApp::shortcutsSwitchEditMode()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.listFlights().setFocus();
     QTest::keySequence(&w.listFlights(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    QCOMPARE(w.Orvalis1().EditMode(), 1);
+    QCOMPARE(w.Orvalis1().EditMode(), Orvalis::EraseMode);
     QTest::keySequence(&w.listFlights(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    QCOMPARE(w.Orvalis1().EditMode(), 0);
+    QCOMPARE(w.Orvalis1().EditMode(), Orvalis::DrawMoveResizeMode);
     w.cbScheduleDate().setFocus();
     QTest::keySequence(&w.cbScheduleDate(), QKeySequence(Qt::CTRL | Qt::Key_E));
     QTest::keySequence(&w.cbScheduleDate(), QKeySequence(Qt::CTRL | Qt::Key_C));
-    QCOMPARE(w.Orvalis1().EditMode(), 0);
+    QCOMPARE(w.Orvalis1().EditMode(), Orvalis::DrawMoveResizeMode);
 }
 
 void TestApp::printAsksForLandscapeThenPrints_data()
@@ -310,7 +310,7 @@ void TestApp::saveJpgWritesAndConfirms()
         QCOMPARE(f.boxes.boxes().last().title, QStringLiteral("Schedule Saved as JPG"));
         QImageReader reader(file);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
-        QVERIFY(reader.size().height() > f.window->Orvalis1().ItemCount() * 10);
+        QVERIFY(reader.size().height() > f.window->Orvalis1().itemCount() * 10);
     }
 }
 

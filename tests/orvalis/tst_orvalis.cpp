@@ -1,10 +1,16 @@
 #include "mousedrag.h"
+#include "orvalis/bardefinitions.h"
+#include "orvalis/editcontroller.h"
+#include "orvalis/hittester.h"
 #include "orvalis/orvalis.h"
-#include "orvalis/timescale.h"
+#include "orvalis/schedulelayout.h"
+#include "orvalis/schedulemodel.h"
+#include "orvalis/viewsettings.h"
 #include "pdffile.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QHelpEvent>
@@ -13,6 +19,8 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -24,8 +32,93 @@
 #include <cmath>
 #include <functional>
 
+Q_DECLARE_METATYPE(Hit)
+
 namespace {
 constexpr int Day = 45823; // 15 June 2025, a Sunday
+
+qint64 minuteOf(int minute)
+{
+    return ScheduleTime::absolute(Day, minute);
+}
+
+// The control's inner parts without a widget: a model shown from 6:00 am to
+// 11:00 pm on a viewport of the given size, scrolled as given.
+//   row 0  heading "Terminal A"
+//   row 1  "A1": bars 480-540 and 600-660
+//   row 2  "A2": a narrow bar 500-504
+//   row 3  "A3", locked
+//   row 4  "A4", empty; its one bar 700-760 is locked against the mouse
+//   rows 5 to 29 empty
+struct Surface
+{
+    ScheduleModel model;
+    BarDefinitions definitions;
+    ViewSettings settings;
+    ScheduleLayout layout{model, settings};
+
+    explicit Surface(QSize viewport = QSize(1200, 300), QPoint scroll = {})
+    {
+        model.addRow(QStringLiteral("Terminal A"));
+        model.row(0)->heading = true;
+        model.row(0)->locked = true;
+        for (int r = 1; r < 30; ++r)
+            model.addRow(QStringLiteral("A%1").arg(r));
+        model.row(3)->locked = true;
+        addBar(1, 480, 540);
+        addBar(1, 600, 660);
+        addBar(2, 500, 504);
+        model.bar(4, addBar(4, 700, 760))->settingA = 1;
+        layout.setRange(minuteOf(360), minuteOf(1380));
+        layout.setViewport(viewport, scroll);
+    }
+    int addBar(int row, int start, int end)
+    {
+        TimeBar bar;
+        bar.start = minuteOf(start);
+        bar.end = minuteOf(end);
+        return model.insertBar(row, bar);
+    }
+    QPoint at(int row, int minute) const
+    {
+        return QPoint(int(std::ceil(layout.xAt(minuteOf(minute)))),
+                      layout.rowRect(row).center().y());
+    }
+    QRect bar(int row, int index) const
+    {
+        const TimeBar *b = model.bar(row, index);
+        return layout.barRect(row, b->start, b->end, definitions.at(b->definition)).toAlignedRect();
+    }
+};
+
+QString text(const EditController::Outcome &o)
+{
+    static const char *const kinds[] = {"Nothing", "Drawn",  "Moved",
+                                        "Resized", "Erased", "Cancelled"};
+    QString t = QString::fromLatin1(kinds[o.kind]);
+    if (o.kind == EditController::Outcome::Nothing || o.kind == EditController::Outcome::Cancelled)
+        return t;
+    t += QStringLiteral(" row %1").arg(o.row);
+    if (o.kind != EditController::Outcome::Drawn)
+        t += QStringLiteral(" bar %1").arg(o.bar);
+    if (o.kind != EditController::Outcome::Erased)
+        t += QStringLiteral(" %1-%2")
+                 .arg(ScheduleTime::minuteOfDay(o.start))
+                 .arg(ScheduleTime::minuteOfDay(o.end));
+    return t;
+}
+
+constexpr int AnyMinute = -1;
+
+Hit hitOf(Hit::Part part, int row, int bar = -1, int minute = AnyMinute)
+{
+    Hit hit;
+    hit.part = part;
+    hit.row = row;
+    hit.bar = bar;
+    hit.minute = minute == AnyMinute ? AnyMinute : minuteOf(minute);
+    return hit;
+}
 
 // A shown view of one day (6:00 am to 11:00 pm) with a heading row, three
 // gates and a locked row, and every event written to log as text.
@@ -116,7 +209,7 @@ struct Fixture
     QStringList bars(int row) const
     {
         QStringList list;
-        for (int i = 0; i < view.TimeBarCount(row); ++i)
+        for (int i = 0; i < view.timeBarCount(row); ++i)
             list.append(bar(row, i));
         return list;
     }
@@ -140,7 +233,19 @@ class TestOrvalis : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void timeAndXRoundTrip_data();
     void timeAndXRoundTrip();
+    void controlTimesFollowTheScrollBar();
+    void rowsOnEverySurface_data();
+    void rowsOnEverySurface();
+    void labelColumnFitsItsLabels_data();
+    void labelColumnFitsItsLabels();
+    void scrollRangesReachTheLastRowAndMinute_data();
+    void scrollRangesReachTheLastRowAndMinute();
+    void hitTest_data();
+    void hitTest();
+    void editOutcome_data();
+    void editOutcome();
     void defaultsAndDateText();
     void barNumbersFollowStart();
     void overlap_data();
@@ -174,6 +279,9 @@ private Q_SLOTS:
 
     void dragDropAt_data();
     void dragDropAt();
+    void headerSitsAboveTheRows();
+    void headerPassesInputToTheView();
+    void scrollingShowsWhatARepaintShows();
     void dropsOnlyFromThisProgram();
     void tipAsksThenShowsText();
 
@@ -184,21 +292,45 @@ private Q_SLOTS:
     void printPages();
     void printViewWithoutPrinter();
     void settingsDialogAppliesAtOnce();
+    void settingsDialogShowsEveryValue_data();
+    void settingsDialogShowsEveryValue();
 };
+
+void TestOrvalis::timeAndXRoundTrip_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<int>("pageColumn"); // -1: the viewport, else a printed page across
+    QTest::newRow("fit to the window") << 1600 << 100 << 0 << -1;
+    QTest::newRow("narrow: least pixels per hour") << 300 << 100 << 0 << -1;
+    QTest::newRow("zoomed and scrolled") << 1600 << 300 << 517 << -1;
+    QTest::newRow("odd width and zoom") << 1187 << 137 << 33 << -1;
+    QTest::newRow("second page across") << 1600 << 100 << 0 << 1;
+    QTest::newRow("third page, odd width") << 1187 << 100 << 0 << 2;
+}
 
 void TestOrvalis::timeAndXRoundTrip()
 {
-    // Several scales and origins, fractions of a pixel per minute included.
-    for (const double ppm : {0.37, 1.0, 1.4562, 3.0}) {
-        for (const double origin : {-812.25, 0.0, 131.0}) {
-            const TimeScale scale(TimeScale::absolute(Day, 360), TimeScale::absolute(Day, 1380),
-                                  ppm, origin);
-            for (qint64 m = scale.firstMinute() - 30; m <= scale.lastMinute() + 30; ++m)
-                QCOMPARE(scale.minuteAt(scale.xAt(m)), m);
-        }
+    QFETCH(int, width);
+    QFETCH(int, zoom);
+    QFETCH(int, scroll);
+    QFETCH(int, pageColumn);
+    Surface s(QSize(width, 400), QPoint(scroll, 0));
+    s.settings.zoom = zoom;
+    ScheduleLayout layout = s.layout;
+    if (pageColumn >= 0) {
+        // Pages shift the range by fractions of a pixel.
+        const ScheduleLayout whole = s.layout.wholeSchedule();
+        layout = whole.page(whole.pages(QSizeF(1033.7, 700), 300, 20), pageColumn, 0);
     }
-    // The control: a whole pixel at or after a minute's x still names it, at
-    // any scroll position.
+    for (qint64 m = layout.firstMinute() - 30; m <= layout.lastMinute() + 30; ++m)
+        QCOMPARE(layout.minuteAt(layout.xAt(m)), m);
+}
+
+void TestOrvalis::controlTimesFollowTheScrollBar()
+{
+    // A whole pixel at or after a minute's x still names it, at any scroll position.
     Fixture f;
     f.view.setViewSettingD(300);
     QCoreApplication::processEvents();
@@ -210,22 +342,304 @@ void TestOrvalis::timeAndXRoundTrip()
     QCOMPARE(f.view.horizontalScrollBar()->value(), 517);
 }
 
+void TestOrvalis::rowsOnEverySurface_data()
+{
+    QTest::addColumn<bool>("picture"); // the whole-schedule picture, else the viewport
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<int>("y"); // from the top of the rows area
+    QTest::addColumn<int>("row");
+    QTest::newRow("first pixel") << false << 0 << 0 << 0;
+    QTest::newRow("last pixel of row 0") << false << 0 << 19 << 0;
+    QTest::newRow("first pixel of row 1") << false << 0 << 20 << 1;
+    QTest::newRow("last row") << false << 0 << 599 << 29;
+    QTest::newRow("below the rows") << false << 0 << 600 << -1;
+    QTest::newRow("in the header") << false << 0 << -1 << -1;
+    QTest::newRow("scrolled") << false << 30 << 0 << 1;
+    QTest::newRow("scrolled under the header") << false << 30 << -11 << 0;
+    QTest::newRow("scrolled, last row") << false << 300 << 299 << 29;
+    QTest::newRow("picture, first row") << true << 0 << 0 << 0;
+    QTest::newRow("picture, in the ruler") << true << 0 << -1 << -1;
+    QTest::newRow("picture, last row") << true << 0 << 599 << 29;
+}
+
+void TestOrvalis::rowsOnEverySurface()
+{
+    QFETCH(bool, picture);
+    QFETCH(int, scroll);
+    QFETCH(int, y);
+    QFETCH(int, row);
+    const Surface s(QSize(1200, 300), QPoint(0, scroll));
+    const ScheduleLayout layout = picture ? s.layout.wholeSchedule() : s.layout;
+    const int header = layout.headerHeight();
+    // The title and the ruler lie above the viewport's rows, on top of a picture's.
+    QCOMPARE(layout.titleRect().top(), picture ? 0 : -header);
+    QCOMPARE(layout.rowsArea().top(), picture ? header : 0);
+    QCOMPARE(layout.rowsTop(), layout.rowsArea().top() - scroll);
+
+    const int at = layout.rowsArea().top() + y;
+    QCOMPARE(layout.rowAt(at), row);
+    if (row < 0) {
+        const auto [first, last] = layout.rowsIn(at, at + 1);
+        QVERIFY(first > last || at < layout.rowsTop());
+        return;
+    }
+    // The row's rectangle, its band and the rows in a one-pixel band agree.
+    const QRect rect = layout.rowRect(row);
+    QVERIFY(at >= rect.top() && at <= rect.bottom());
+    QCOMPARE(rect.left(), layout.labelWidth());
+    QCOMPARE(rect.right(), layout.surface().right());
+    QCOMPARE(layout.rowBand(row, row), QRect(0, rect.top(), layout.surface().width(), 20));
+    QCOMPARE(layout.rowBand(-1, row), layout.rowBand(row, -1));
+    QCOMPARE(layout.rowsIn(at, at + 1), std::make_pair(row, row));
+}
+
+void TestOrvalis::labelColumnFitsItsLabels_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<int>("heading"); // the index of a heading row, -1: none
+    QTest::addColumn<QString>("columnHeader");
+    const QString longLabel = QStringLiteral("A gate with a long description");
+    QTest::newRow("short labels keep the least width")
+        << QStringList{QStringLiteral("A1"), QStringLiteral("A2")} << -1 << QString();
+    QTest::newRow("a long label widens the column")
+        << QStringList{QStringLiteral("A1"), longLabel, QStringLiteral("A2")} << -1 << QString();
+    QTest::newRow("a heading's text needs no room")
+        << QStringList{QStringLiteral("A1"), longLabel} << 1 << QString();
+    QTest::newRow("the column header needs room")
+        << QStringList{QStringLiteral("A1")} << -1 << QStringLiteral("Gates and their stands");
+    QTest::newRow("very long labels are cut")
+        << QStringList{longLabel + longLabel + longLabel} << -1 << QString();
+}
+
+void TestOrvalis::labelColumnFitsItsLabels()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(int, heading);
+    QFETCH(QString, columnHeader);
+    // As AddItem does it: widened one label at a time after a first measure.
+    ScheduleModel model;
+    ViewSettings settings;
+    settings.columnHeader = columnHeader;
+    ScheduleLayout grown(model, settings);
+    const int empty = grown.labelWidth();
+    for (const QString &label : labels) {
+        model.addRow(label);
+        grown.labelAdded(label);
+    }
+    if (heading >= 0) {
+        model.row(heading)->heading = true;
+        grown.labelsChanged();
+    }
+    // Measured afresh.
+    const ScheduleLayout fresh(model, settings);
+    QCOMPARE(grown.labelWidth(), fresh.labelWidth());
+    QVERIFY(fresh.labelWidth() >= empty);
+    QVERIFY(fresh.labelWidth() <= 260);
+
+    // Only the labels that show in the column count.
+    ScheduleModel shown;
+    for (int r = 0; r < labels.size(); ++r) {
+        if (r != heading)
+            shown.addRow(labels.at(r));
+    }
+    QCOMPARE(ScheduleLayout(shown, settings).labelWidth(), fresh.labelWidth());
+}
+
+void TestOrvalis::scrollRangesReachTheLastRowAndMinute_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("height");
+    QTest::newRow("all fits across") << 100 << 300;
+    QTest::newRow("three times wider") << 300 << 300;
+    QTest::newRow("every row shows") << 250 << 900;
+}
+
+void TestOrvalis::scrollRangesReachTheLastRowAndMinute()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, height);
+    Surface s(QSize(1200, height));
+    s.settings.zoom = zoom;
+    const ScheduleLayout::ScrollRanges ranges = s.layout.scrollRanges();
+    QCOMPARE(ranges.verticalPage, height);
+    QCOMPARE(ranges.verticalStep, s.layout.rowHeight());
+    QCOMPARE(ranges.verticalMaximum, std::max(0, 30 * s.layout.rowHeight() - height));
+    QCOMPARE(ranges.horizontalPage, s.layout.barArea().width());
+    // Scrolled to the end, the last row and the last minute are in view.
+    s.layout.setViewport(QSize(1200, height),
+                         QPoint(ranges.horizontalMaximum, ranges.verticalMaximum));
+    QCOMPARE(s.layout.rowRect(29).bottom(), std::min(height, 30 * 20) - 1);
+    const double end = s.layout.xAt(s.layout.lastMinute());
+    QVERIFY(end <= s.layout.barArea().right() + 1);
+    QVERIFY(end > s.layout.barArea().right() - 2);
+}
+
+void TestOrvalis::hitTest_data()
+{
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<Hit>("hit");
+    const Surface s(QSize(1200, 700));
+    const Surface scrolled(QSize(1200, 700), QPoint(0, 25));
+    const QRect bar = s.bar(1, 0);
+    const int y = bar.center().y();
+    const int header = s.layout.headerHeight();
+    QTest::newRow("title") << 0 << QPoint(600, -header) << hitOf(Hit::Title, -1);
+    QTest::newRow("ruler") << 0 << QPoint(600, -1) << hitOf(Hit::Ruler, -1);
+    QTest::newRow("label") << 0 << QPoint(5, y) << hitOf(Hit::Label, 1);
+    QTest::newRow("free place") << 0 << s.at(1, 700) << hitOf(Hit::RowArea, 1, -1, 700);
+    QTest::newRow("body") << 0 << bar.center() << hitOf(Hit::BarBody, 1, 0);
+    QTest::newRow("start edge") << 0 << QPoint(bar.left() + 1, y) << hitOf(Hit::LeftEdge, 1, 0);
+    QTest::newRow("end edge") << 0 << QPoint(bar.right() - 1, y) << hitOf(Hit::RightEdge, 1, 0);
+    QTest::newRow("just past the end")
+        << 0 << QPoint(bar.right() + 2, y) << hitOf(Hit::RowArea, 1, -1);
+    QTest::newRow("narrow bar keeps a middle")
+        << 0 << s.bar(2, 0).center() << hitOf(Hit::BarBody, 2, 0);
+    QTest::newRow("above a bar, in its row")
+        << 0 << QPoint(bar.center().x(), s.layout.rowRect(1).top()) << hitOf(Hit::RowArea, 1, -1);
+    QTest::newRow("heading row shows no bars")
+        << 0 << s.at(0, 500) << hitOf(Hit::RowArea, 0, -1, 500);
+    QTest::newRow("below the rows") << 0 << QPoint(600, 650) << hitOf(Hit::Nothing, -1);
+    QTest::newRow("beside the viewport") << 0 << QPoint(1200, y) << hitOf(Hit::Nothing, -1);
+    QTest::newRow("above the header") << 0 << QPoint(600, -header - 1) << hitOf(Hit::Nothing, -1);
+    QTest::newRow("scrolled: the row under the point")
+        << 25 << QPoint(scrolled.bar(1, 0).center().x(), scrolled.layout.rowRect(1).center().y())
+        << hitOf(Hit::BarBody, 1, 0);
+    QTest::newRow("scrolled: the header covers row 0")
+        << 25 << QPoint(600, -1) << hitOf(Hit::Ruler, -1);
+}
+
+void TestOrvalis::hitTest()
+{
+    QFETCH(int, scroll);
+    QFETCH(QPoint, point);
+    QFETCH(Hit, hit);
+    const Surface s(QSize(1200, 700), QPoint(0, scroll));
+    const Hit got = HitTester(s.model, s.definitions, s.layout).hitTest(point);
+    QCOMPARE(int(got.part), int(hit.part));
+    QCOMPARE(got.row, hit.row);
+    QCOMPARE(got.bar, hit.bar);
+    if (hit.minute != AnyMinute)
+        QCOMPARE(got.minute, hit.minute);
+}
+
+void TestOrvalis::editOutcome_data()
+{
+    QTest::addColumn<bool>("erasing");
+    QTest::addColumn<Hit>("press");
+    QTest::addColumn<double>("pressMinute");
+    QTest::addColumn<int>("moveRow"); // -2: no move
+    QTest::addColumn<double>("moveMinute");
+    QTest::addColumn<Hit>("release");
+    QTest::addColumn<QString>("outcome"); // empty: the press starts nothing
+    const Hit free5 = hitOf(Hit::RowArea, 5, -1, 702);
+    const Hit body = hitOf(Hit::BarBody, 1, 0, 510);
+    const Hit nothing;
+    QTest::newRow("draw, snapped") << false << free5 << 702.4 << 5 << 748.0 << nothing
+                                   << QStringLiteral("Drawn row 5 700-750");
+    QTest::newRow("draw right to left")
+        << false << hitOf(Hit::RowArea, 5, -1, 760) << 760.0 << 5 << 721.0 << nothing
+        << QStringLiteral("Drawn row 5 720-760");
+    QTest::newRow("draw stops at the range")
+        << false << hitOf(Hit::RowArea, 5, -1, 1300) << 1300.0 << 5 << 1500.0 << nothing
+        << QStringLiteral("Drawn row 5 1300-1380");
+    QTest::newRow("a click draws nothing")
+        << false << free5 << 702.0 << -2 << 0.0 << nothing << QStringLiteral("Nothing");
+    QTest::newRow("no drawing in a locked row")
+        << false << hitOf(Hit::RowArea, 3, -1, 700) << 700.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("no drawing in a heading")
+        << false << hitOf(Hit::RowArea, 0, -1, 700) << 700.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("no drawing beside the range")
+        << false << hitOf(Hit::RowArea, 5, -1, 1380) << 1380.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("move later") << false << body << 510.0 << 1 << 640.0 << nothing
+                                << QStringLiteral("Moved row 1 bar 0 610-670");
+    QTest::newRow("move by whole snap steps") << false << body << 512.0 << 1 << 544.0 << nothing
+                                              << QStringLiteral("Moved row 1 bar 0 510-570");
+    QTest::newRow("move to another row") << false << body << 510.0 << 5 << 510.0 << nothing
+                                         << QStringLiteral("Moved row 5 bar 0 480-540");
+    QTest::newRow("over a locked row the bar stays")
+        << false << body << 510.0 << 3 << 530.0 << nothing
+        << QStringLiteral("Moved row 1 bar 0 500-560");
+    QTest::newRow("moved back where it was")
+        << false << body << 510.0 << 1 << 511.0 << nothing << QStringLiteral("Nothing");
+    QTest::newRow("resize the start past the end")
+        << false << hitOf(Hit::LeftEdge, 1, 0, 480) << 480.0 << 1 << 600.0 << nothing
+        << QStringLiteral("Resized row 1 bar 0 535-540");
+    QTest::newRow("resize the end")
+        << false << hitOf(Hit::RightEdge, 1, 1, 659) << 659.0 << 1 << 571.0 << nothing
+        << QStringLiteral("Resized row 1 bar 1 600-605");
+    QTest::newRow("a locked bar stays")
+        << false << hitOf(Hit::BarBody, 4, 0, 730) << 730.0 << 4 << 800.0 << nothing << QString();
+    QTest::newRow("erase on release over the bar")
+        << true << body << 510.0 << -2 << 0.0 << body << QStringLiteral("Erased row 1 bar 0");
+    QTest::newRow("erase released elsewhere")
+        << true << body << 510.0 << -2 << 0.0 << hitOf(Hit::BarBody, 1, 1, 630)
+        << QStringLiteral("Nothing");
+    QTest::newRow("no erasing a locked bar")
+        << true << hitOf(Hit::BarBody, 4, 0, 730) << 730.0 << -2 << 0.0 << nothing << QString();
+    QTest::newRow("no drawing while erasing")
+        << true << free5 << 702.0 << 5 << 760.0 << nothing << QString();
+}
+
+void TestOrvalis::editOutcome()
+{
+    QFETCH(bool, erasing);
+    QFETCH(Hit, press);
+    QFETCH(double, pressMinute);
+    QFETCH(int, moveRow);
+    QFETCH(double, moveMinute);
+    QFETCH(Hit, release);
+    QFETCH(QString, outcome);
+    Surface s;
+    EditController editor(s.model);
+    EditController::Rules rules;
+    rules.erasing = erasing;
+    rules.first = minuteOf(360);
+    rules.last = minuteOf(1380);
+    rules.snapBase = minuteOf(0);
+    rules.snap = 5;
+    const QPoint from(400, 100);
+    const bool started = editor.press(press, double(minuteOf(0)) + pressMinute, from, rules);
+    QCOMPARE(started, !outcome.isEmpty());
+    QCOMPARE(editor.isActive(), started);
+    if (!started)
+        return;
+    if (moveRow != -2)
+        editor.move(from + QPoint(40, 30), moveRow, double(minuteOf(0)) + moveMinute);
+    const EditController::Outcome done = editor.release(release);
+    QCOMPARE(text(done), outcome);
+    QVERIFY(!editor.isActive());
+    // Nothing changes until the control applies the outcome.
+    QCOMPARE(s.model.row(1)->bars.size(), size_t(2));
+    QCOMPARE(s.model.bar(1, 0)->start, minuteOf(480));
+
+    // The same operation given up on the way is cancelled, once.
+    editor.press(press, double(minuteOf(0)) + pressMinute, from, rules);
+    QCOMPARE(int(editor.cancel().kind), int(EditController::Outcome::Cancelled));
+    QCOMPARE(int(editor.cancel().kind), int(EditController::Outcome::Nothing));
+}
+
 void TestOrvalis::defaultsAndDateText()
 {
     Orvalis view;
-    QCOMPARE(view.Title(), QStringLiteral("Tarvica"));
+    QCOMPARE(view.title(), QString()); // the program gives it its title
     view.setStartDate(Day);
-    QCOMPARE(view.DateText(), QStringLiteral("Sunday, June 15/2025"));
+    QCOMPARE(view.dateText(), QStringLiteral("Sunday, June 15/2025"));
     view.setDatePattern(QStringLiteral("n.d.y (D)"));
     view.setDayNames(QStringLiteral("So;Mo;Di;Mi;Do;Fr;Sa"));
-    QCOMPARE(view.DateText(), QStringLiteral("15.6.25 (So)"));
-    QCOMPARE(view.SnapMinutes(), 5);
-    QCOMPARE(view.EditMode(), 0);
-    QCOMPARE(view.Font(0).family(), QStringLiteral("Verdana"));
-    QCOMPARE(view.Font(0).pointSizeF(), 14.25);
-    QVERIFY(view.Font(0).bold());
-    QCOMPARE(view.Font(3).family(), QStringLiteral("Arial"));
-    QCOMPARE(view.Font(3).pointSizeF(), 6.75);
+    QCOMPARE(view.dateText(), QStringLiteral("15.6.25 (So)"));
+    QCOMPARE(view.snapMinutes(), 5);
+    QCOMPARE(view.EditMode(), Orvalis::DrawMoveResizeMode);
+    QCOMPARE(view.roleFont(Orvalis::TitleFont).family(), QStringLiteral("Verdana"));
+    QCOMPARE(view.roleFont(Orvalis::TitleFont).pointSizeF(), 14.25);
+    QVERIFY(view.roleFont(Orvalis::TitleFont).bold());
+    QCOMPARE(view.roleFont(Orvalis::CaptionFont).family(), QStringLiteral("Arial"));
+    QCOMPARE(view.roleFont(Orvalis::CaptionFont).pointSizeF(), 6.75);
+    // The font of a part is not the widget's own font.
+    const QFont own = view.font();
+    view.setRoleFont(Orvalis::LabelFont, QFont(QStringLiteral("Courier"), 31));
+    QCOMPARE(view.font(), own);
+    QCOMPARE(view.roleFont(Orvalis::LabelFont).pointSize(), 31);
     // The default bar colour is dark enough for white captions.
     const quint32 bgr = quint32(view.ViewSettingA());
     const QColor fill(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF));
@@ -244,7 +658,7 @@ void TestOrvalis::barNumbersFollowStart()
     QCOMPARE(view.AddTimeBar(row, 600, 610, Day, Day, QStringLiteral("c")), 1);
     QCOMPARE(view.AddTimeBar(row, 600, 610, Day, Day, QStringLiteral("d")), 2);
     QStringList keys;
-    for (int i = 0; i < view.TimeBarCount(row); ++i)
+    for (int i = 0; i < view.timeBarCount(row); ++i)
         keys << view.TimeBarKey(row, i);
     QCOMPARE(keys, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                                 QString(), QStringLiteral("a")}));
@@ -341,11 +755,11 @@ void TestOrvalis::membersAcceptMissingRowsAndBars()
         f.view.RemoveTimeBar(row, bar);
     }
     for (const int row : {-1, 5, 1000}) {
-        QCOMPARE(f.view.ItemText(row), QString());
+        QCOMPARE(f.view.itemText(row), QString());
         QCOMPARE(f.view.ItemData(row), 0);
         QCOMPARE(f.view.ItemFlagA(row), false);
         QCOMPARE(f.view.ItemFlagB(row), false);
-        QCOMPARE(f.view.TimeBarCount(row), 0);
+        QCOMPARE(f.view.timeBarCount(row), 0);
         QCOMPARE(f.view.rowRect(row), QRect());
         f.view.setItemData(row, 7);
         f.view.setItemFlagA(row, true);
@@ -355,9 +769,9 @@ void TestOrvalis::membersAcceptMissingRowsAndBars()
         QCOMPARE(f.view.InsertTimeBar(row, 400, 500, Day, Day), -1);
         QCOMPARE(f.view.TimeSpanOverlaps(1, 0, row, 400, 700, Day, Day), 0);
     }
-    QCOMPARE(f.view.BarDefSetting('A', 42), 0);
+    QCOMPARE(f.view.barDefSetting('A', 42), 0);
     f.view.setBarDefSetting('Z', 0, 5);
-    QCOMPARE(f.view.BarDefSetting('Z', 0), 0);
+    QCOMPARE(f.view.barDefSetting('Z', 0), 0);
     QCOMPARE(deleted.count(), 0);
     QCOMPARE(added.count(), 0);
     QCOMPARE(f.bars(1),
@@ -370,8 +784,8 @@ void TestOrvalis::clearRaisesNoDeletion()
     QSignalSpy deleted(&f.view, &Orvalis::TimeBarDeleted);
     f.drag(f.at(4, 700), f.at(4, 760));
     f.view.Clear();
-    QCOMPARE(f.view.ItemCount(), 0);
-    QCOMPARE(f.view.TimeBarCount(1), 0);
+    QCOMPARE(f.view.itemCount(), 0);
+    QCOMPARE(f.view.timeBarCount(1), 0);
     QCOMPARE(deleted.count(), 0);
     // Nothing left to undo, and the view takes new rows as before.
     f.view.UndoTimeBarEdit();
@@ -417,7 +831,7 @@ void TestOrvalis::drawBar()
     const QPoint end =
         to > 1380 ? QPoint(f.view.viewport()->width() - 2, f.at(4, 700).y()) : f.at(4, to);
     f.dragTo(f.at(4, from), end);
-    QCOMPARE(f.view.TimeBarCount(4), 0); // only a preview until release
+    QCOMPARE(f.view.timeBarCount(4), 0); // only a preview until release
     f.release(end);
     QCOMPARE(f.bars(4), QStringList{made});
     QCOMPARE(f.log,
@@ -427,24 +841,24 @@ void TestOrvalis::drawBar()
 void TestOrvalis::drawNowhereElse_data()
 {
     QTest::addColumn<int>("row");
-    QTest::addColumn<int>("editMode");
+    QTest::addColumn<Orvalis::MouseMode>("editMode");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("heading row") << 0 << 0 << false;
-    QTest::newRow("locked row") << 3 << 0 << false;
-    QTest::newRow("erase mode") << 4 << 1 << false;
-    QTest::newRow("read-only") << 4 << 0 << true;
+    QTest::newRow("heading row") << 0 << Orvalis::DrawMoveResizeMode << false;
+    QTest::newRow("locked row") << 3 << Orvalis::DrawMoveResizeMode << false;
+    QTest::newRow("erase mode") << 4 << Orvalis::EraseMode << false;
+    QTest::newRow("read-only") << 4 << Orvalis::DrawMoveResizeMode << true;
 }
 
 void TestOrvalis::drawNowhereElse()
 {
     QFETCH(int, row);
-    QFETCH(int, editMode);
+    QFETCH(Orvalis::MouseMode, editMode);
     QFETCH(bool, readOnly);
     Fixture f;
     f.view.setEditMode(editMode);
     f.view.setViewFlagB(readOnly);
     f.drag(f.at(row, 700), f.at(row, 800));
-    QCOMPARE(f.view.TimeBarCount(row), 0);
+    QCOMPARE(f.view.timeBarCount(row), 0);
     QCOMPARE(f.log, QStringList());
 }
 
@@ -516,7 +930,7 @@ void TestOrvalis::moveAcrossRows()
     QCOMPARE(f.log, events);
     QCOMPARE(f.bars(1), QStringList{QStringLiteral("600-660 [ 2]")});
     QVERIFY(f.bars(2).contains(result));
-    QCOMPARE(f.view.TimeBarCount(2), 2);
+    QCOMPARE(f.view.timeBarCount(2), 2);
 }
 
 void TestOrvalis::neverOntoHeadingOrLockedRow_data()
@@ -535,7 +949,7 @@ void TestOrvalis::neverOntoHeadingOrLockedRow()
     const QPoint to =
         target >= 0 ? f.at(target, 510) : QPoint(from.x(), f.view.rowRect(4).bottom() + 40);
     f.drag(from, to);
-    QCOMPARE(f.view.TimeBarCount(target < 0 ? 0 : target), 0);
+    QCOMPARE(f.view.timeBarCount(target < 0 ? 0 : target), 0);
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
     QCOMPARE(f.log, QStringList());
@@ -556,7 +970,7 @@ void TestOrvalis::clickChangesNothing()
         f.moveTo(p + QPoint(1, 0)); // a hand's tremble is not a drag
         f.release(p + QPoint(1, 0));
     }
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
     QCOMPARE(f.log, QStringList());
@@ -567,12 +981,12 @@ void TestOrvalis::lockedBarsAndReadOnly()
     Fixture f;
     f.view.setTimeBarSettingA(1, 0, 1);
     f.drag(f.at(1, 510), f.at(1, 700));
-    f.view.setEditMode(1);
+    f.view.setEditMode(Orvalis::EraseMode);
     f.drag(f.at(1, 510), f.at(1, 510));
     QCOMPARE(f.bar(1, 0), QStringLiteral("480-540 [ 1]"));
     f.view.setViewFlagB(true);
     f.drag(f.at(1, 630), f.at(1, 630));
-    f.view.setEditMode(0);
+    f.view.setEditMode(Orvalis::DrawMoveResizeMode);
     f.drag(f.at(2, 530), f.at(2, 700));
     QCOMPARE(f.bars(1).size(), 2);
     QCOMPARE(f.bar(2, 0), QStringLiteral("500-560 [ 3]"));
@@ -590,8 +1004,8 @@ void TestOrvalis::escapeCancelsDrag()
     f.release(f.at(4, 800));
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
-    QCOMPARE(f.view.TimeBarCount(2), 1);
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(2), 1);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.log, QStringList());
     // CancelMouseAction does the same from code.
     f.dragTo(f.at(1, 510), f.at(1, 700));
@@ -613,15 +1027,15 @@ void TestOrvalis::undoDrawnBar()
         }
     });
     f.drag(f.at(1, 550), f.at(1, 620));
-    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.view.timeBarCount(1), 2);
     QCOMPARE(f.log, (QStringList{QStringLiteral("Added 1 1 1"), QStringLiteral("After")}));
     // A free one stays, and is taken back by a later undo.
     f.drag(f.at(1, 700), f.at(1, 730));
-    QCOMPARE(f.view.TimeBarCount(1), 3);
+    QCOMPARE(f.view.timeBarCount(1), 3);
     f.view.UndoTimeBarEdit();
-    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.view.timeBarCount(1), 2);
     f.view.UndoTimeBarEdit(); // only the last change
-    QCOMPARE(f.view.TimeBarCount(1), 2);
+    QCOMPARE(f.view.timeBarCount(1), 2);
     QCOMPARE(deleted.count(), 0);
 }
 
@@ -632,7 +1046,7 @@ void TestOrvalis::undoMovedBar()
     f.drag(f.at(1, 510), f.at(4, 600));
     QCOMPARE(f.bars(4), QStringList{QStringLiteral("570-630 [ 1]")});
     f.view.UndoTimeBarEdit();
-    QCOMPARE(f.view.TimeBarCount(4), 0);
+    QCOMPARE(f.view.timeBarCount(4), 0);
     QCOMPARE(f.bars(1),
              (QStringList{QStringLiteral("480-540 [ 1]"), QStringLiteral("600-660 [ 2]")}));
     // A resize goes back too.
@@ -681,7 +1095,7 @@ void TestOrvalis::handlerMayClearTheView()
     Fixture f;
     QObject::connect(&f.view, &Orvalis::TimeBarChanged, &f.view, [&f] { f.view.Clear(); });
     f.drag(f.at(1, 510), f.at(2, 600));
-    QCOMPARE(f.view.ItemCount(), 0);
+    QCOMPARE(f.view.itemCount(), 0);
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("Changed 2 1 [ 1] 570-630"), QStringLiteral("After")}));
 }
@@ -689,14 +1103,14 @@ void TestOrvalis::handlerMayClearTheView()
 void TestOrvalis::erase()
 {
     Fixture f;
-    f.view.setEditMode(1);
+    f.view.setEditMode(Orvalis::EraseMode);
     f.drag(f.at(1, 630), f.at(1, 630));
     QCOMPARE(f.bars(1), QStringList{QStringLiteral("480-540 [ 1]")});
     // Pressed on one bar, released elsewhere: nothing goes.
     f.drag(f.at(1, 500), f.at(1, 700));
-    QCOMPARE(f.view.TimeBarCount(1), 1);
+    QCOMPARE(f.view.timeBarCount(1), 1);
     f.view.RemoveTimeBar(2, 0);
-    QCOMPARE(f.view.TimeBarCount(2), 0);
+    QCOMPARE(f.view.timeBarCount(2), 0);
     QCOMPARE(f.log,
              (QStringList{QStringLiteral("Deleted 1 1 [ 2]"), QStringLiteral("Deleted 2 0 [ 3]")}));
 }
@@ -735,14 +1149,17 @@ void TestOrvalis::dragDropAt_data()
     QTest::addColumn<int>("row");    // -1: a point below the rows
     QTest::addColumn<int>("minute"); // -1: the label column; -2: the ruler
     QTest::addColumn<QVariantList>("info");
-    QTest::newRow("free point") << 2 << 700 << QVariantList{2, 2, 0, 700};
-    QTest::newRow("on a bar") << 1 << 500 << QVariantList{2, 1, 1, 500};
-    QTest::newRow("at a bar's end") << 1 << 540 << QVariantList{2, 1, 0, 540};
-    QTest::newRow("heading row") << 0 << 700 << QVariantList{3, 0, 0, 700};
-    QTest::newRow("locked row") << 3 << 700 << QVariantList{3, 3, 0, 700};
-    QTest::newRow("label") << 2 << -1 << QVariantList{1, 2, 0};
-    QTest::newRow("ruler") << 2 << -2 << QVariantList{4, -1, 0, 700};
-    QTest::newRow("below the rows") << -1 << 700 << QVariantList{0, -1, 0, 700};
+    const int bars = Orvalis::BarArea;
+    const int locked = Orvalis::LockedBarArea;
+    QTest::newRow("free point") << 2 << 700 << QVariantList{bars, 2, 0, 700};
+    QTest::newRow("on a bar") << 1 << 500 << QVariantList{bars, 1, 1, 500};
+    QTest::newRow("at a bar's end") << 1 << 540 << QVariantList{bars, 1, 0, 540};
+    QTest::newRow("heading row") << 0 << 700 << QVariantList{locked, 0, 0, 700};
+    QTest::newRow("locked row") << 3 << 700 << QVariantList{locked, 3, 0, 700};
+    QTest::newRow("label") << 2 << -1 << QVariantList{int(Orvalis::LabelArea), 2, 0};
+    QTest::newRow("ruler") << 2 << -2 << QVariantList{int(Orvalis::HeaderArea), -1, 0, 700};
+    QTest::newRow("below the rows")
+        << -1 << 700 << QVariantList{int(Orvalis::OutsideArea), -1, 0, 700};
 }
 
 void TestOrvalis::dragDropAt()
@@ -757,7 +1174,7 @@ void TestOrvalis::dragDropAt()
     if (minute == -1)
         p.rx() = 10;
     if (minute == -2)
-        p.ry() = f.view.headerHeight() - 5;
+        p.ry() = -5; // the ruler lies just above the viewport
     QSignalSpy spy(&f.view, &Orvalis::DragDropInfo);
     const QPoint onControl = f.view.viewport()->mapTo(&f.view, p);
     f.view.DragDropAt(onControl.x(), onControl.y());
@@ -779,6 +1196,143 @@ void TestOrvalis::dropsOnlyFromThisProgram()
     QDropEvent drop(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.port(), &drop);
     QCOMPARE(drops.count(), 0);
+}
+
+void TestOrvalis::headerSitsAboveTheRows()
+{
+    Fixture f;
+    auto *header = f.view.findChild<QWidget *>(QStringLiteral("OrvalisHeader"));
+    QVERIFY(header && header->isVisible());
+    const QRect port = f.port()->geometry();
+    QCOMPARE(header->geometry(), QRect(port.x(), port.y() - f.view.headerHeight(), port.width(),
+                                       f.view.headerHeight()));
+    QCOMPARE(f.view.rowRect(0).top(), 0);
+    // A larger title font makes room for itself; the rows still start at the
+    // viewport's top, which keeps its place below the header.
+    const int before = f.view.headerHeight();
+    QFont title = f.view.roleFont(Orvalis::TitleFont);
+    title.setPointSizeF(title.pointSizeF() * 2);
+    f.view.setRoleFont(Orvalis::TitleFont, title);
+    QVERIFY(f.view.headerHeight() > before);
+    QCOMPARE(f.port()->y() - header->geometry().bottom() - 1, 0);
+    QCOMPARE(header->height(), f.view.headerHeight());
+    QCOMPARE(f.view.rowRect(0).top(), 0);
+    // The header follows the viewport's width when a scroll bar comes or goes.
+    for (int i = 0; i < 40; ++i)
+        f.view.AddItem(QStringLiteral("B%1").arg(i));
+    QTRY_VERIFY(f.view.verticalScrollBar()->isVisible());
+    QTRY_COMPARE(header->width(), f.port()->width());
+}
+
+void TestOrvalis::headerPassesInputToTheView()
+{
+    Fixture f;
+    for (int i = 0; i < 60; ++i)
+        f.view.AddItem(QStringLiteral("B%1").arg(i));
+    QCoreApplication::processEvents();
+    auto *header = f.view.findChild<QWidget *>(QStringLiteral("OrvalisHeader"));
+    QVERIFY(header);
+    const auto onHeader = [&](QPoint viewportPoint) {
+        return header->mapFrom(&f.view, f.port()->mapTo(&f.view, viewportPoint));
+    };
+    // A press on the ruler starts nothing, wherever the mouse goes then.
+    const QPoint ruler = onHeader(QPoint(f.at(4, 700).x(), -3));
+    QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, ruler);
+    for (const int minute : {720, 760, 800}) {
+        const QPoint p = onHeader(f.at(4, minute));
+        QMouseEvent move(QEvent::MouseMove, p, header->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+    }
+    QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, onHeader(f.at(4, 800)));
+    QCOMPARE(f.view.timeBarCount(4), 0);
+    QCOMPARE(f.log, QStringList());
+    // No tip is asked for there.
+    QSignalSpy tips(&f.view, &Orvalis::TimeBarTipsRequest);
+    QHelpEvent help(QEvent::ToolTip, ruler, header->mapToGlobal(ruler));
+    QApplication::sendEvent(header, &help);
+    QCOMPARE(tips.count(), 0);
+    // The wheel scrolls the rows, as over them.
+    QWheelEvent wheel(ruler, header->mapToGlobal(ruler), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(header, &wheel);
+    QVERIFY(f.view.verticalScrollBar()->value() > 0);
+    // Drags from other programs are refused there too.
+    QMimeData data;
+    data.setText(QStringLiteral("from elsewhere"));
+    QDragEnterEvent enter(ruler, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestOrvalis::scrollingShowsWhatARepaintShows()
+{
+    Fixture f;
+    f.view.setViewFlagA(true);
+    for (int i = 0; i < 80; ++i) {
+        // Heading texts run on into the bar area.
+        const int row = f.view.AddItem(
+            i % 20 == 0 ? QStringLiteral("Terminal %1, the one with the longest name").arg(i)
+                        : QStringLiteral("B%1").arg(i));
+        if (i % 20 == 0) {
+            f.view.setItemFlagA(row, true);
+            f.view.setItemColorA(row, 0x993300);
+            f.view.setItemColorB(row, 0xFFFFFF);
+        }
+        f.view.AddTimeBar(row, 400 + 7 * i, 470 + 9 * i, Day, Day, QStringLiteral(" k"));
+        f.view.setTimeBarText(row, 0, QStringLiteral("AB%1 a caption").arg(i));
+    }
+    f.view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    // What the window shows (the pixels kept and moved) against the control
+    // painted afresh.
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return f.view.screen()
+            ->grabWindow(f.view.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&] {
+        return f.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QCOMPARE(shown(), painted());
+
+    // Across, only the newly shown strip (and the heading texts) are painted.
+    QRegion repainted;
+    struct Recorder : QObject
+    {
+        QRegion *region;
+        explicit Recorder(QRegion *r)
+            : region(r)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder(&repainted);
+    f.port()->installEventFilter(&recorder);
+    QTest::qWait(50); // paints still due from filling the view
+    shown();
+    QScrollBar *across = f.view.horizontalScrollBar();
+    QScrollBar *down = f.view.verticalScrollBar();
+    const std::pair<int, int> steps[] = {{37, 0}, {0, 23}, {-61, 0}, {0, -11}, {113, 0}, {0, 400}};
+    for (const auto &[dx, dy] : steps) {
+        repainted = QRegion();
+        across->setValue(across->value() + dx);
+        down->setValue(down->value() + dy);
+        const QImage screen = shown();
+        qint64 area = 0;
+        for (const QRect &r : repainted)
+            area += qint64(r.width()) * r.height();
+        QVERIFY2(dy >= 100 || area < qint64(f.port()->width()) * f.port()->height() / 3,
+                 qPrintable(QStringLiteral("%1 after %2, %3").arg(area).arg(dx).arg(dy)));
+        QCOMPARE(screen, painted());
+    }
+    f.port()->removeEventFilter(&recorder);
 }
 
 void TestOrvalis::tipAsksThenShowsText()
@@ -811,7 +1365,7 @@ void TestOrvalis::paintsRowsAndBarsInTheirColours()
     f.view.setBarDefSettingA(def, 0x0000C0); // red, as 0x00BBGGRR
     f.view.setBarDefSettingE(def, 0);        // flat, so one pixel tells
     f.view.setTimeBarDef(2, 0, def);
-    const QImage image = f.view.RenderImage();
+    const QImage image = f.view.renderImage();
     const int top = f.view.headerHeight();
     const int h = f.view.ViewSettingC();
     const int left = f.view.labelColumnWidth();
@@ -835,18 +1389,18 @@ void TestOrvalis::saveImageOfWholeSchedule()
     }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Schedule.jpg"));
-    QVERIFY2(f.view.SaveImage(file, -1, -1), qPrintable(f.view.LastOutputError()));
+    QVERIFY2(f.view.SaveImage(file, -1, -1), qPrintable(f.view.lastOutputError()));
     QImageReader reader(file);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage image = reader.read();
     QVERIFY(!image.isNull());
     // Every row, far more than the window shows, and the whole day.
-    const int rows = f.view.ItemCount();
+    const int rows = f.view.itemCount();
     QCOMPARE(image.height(), f.view.headerHeight() + rows * f.view.ViewSettingC());
     QVERIFY(image.height() > f.view.viewport()->height());
     const int dayWidth = int(std::ceil(f.view.xForTime(Day, 1380) - f.view.xForTime(Day, 360)));
     QVERIFY(qAbs(image.width() - (f.view.labelColumnWidth() + dayWidth)) <= 2);
-    QCOMPARE(image.size(), f.view.RenderImage().size());
+    QCOMPARE(image.size(), f.view.renderImage().size());
 
     // Limits scale the picture down.
     QVERIFY(f.view.SaveImage(file, 400, -1));
@@ -859,7 +1413,7 @@ void TestOrvalis::saveImageReportsFailure()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("missing/folder/Schedule.jpg"));
     QVERIFY(!f.view.SaveImage(file, -1, -1));
-    QVERIFY(f.view.LastOutputError().contains(file));
+    QVERIFY(f.view.lastOutputError().contains(file));
     QVERIFY(!QFile::exists(file));
 }
 
@@ -895,7 +1449,7 @@ void TestOrvalis::printPages()
     printer.setOutputFileName(dir.filePath(QStringLiteral("schedule.pdf")));
     printer.setPageOrientation(QPageLayout::Landscape);
     const int expected = view.printPageCount(printer);
-    QVERIFY2(view.PrintViewTo(printer), qPrintable(view.LastOutputError()));
+    QVERIFY2(view.printViewTo(printer), qPrintable(view.lastOutputError()));
     QCOMPARE(pdffile::pageSizes(printer.outputFileName()).size(), expected);
     if (rows <= 10)
         QCOMPARE(expected, columns);
@@ -908,7 +1462,7 @@ void TestOrvalis::printViewWithoutPrinter()
     Orvalis view;
     view.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
     QVERIFY(!view.PrintView());
-    QCOMPARE(view.LastOutputError(), QStringLiteral("No printer is installed."));
+    QCOMPARE(view.lastOutputError(), QStringLiteral("No printer is installed."));
 }
 
 void TestOrvalis::settingsDialogAppliesAtOnce()
@@ -927,7 +1481,7 @@ void TestOrvalis::settingsDialogAppliesAtOnce()
     grid->setChecked(!f.view.ViewFlagA());
     QCOMPARE(f.view.ViewSettingC(), 32);
     QCOMPARE(f.view.rowRect(2).height(), 32);
-    QCOMPARE(f.view.SnapMinutes(), 15);
+    QCOMPARE(f.view.snapMinutes(), 15);
     QCOMPARE(f.view.ViewFlagA(), grid->isChecked());
     QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("barColour")));
     QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("backgroundColour")));
@@ -936,6 +1490,51 @@ void TestOrvalis::settingsDialogAppliesAtOnce()
     // The new snap step governs drawing.
     f.drag(f.at(4, 703), f.at(4, 752));
     QCOMPARE(f.bars(4), QStringList{QStringLiteral("705-750 []")});
+}
+
+void TestOrvalis::settingsDialogShowsEveryValue_data()
+{
+    QTest::addColumn<int>("ticksPerHour");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("snap");
+    QTest::newRow("12-minute ticks") << 5 << QStringLiteral("12 minute(s)") << 5;
+    QTest::newRow("6-minute ticks") << 10 << QStringLiteral("6 minute(s)") << 5;
+    QTest::newRow("10-minute ticks") << 6 << QStringLiteral("10 minute(s)") << 10;
+    QTest::newRow("5-minute ticks") << 12 << QStringLiteral("5 minute(s)") << 5;
+    QTest::newRow("longest snap") << 4 << QStringLiteral("15 minute(s)") << 240;
+}
+
+void TestOrvalis::settingsDialogShowsEveryValue()
+{
+    QFETCH(int, ticksPerHour);
+    QFETCH(QString, shown);
+    QFETCH(int, snap);
+    Orvalis view;
+    view.setViewSettingB(ticksPerHour);
+    view.setSnapMinutes(snap);
+    view.setPropertyPages(1);
+    auto *dialog = view.findChild<QDialog *>(QStringLiteral("OrvalisSettings"));
+    QVERIFY(dialog);
+    auto *ticks = dialog->findChild<QComboBox *>(QStringLiteral("ticksPerHour"));
+    auto *snapBox = dialog->findChild<QSpinBox *>(QStringLiteral("snapMinutes"));
+    QVERIFY(ticks && snapBox);
+    // The dialog shows the view's values as they are, and changes nothing by opening.
+    QCOMPARE(ticks->currentData().toInt(), ticksPerHour);
+    QCOMPARE(ticks->currentText(), shown);
+    QCOMPARE(snapBox->value(), snap);
+    QCOMPARE(view.ViewSettingB(), ticksPerHour);
+    QCOMPARE(view.snapMinutes(), snap);
+    // It offers exactly what the view takes.
+    QCOMPARE(ticks->count(), int(Orvalis::TicksPerHourChoices.size()));
+    for (int i = 0; i < ticks->count(); ++i) {
+        ticks->setCurrentIndex(i);
+        QCOMPARE(view.ViewSettingB(), ticks->itemData(i).toInt());
+    }
+    snapBox->setValue(snapBox->maximum());
+    QCOMPARE(view.snapMinutes(), Orvalis::MaxSnapMinutes);
+    snapBox->setValue(snapBox->minimum());
+    QCOMPARE(view.snapMinutes(), Orvalis::MinSnapMinutes);
+    dialog->reject();
 }
 
 QTEST_MAIN(TestOrvalis)

@@ -362,8 +362,8 @@ void runProgram(const FuzzCase &c, Tally &tally)
         if (d > 0)
             days.setCurrentIndex(d); // a pick in the list loads the day
         ++tally.daysLoaded;
-        for (int row = 0; row < o.ItemCount(); ++row) {
-            for (int bar = 0; bar < o.TimeBarCount(row); ++bar) {
+        for (int row = 0; row < o.itemCount(); ++row) {
+            for (int bar = 0; bar < o.timeBarCount(row); ++bar) {
                 const QRect r = o.barRect(row, bar);
                 // On the first and the last day the tips are shown as the
                 // mouse resting on a bar asks for them; on the others only

@@ -68,9 +68,9 @@ struct Shown
         Shown s;
         const Orvalis &o = w.Orvalis1();
         s.day = o.StartDate();
-        for (int row = 0; row < o.ItemCount(); ++row) {
+        for (int row = 0; row < o.itemCount(); ++row) {
             QStringList bars;
-            for (int bar = 0; bar < o.TimeBarCount(row); ++bar)
+            for (int bar = 0; bar < o.timeBarCount(row); ++bar)
                 bars.append(QStringLiteral("%1-%2 day %3/%4 key '%5' text '%6' tag '%7' def %8 "
                                            "setting %9")
                                 .arg(o.BarStartTime(row, bar))
@@ -84,7 +84,7 @@ struct Shown
             bars.sort();
             s.rows.append(QStringLiteral("row %1 '%2' data %3 flags %4%5: ")
                               .arg(row)
-                              .arg(o.ItemText(row))
+                              .arg(o.itemText(row))
                               .arg(o.ItemData(row))
                               .arg(o.ItemFlagA(row))
                               .arg(o.ItemFlagB(row)) +
@@ -299,7 +299,7 @@ private:
     QList<int> gateRows()
     {
         QList<int> rows;
-        for (int row = 0; row < view().ItemCount(); ++row)
+        for (int row = 0; row < view().itemCount(); ++row)
             if (!view().ItemFlagA(row) && viewport()->rect().contains(view().rowRect(row).center()))
                 rows.append(row);
         return rows;
@@ -307,7 +307,7 @@ private:
     int anyRow()
     {
         QList<int> rows;
-        for (int row = 0; row < view().ItemCount(); ++row)
+        for (int row = 0; row < view().itemCount(); ++row)
             if (viewport()->rect().contains(view().rowRect(row).center()))
                 rows.append(row);
         return rows.isEmpty() ? -1 : rows.at(pick(0, int(rows.size()) - 1));
@@ -321,8 +321,8 @@ private:
     std::pair<int, int> anyBar()
     {
         QList<std::pair<int, int>> bars;
-        for (int row = 0; row < view().ItemCount(); ++row)
-            for (int bar = 0; bar < view().TimeBarCount(row); ++bar)
+        for (int row = 0; row < view().itemCount(); ++row)
+            for (int bar = 0; bar < view().timeBarCount(row); ++bar)
                 if (viewport()->rect().contains(view().barRect(row, bar).center()))
                     bars.append({row, bar});
         return bars.isEmpty() ? std::pair<int, int>{-1, -1}
@@ -490,7 +490,7 @@ private:
             point = QPoint(pick(0, view().labelColumnWidth()), view().rowRect(row).center().y());
         else if (where == 1)
             point = QPoint(pick(view().labelColumnWidth(), viewport()->width() - 1),
-                           pick(0, view().headerHeight() - 1));
+                           pick(-view().headerHeight(), -1)); // above the viewport
         else
             point = at(row, pick(300, 1400));
         const QPoint onControl = viewport()->mapTo(&view(), point);
@@ -728,7 +728,7 @@ private:
         } else if (kind == QLatin1String("move")) {
             const int day = view().StartDate();
             for (const int row : gateRows()) {
-                for (int bar = 0; bar < view().TimeBarCount(row); ++bar) {
+                for (int bar = 0; bar < view().timeBarCount(row); ++bar) {
                     const int start = view().BarStartTime(row, bar);
                     const int end = view().BarEndTime(row, bar);
                     if (end + 30 > 1380 ||

@@ -114,7 +114,7 @@ struct Screen : MainWindowFixture
 
     int rowOfGate(int gateId) const
     {
-        for (int row = 0; row < view().ItemCount(); ++row) {
+        for (int row = 0; row < view().itemCount(); ++row) {
             if (!view().ItemFlagA(row) && view().ItemData(row) == gateId)
                 return row;
         }
@@ -122,7 +122,7 @@ struct Screen : MainWindowFixture
     }
     int headingRow() const
     {
-        for (int row = 0; row < view().ItemCount(); ++row) {
+        for (int row = 0; row < view().itemCount(); ++row) {
             if (view().ItemFlagA(row))
                 return row;
         }
@@ -132,13 +132,13 @@ struct Screen : MainWindowFixture
     int barAt(int gateId, int start) const
     {
         const int row = rowOfGate(gateId);
-        for (int bar = 0; bar < view().TimeBarCount(row); ++bar) {
+        for (int bar = 0; bar < view().timeBarCount(row); ++bar) {
             if (view().BarStartTime(row, bar) == start)
                 return bar;
         }
         return -1;
     }
-    int barsOf(int gateId) const { return view().TimeBarCount(rowOfGate(gateId)); }
+    int barsOf(int gateId) const { return view().timeBarCount(rowOfGate(gateId)); }
     QString captionAt(int gateId, int start) const
     {
         return view().TimeBarText(rowOfGate(gateId), barAt(gateId, start));
@@ -150,8 +150,8 @@ struct Screen : MainWindowFixture
     // Where the view shows the bar with the key; gate 0 when it shows none.
     BarPlace shownBar(const QString &key) const
     {
-        for (int row = 0; row < view().ItemCount(); ++row) {
-            for (int bar = 0; bar < view().TimeBarCount(row); ++bar) {
+        for (int row = 0; row < view().itemCount(); ++row) {
+            for (int bar = 0; bar < view().timeBarCount(row); ++bar) {
                 if (view().TimeBarKey(row, bar) == key)
                     return {view().ItemData(row), view().BarStartTime(row, bar),
                             view().BarEndTime(row, bar)};
@@ -188,7 +188,7 @@ struct Screen : MainWindowFixture
     void eraseMode() const
     {
         window->menuItem(QStringLiteral("mnuScheduleErase"))->trigger();
-        QCOMPARE(view().EditMode(), 1);
+        QCOMPARE(view().EditMode(), Orvalis::EraseMode);
     }
 };
 
@@ -622,7 +622,7 @@ void TestScheduleEdit::drop()
     else if (where == QLatin1String("heading"))
         point = s.at(s.headingRow(), 615);
     else
-        point = QPoint(s.atGate(2, 615).x(), s.view().headerHeight() - 2);
+        point = QPoint(s.atGate(2, 615).x(), -2); // the ruler, just above the viewport
 
     if (line >= 0)
         clickLine(s.list(), line);
@@ -808,7 +808,7 @@ void TestScheduleEdit::databaseRefusals()
     auto shown = [&s] {
         QStringList out;
         const int row = s.rowOfGate(2);
-        for (int bar = 0; bar < s.view().TimeBarCount(row); ++bar) {
+        for (int bar = 0; bar < s.view().timeBarCount(row); ++bar) {
             out.append(s.view().TimeBarKey(row, bar).trimmed() + QLatin1Char(':') +
                        QString::number(s.view().BarStartTime(row, bar)));
         }

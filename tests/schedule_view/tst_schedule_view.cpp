@@ -42,9 +42,9 @@ QString barSummary(int key, int start, int end, int startDay, int endDay, const 
 QList<ShownRow> shownRows(const Orvalis &view)
 {
     QList<ShownRow> rows;
-    for (int row = 0; row < view.ItemCount(); ++row) {
-        ShownRow shown{view.ItemText(row), view.ItemFlagA(row), view.ItemData(row), {}};
-        for (int bar = 0; bar < view.TimeBarCount(row); ++bar) {
+    for (int row = 0; row < view.itemCount(); ++row) {
+        ShownRow shown{view.itemText(row), view.ItemFlagA(row), view.ItemData(row), {}};
+        for (int bar = 0; bar < view.timeBarCount(row); ++bar) {
             shown.bars.append(barSummary(view.TimeBarKey(row, bar).trimmed().toInt(),
                                          view.BarStartTime(row, bar), view.BarEndTime(row, bar),
                                          view.BarStartDate(row, bar), view.BarEndDate(row, bar),
@@ -359,8 +359,8 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
     QCOMPARE(f.boxes.count(), 0);
 
     QStringList texts;
-    for (int row = 0; row < f.view.ItemCount(); ++row)
-        texts << (f.view.ItemFlagA(row) ? "[" + f.view.ItemText(row) + "]" : f.view.ItemText(row));
+    for (int row = 0; row < f.view.itemCount(); ++row)
+        texts << (f.view.ItemFlagA(row) ? "[" + f.view.itemText(row) + "]" : f.view.itemText(row));
     QCOMPARE(texts,
              QStringList({"N1", "E1", "[T1]", "G1", "[t1]", "G2", "[T1]", "G3", "[T2]", "Z1"}));
     QCOMPARE(f.view.ItemData(0), 4);
@@ -370,12 +370,12 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
         QVERIFY(f.view.ItemFlagB(heading));
         QCOMPARE(f.view.ItemColorA(heading), 0x993300u);
         QCOMPARE(f.view.ItemColorB(heading), 0xFFFFFFu);
-        QCOMPARE(f.view.TimeBarCount(heading), 0);
+        QCOMPARE(f.view.timeBarCount(heading), 0);
     }
 
     // G1: the flight's texts; the bar of another day and the bar of a
     // missing gate are not shown.
-    QCOMPARE(f.view.TimeBarCount(3), 1);
+    QCOMPARE(f.view.timeBarCount(3), 1);
     QCOMPARE(f.view.TimeBarKey(3, 0), QStringLiteral(" 12"));
     QCOMPARE(f.view.TimeBarText(3, 0), QStringLiteral("AB123 09:05a/10:30a- 85min."));
     QCOMPARE(f.view.TimeBarTag(3, 0), QStringLiteral("AB123     NOTE: Late arrival"));
@@ -384,12 +384,12 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
 
     // G2: stored end before start; the control puts the times in order and
     // the caption follows the bar as drawn.
-    QCOMPARE(f.view.TimeBarCount(5), 1);
+    QCOMPARE(f.view.timeBarCount(5), 1);
     QCOMPARE(f.view.TimeBarText(5, 0), QStringLiteral("BACK 09:05a/10:30a- 85min."));
 
     // G3: a flight without description or notes keeps the new bar's tag and
     // shows its times only; "*/" inside a flight's texts shifts nothing.
-    QCOMPARE(f.view.TimeBarCount(7), 2);
+    QCOMPARE(f.view.timeBarCount(7), 2);
     QCOMPARE(f.view.TimeBarKey(7, 0), QStringLiteral(" 13"));
     QCOMPARE(f.view.TimeBarText(7, 0), QStringLiteral(" 09:05a/10:30a- 85min."));
     QCOMPARE(f.view.TimeBarTag(7, 0), QString());
@@ -398,18 +398,18 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
     QCOMPARE(f.view.TimeBarTag(7, 1), QStringLiteral("A*/B      NOTE: x*/y"));
 
     // N1: a bar ending on the next day is drawn on its start day.
-    QCOMPARE(f.view.TimeBarCount(0), 1);
+    QCOMPARE(f.view.timeBarCount(0), 1);
     QCOMPARE(f.view.BarStartDate(0, 0), kFixtureDay);
     QCOMPARE(f.view.BarEndDate(0, 0), kFixtureDay);
     QCOMPARE(f.view.BarEndTime(0, 0), 700);
 
     // E1: the flight is gone; the bar shows the lookup's text and loading
     // went on.
-    QCOMPARE(f.view.TimeBarCount(1), 1);
+    QCOMPARE(f.view.timeBarCount(1), 1);
     QCOMPARE(f.view.TimeBarText(1, 0),
              QStringLiteral("ERROR: Flight ID  99 NOT FOUND! 03:00p/04:00p- 60min."));
     QCOMPARE(f.view.TimeBarTag(1, 0), QStringLiteral("ERROR: FliNOTE: "));
-    QCOMPARE(f.view.TimeBarCount(9), 0);
+    QCOMPARE(f.view.timeBarCount(9), 0);
 
     QCOMPARE(shownRows(f.view), expectedRows(f.db, kFixtureDay));
 }
@@ -423,10 +423,10 @@ void TestScheduleView::dayWithoutBarsShowsAllRows()
     QVERIFY(f.open(folder.databasePath()));
     f.day += 1;
     QVERIFY(f.loader.LoadSchedule(f.day));
-    QCOMPARE(f.view.ItemCount(), 10);
+    QCOMPARE(f.view.itemCount(), 10);
     QCOMPARE(f.view.StartDate(), kFixtureDay + 1);
-    for (int row = 0; row < f.view.ItemCount(); ++row)
-        QCOMPARE(f.view.TimeBarCount(row), 0);
+    for (int row = 0; row < f.view.itemCount(); ++row)
+        QCOMPARE(f.view.timeBarCount(row), 0);
     QVERIFY(f.view.ItemFlagA(2));
     QCOMPARE(f.boxes.count(), 0);
 }
@@ -439,7 +439,7 @@ void TestScheduleView::noGatesLeavesViewEmpty()
     QVERIFY(f.open(folder.databasePath()));
     f.view.AddItem(QStringLiteral("left over"));
     QVERIFY(f.loader.LoadSchedule(f.day));
-    QCOMPARE(f.view.ItemCount(), 0);
+    QCOMPARE(f.view.itemCount(), 0);
     QCOMPARE(f.view.StartDate(), kFixtureDay);
     QCOMPARE(f.view.EndDate(), kFixtureDay);
     QCOMPARE(f.view.StartTime(), 360);
@@ -471,7 +471,7 @@ void TestScheduleView::unreadableTablesAreReportedPlainly()
              qPrintable(box.text));
     QVERIFY2(box.text.contains("no such table"), qPrintable(box.text));
     QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
-    QCOMPARE(f.view.ItemCount(), rows);
+    QCOMPARE(f.view.itemCount(), rows);
     QCOMPARE(f.view.StartDate(), kFixtureDay);
 }
 

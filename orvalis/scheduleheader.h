@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+// The title and the time ruler above the rows, in the scroll area's top
+// margin: they stay when the rows scroll down, and the ruler follows the
+// rows across. The header is part of the view's surface, so what the mouse,
+// a tip or a drag does over it goes on to the viewport, at the viewport's
+// coordinates (above its top edge).
+class ScheduleHeader : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // paint paints the header; the painter's origin is the viewport's top-left
+    // corner, the header lies above it.
+    ScheduleHeader(QWidget *viewport, std::function<void(QPainter &)> paint);
+
+    // Repaints the part of the header at rect, in the viewport's coordinates.
+    void updateViewportRect(const QRect &rect);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointF toViewport(QPointF point) const;
+    bool forward(QEvent *event);
+
+    QWidget *m_viewport;
+    std::function<void(QPainter &)> m_paint;
+};
