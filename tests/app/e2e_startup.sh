@@ -22,17 +22,29 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: no virtual display"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 unset QT_QPA_PLATFORM
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm_pid=$!
+for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: the virtual display does not answer"; exit 1; }
+
 # A window mapped before the window manager runs is never shown: wait until
-# it announces itself on the root window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #' && break
+# it announces itself on the root window. On a busy machine that can take a
+# while; a window manager that gave up is started again.
+wm_running() { # the root names a window that names itself, as a running manager's does
+    local id
+    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "# $id\$"
+}
+starts=0
+for _ in $(seq 600); do
+    wm_running && break
+    if [ -z "${wm_pid:-}" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+        [ "$starts" -lt 3 ] || break
+        starts=$((starts + 1))
+        openbox >>"$work/openbox.log" 2>&1 &
+        wm_pid=$!
+    fi
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id #' \
-    || { echo "FAIL: no window manager"; exit 1; }
+wm_running || { echo "FAIL: no window manager"; cat "$work/openbox.log"; exit 1; }
 
 visible() { # name -> the ids of its visible windows
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
