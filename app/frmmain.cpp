@@ -34,11 +34,6 @@ constexpr int kListTop = 1545;
 
 constexpr quint32 kDarkBlue = 0x00800000; // 0x00BBGGRR
 
-QColor colourOf(quint32 bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 } // namespace
 
 frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, const Clock &clock,
@@ -102,8 +97,8 @@ void frmMain::buildControls()
     m_cbScheduleDate->setEditable(false);
     m_cbScheduleDate->setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
     QPalette comboPalette = m_cbScheduleDate->palette();
-    comboPalette.setColor(QPalette::Text, colourOf(kDarkBlue));
-    comboPalette.setColor(QPalette::ButtonText, colourOf(kDarkBlue));
+    comboPalette.setColor(QPalette::Text, Orvalis::colorOf(kDarkBlue));
+    comboPalette.setColor(QPalette::ButtonText, Orvalis::colorOf(kDarkBlue));
     m_cbScheduleDate->setPalette(comboPalette);
     twips::place(m_cbScheduleDate, -15, 1260, 3855, 315);
 
@@ -119,7 +114,7 @@ void frmMain::buildControls()
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_title->setFont(designFont(QStringLiteral("Verdana"), 15.75, true));
     QPalette labelPalette = m_title->palette();
-    labelPalette.setColor(QPalette::WindowText, colourOf(kDarkBlue));
+    labelPalette.setColor(QPalette::WindowText, Orvalis::colorOf(kDarkBlue));
     m_title->setPalette(labelPalette);
     twips::place(m_title, 1140, 45, 2370, 1155);
 

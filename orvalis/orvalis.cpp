@@ -238,6 +238,11 @@ Orvalis::Orvalis(QWidget *parent)
 
 Orvalis::~Orvalis() = default;
 
+QColor Orvalis::colorOf(quint32 bgr)
+{
+    return BarDefinitions::colour(bgr);
+}
+
 // ---- The shown range ----------------------------------------------------
 
 int Orvalis::StartDate() const

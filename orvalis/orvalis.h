@@ -86,6 +86,10 @@ public:
     explicit Orvalis(QWidget *parent = nullptr);
     ~Orvalis() override;
 
+    // A colour value of the control (0x00BBGGRR) as a QColor, for the
+    // widgets around it that use the same colours.
+    static QColor colorOf(quint32 bgr);
+
     // ---- The shown range -------------------------------------------------
     int StartDate() const;
     void setStartDate(int day);

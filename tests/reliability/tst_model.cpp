@@ -802,11 +802,7 @@ private:
                                 .arg(view().StartDate())
                                 .arg(days().currentData().toInt()));
         // The reference: the same day loaded afresh in the second window.
-        {
-            const QSignalBlocker quiet(&m_shadow->cbScheduleDate());
-            m_shadow->cbScheduleDate().setCurrentIndex(days().currentIndex());
-        }
-        m_shadow->reloadDay();
+        m_shadow->showDay(days().currentData().toInt());
         const QString difference = Shown::difference(Shown::of(w()), Shown::of(*m_shadow));
         if (!difference.isEmpty())
             problems.append(difference);
