@@ -900,6 +900,21 @@ QString Orvalis::lastOutputError() const
     return d->lastOutputError;
 }
 
+QRect Orvalis::rulerRect(bool wholeSchedule) const
+{
+    return wholeSchedule ? d->layout().wholeSchedule().rulerRect() : d->layout().rulerRect();
+}
+
+QList<QRect> Orvalis::rulerLabelRects(bool wholeSchedule) const
+{
+    const auto labels = wholeSchedule ? d->painter.rulerLabels(d->layout().wholeSchedule())
+                                      : d->painter.rulerLabels(d->layout());
+    QList<QRect> rects;
+    for (const SchedulePainter::RulerLabel &label : labels)
+        rects.append(label.rect);
+    return rects;
+}
+
 QImage Orvalis::renderImage() const
 {
     const ScheduleLayout whole = d->layout().wholeSchedule();

@@ -330,6 +330,10 @@ public:
     int minuteAt(int viewportX) const;
     int labelColumnWidth() const;
     int headerHeight() const; // title area and time ruler above the rows
+    // The time ruler, and the hour labels drawn on it now; wholeSchedule:
+    // those of the picture SaveImage writes (picture coordinates).
+    QRect rulerRect(bool wholeSchedule = false) const;
+    QList<QRect> rulerLabelRects(bool wholeSchedule = false) const;
 
 Q_SIGNALS:
     // Once, after the control is first shown and before user input.

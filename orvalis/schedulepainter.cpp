@@ -498,7 +498,6 @@ void SchedulePainter::paintRuler(QPainter &painter, const ScheduleLayout &layout
     const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(scaleRect.right()) + 60);
     const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
     painter.setFont(m_settings.fonts[Orvalis::RulerFont]);
-    const QFontMetrics metrics(painter.font());
     const int bottom = ruler.bottom();
     const qint64 firstTick = from - (from % step + step) % step;
     for (qint64 m = firstTick; m <= to; m += step) {
@@ -508,15 +507,55 @@ void SchedulePainter::paintRuler(QPainter &painter, const ScheduleLayout &layout
         const bool hour = m % 60 == 0;
         painter.setPen(hour ? m_settings.textColour : m_settings.hourColour);
         painter.drawLine(x, bottom - (hour ? 8 : 4), x, bottom);
-        if (hour) {
-            const QString text = m_settings.hourText(ScheduleTime::minuteOfDay(m) / 60);
-            const int w = metrics.horizontalAdvance(text) + 2;
-            // Centred on its tick, but kept whole at both ends of the ruler.
-            const int left = std::clamp(x - w / 2, scaleRect.left() + 2,
-                                        std::max(scaleRect.left() + 2, scaleRect.right() - w - 1));
-            painter.drawText(QRect(left, ruler.top() + 2, w, ruler.height() - 12), Qt::AlignCenter,
-                             text);
+    }
+    painter.setPen(m_settings.textColour);
+    for (const RulerLabel &label : rulerLabels(layout))
+        painter.drawText(label.rect, Qt::AlignCenter, label.text);
+    painter.restore();
+}
+
+QList<SchedulePainter::RulerLabel> SchedulePainter::rulerLabels(const ScheduleLayout &layout) const
+{
+    const QRect ruler = layout.rulerRect();
+    const QRect scaleRect = layout.rulerScaleRect();
+    const QFontMetrics metrics(m_settings.fonts[Orvalis::RulerFont]);
+    const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(scaleRect.left()) - 60);
+    const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(scaleRect.right()) + 60);
+    struct Candidate
+    {
+        RulerLabel label;
+        bool held; // kept at an end of the ruler, away from its tick
+    };
+    QList<Candidate> candidates;
+    for (qint64 m = from - (from % 60 + 60) % 60; m <= to; m += 60) {
+        if (m < layout.firstMinute())
+            continue;
+        const int x = int(std::floor(layout.xAt(m)));
+        const QString text = m_settings.hourText(ScheduleTime::minuteOfDay(m) / 60);
+        const int w = metrics.horizontalAdvance(text) + 2;
+        const int centred = x - w / 2;
+        // Centred on its tick, but kept whole at both ends of the ruler.
+        const int left = std::clamp(centred, scaleRect.left() + 2,
+                                    std::max(scaleRect.left() + 2, scaleRect.right() - w - 1));
+        const QRect rect(left, ruler.top() + 2, w, ruler.height() - 12);
+        if (rect.left() >= scaleRect.left() && rect.right() <= scaleRect.right())
+            candidates.append({{rect, text}, left != centred});
+    }
+    // Labels at their ticks first, then the held ones where room is left.
+    QList<RulerLabel> shown;
+    const auto touchesShown = [&shown](const QRect &rect) {
+        const QRect withGap = rect.adjusted(-1, 0, 1, 0);
+        return std::any_of(shown.cbegin(), shown.cend(),
+                           [&](const RulerLabel &other) { return other.rect.intersects(withGap); });
+    };
+    for (const bool held : {false, true}) {
+        for (const Candidate &candidate : candidates) {
+            if (candidate.held == held && !touchesShown(candidate.label.rect))
+                shown.append(candidate.label);
         }
     }
-    painter.restore();
+    std::sort(shown.begin(), shown.end(), [](const RulerLabel &a, const RulerLabel &b) {
+        return a.rect.left() < b.rect.left();
+    });
+    return shown;
 }

@@ -51,6 +51,18 @@ public:
     void paintTitle(QPainter &painter, const ScheduleLayout &layout) const;
     void paintRuler(QPainter &painter, const ScheduleLayout &layout) const;
 
+    // An hour label of the ruler and where it is drawn.
+    struct RulerLabel
+    {
+        QRect rect;
+        QString text;
+    };
+    // The hour labels the ruler shows: each centred on its tick, or held
+    // whole at an end of the ruler while its tick scrolls away; a label that
+    // would touch another or not fit in the ruler is left out, the held
+    // ones first.
+    QList<RulerLabel> rulerLabels(const ScheduleLayout &layout) const;
+
     void setShownDay(int day) { m_day = day; }
 
 private:

@@ -233,6 +233,8 @@ class TestOrvalis : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void rulerLabelsNeverCollide_data();
+    void rulerLabelsNeverCollide();
     void timeAndXRoundTrip_data();
     void timeAndXRoundTrip();
     void controlTimesFollowTheScrollBar();
@@ -1463,6 +1465,54 @@ void TestOrvalis::printViewWithoutPrinter()
     view.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
     QVERIFY(!view.PrintView());
     QCOMPARE(view.lastOutputError(), QStringLiteral("No printer is installed."));
+}
+
+void TestOrvalis::rulerLabelsNeverCollide_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("scroll"); // per mille of the horizontal range
+    // A larger display scale leaves fewer of the view's pixels for the same
+    // window: 1600 screen pixels are 1600 / scale pixels of the view.
+    for (const int zoom : {100, 130, 250, 1000}) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            for (const int scroll : {0, 3, 500, 997, 1000}) {
+                QTest::addRow("zoom %d, scale %.1f, scroll %d", zoom, scale, scroll)
+                    << zoom << scale << scroll;
+            }
+        }
+    }
+}
+
+// An hour label held at an end of the ruler while its hour scrolls away must
+// not run into its neighbour ("8a9a"), on screen or in the saved picture.
+void TestOrvalis::rulerLabelsNeverCollide()
+{
+    QFETCH(int, zoom);
+    QFETCH(double, scale);
+    QFETCH(int, scroll);
+    Fixture f;
+    f.view.setRoleFont(Orvalis::RulerFont, QFont(QStringLiteral("DejaVu Sans"), 8, QFont::Bold));
+    f.view.resize(int(1600 / scale) - 230, int(1000 / scale));
+    f.view.setViewSettingD(zoom);
+    QScrollBar *across = f.view.horizontalScrollBar();
+    across->setValue(across->minimum() + (across->maximum() - across->minimum()) * scroll / 1000);
+    for (const bool picture : {false, true}) {
+        const QRect ruler = f.view.rulerRect(picture);
+        const QList<QRect> labels = f.view.rulerLabelRects(picture);
+        QVERIFY(!labels.isEmpty());
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY2(ruler.contains(labels.at(i)), picture ? "picture" : "view");
+            QVERIFY(labels.at(i).left() >= f.view.labelColumnWidth());
+            for (int j = i + 1; j < labels.size(); ++j) {
+                QVERIFY2(!labels.at(i).adjusted(-1, 0, 1, 0).intersects(labels.at(j)),
+                         qPrintable(QStringLiteral("%1 labels %2 and %3 touch")
+                                        .arg(picture ? "picture" : "view")
+                                        .arg(i)
+                                        .arg(j)));
+            }
+        }
+    }
 }
 
 void TestOrvalis::settingsDialogAppliesAtOnce()
