@@ -79,6 +79,10 @@ PaintOverlay Orvalis::Private::overlay() const
     o.hotBarId = hotBarId;
     o.dropRow = dropRow;
     o.dropMinute = dropMinute;
+    for (const Orvalis::GhostBar &ghost : ghosts) {
+        o.ghosts.append({ghost.row, ScheduleTime::absolute(startDate, ghost.startTime),
+                         ScheduleTime::absolute(startDate, ghost.endTime), ghost.text});
+    }
     return o;
 }
 
@@ -298,6 +302,7 @@ void Orvalis::Clear()
     d->undo = {};
     d->hotBarId = 0;
     d->dropRow = -1;
+    d->ghosts.clear();
     verticalScrollBar()->setValue(0);
     d->viewLayout.labelsChanged();
     d->layoutChanged();
@@ -898,6 +903,17 @@ bool Orvalis::SaveImage(const QString &file, int maxWidth, int maxHeight)
 QString Orvalis::lastOutputError() const
 {
     return d->lastOutputError;
+}
+
+void Orvalis::setGhostBars(const QList<GhostBar> &ghosts)
+{
+    d->ghosts = ghosts;
+    viewport()->update();
+}
+
+QList<Orvalis::GhostBar> Orvalis::ghostBars() const
+{
+    return d->ghosts;
 }
 
 QRect Orvalis::rulerRect(bool wholeSchedule) const

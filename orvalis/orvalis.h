@@ -192,6 +192,22 @@ public:
     void setBarDefSettingI(int d, qint32 v) { setBarDefSetting('I', d, v); }
     void setBarDefSettingJ(int d, qint32 v) { setBarDefSetting('J', d, v); }
 
+    // ---- Proposed bars ---------------------------------------------------
+    // Bars shown as a proposal only: drawn see-through with a dashed border
+    // over their row, in the view alone. They are not bars of the row: they
+    // have no numbers, raise no events, take no part in overlap tests, and
+    // are neither printed nor saved. Times are minutes of StartDate. Setting
+    // them replaces those shown before; Clear removes them.
+    struct GhostBar
+    {
+        int row = -1;
+        int startTime = 0;
+        int endTime = 0;
+        QString text;
+    };
+    void setGhostBars(const QList<GhostBar> &ghosts);
+    QList<GhostBar> ghostBars() const;
+
     // ---- Overlap ---------------------------------------------------------
     // Non-zero (the number of bars hit) when the span overlaps a bar of
     // targetRow other than (row, bar).

@@ -123,6 +123,8 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
         }
     }
 
+    if (!overlay.ghosts.isEmpty())
+        paintGhosts(painter, layout, area, overlay);
     if (overlay.edit.dragging)
         paintEditPreview(painter, layout, area, overlay.edit);
     if (overlay.dropRow >= 0)
@@ -339,6 +341,27 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &
     const BarDefinition &definition = m_definitions.at(bar->definition);
     paintBar(painter, layout.barRect(edit.row, edit.start, edit.end, definition), area, shown,
              definition, true, layout.onScreen());
+}
+
+void SchedulePainter::paintGhosts(QPainter &painter, const ScheduleLayout &layout,
+                                  const QRect &area, const PaintOverlay &overlay) const
+{
+    const QColor fill(40, 170, 90, 110);
+    const QColor line(20, 110, 55);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const PaintOverlay::Ghost &ghost : overlay.ghosts) {
+        if (!m_model.row(ghost.row) || m_model.row(ghost.row)->heading)
+            continue;
+        const QRectF rect = layout.barRect(ghost.row, ghost.start, ghost.end, m_definitions.at(0));
+        if (!rect.intersects(area))
+            continue;
+        painter.setBrush(fill);
+        painter.setPen(QPen(line, 1, Qt::DashLine));
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(line.darker(130));
+        painter.drawText(rect.adjusted(3, 0, -2, 0).toRect() & area,
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ghost.text);
+    }
 }
 
 void SchedulePainter::paintDropMarker(QPainter &painter, const ScheduleLayout &layout,

@@ -27,6 +27,15 @@ struct PaintOverlay
     quint64 hotBarId = 0;         // the bar under the mouse
     int dropRow = -1;             // where a drag would land
     qint64 dropMinute = 0;
+    // Proposed bars: row, absolute start and end minutes, caption.
+    struct Ghost
+    {
+        int row;
+        qint64 start;
+        qint64 end;
+        QString text;
+    };
+    QList<Ghost> ghosts;
 };
 
 // Paints the schedule onto any surface a ScheduleLayout describes: the
@@ -79,6 +88,8 @@ private:
                       bool onScreen) const;
     void paintEditPreview(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
                           const EditController::Preview &edit) const;
+    void paintGhosts(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
+                     const PaintOverlay &overlay) const;
     void paintDropMarker(QPainter &painter, const ScheduleLayout &layout,
                          const PaintOverlay &o) const;
     const QBrush &fillBrush(const QColor &fill, int gradient) const;

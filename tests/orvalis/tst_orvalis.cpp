@@ -233,6 +233,7 @@ class TestOrvalis : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void ghostBarsShowOnlyInTheView();
     void rulerLabelsNeverCollide_data();
     void rulerLabelsNeverCollide();
     void timeAndXRoundTrip_data();
@@ -1465,6 +1466,33 @@ void TestOrvalis::printViewWithoutPrinter()
     view.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
     QVERIFY(!view.PrintView());
     QCOMPARE(view.lastOutputError(), QStringLiteral("No printer is installed."));
+}
+
+// A proposal is seen in the view but is no part of the schedule: no bar,
+// no event, nothing in the saved picture, gone after Clear.
+void TestOrvalis::ghostBarsShowOnlyInTheView()
+{
+    Fixture f;
+    const QImage before = f.view.viewport()->grab().toImage();
+    const QImage pictureBefore = f.view.renderImage();
+    f.view.setGhostBars({{4, 700, 800, QStringLiteral("XX 1")}, {0, 700, 800, QString()}});
+    QCOMPARE(f.view.ghostBars().size(), 2);
+    const QImage shown = f.view.viewport()->grab().toImage();
+    const QRect ghost = f.view.rowRect(4).intersected(
+        QRect(QPoint(int(f.view.xForTime(Day, 700)) + 2, 0),
+              QPoint(int(f.view.xForTime(Day, 800)) - 2, f.view.viewport()->height())));
+    const QPoint middle = ghost.center() * shown.devicePixelRatio();
+    QVERIFY(shown.pixelColor(middle) != before.pixelColor(middle));
+    QVERIFY(shown.pixelColor(middle).green() > shown.pixelColor(middle).red());
+    // Not on the heading row, which shows no bars.
+    const QPoint heading =
+        QPoint(ghost.center().x(), f.view.rowRect(0).center().y()) * shown.devicePixelRatio();
+    QCOMPARE(shown.pixelColor(heading), before.pixelColor(heading));
+    QCOMPARE(f.view.timeBarCount(4), 0);
+    QVERIFY(f.log.isEmpty());
+    QCOMPARE(f.view.renderImage(), pictureBefore);
+    f.view.Clear();
+    QVERIFY(f.view.ghostBars().isEmpty());
 }
 
 void TestOrvalis::rulerLabelsNeverCollide_data()
