@@ -58,3 +58,18 @@ function(veldor_write_layering file)
     endforeach()
     file(WRITE ${file} "${lines}")
 endfunction()
+
+# A program made of a few files of its own over the libraries it links. Its
+# folder enters the layering table like a library's, so the layering test
+# checks what its files include.
+#
+#   veldor_program(<target> SOURCES ... LIBS ...)
+function(veldor_program target)
+    cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    qt_add_executable(${target} ${P_SOURCES})
+    target_link_libraries(${target} PRIVATE ${P_LIBS} veldor_warnings)
+    set_property(GLOBAL APPEND PROPERTY VELDOR_LIBRARIES ${target})
+    set_property(GLOBAL PROPERTY VELDOR_FOLDER_${target} ${folder})
+    set_property(GLOBAL PROPERTY VELDOR_DEPS_${target} ${P_LIBS})
+endfunction()

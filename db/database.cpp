@@ -82,6 +82,11 @@ QSqlDatabase Database::connection() const
 
 bool Database::exec(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
+    return prepare(query, sql) && run(query, values);
+}
+
+bool Database::prepare(QSqlQuery &query, const QString &sql)
+{
     if (!isOpen()) {
         m_lastError = QSqlError(QString(), QStringLiteral("The database is not open."),
                                 QSqlError::ConnectionError, QStringLiteral("21"));
@@ -93,8 +98,13 @@ bool Database::exec(QSqlQuery &query, const QString &sql, const QVariantList &va
         m_lastError = query.lastError();
         return false;
     }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
+    return true;
+}
+
+bool Database::run(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
     if (!query.exec()) {
         m_lastError = query.lastError();
         return false;

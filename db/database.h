@@ -34,6 +34,10 @@ public:
     bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
     // The same, for statements whose rows are not read.
     bool exec(const QString &sql, const QVariantList &values = {});
+    // Prepares a statement once, for running it many times with run().
+    bool prepare(QSqlQuery &query, const QString &sql);
+    // Runs a prepared statement with the given values bound in order.
+    bool run(QSqlQuery &query, const QVariantList &values);
 
     bool beginTransaction();
     bool commit();

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -19,9 +20,11 @@ const QString kFlight = QStringLiteral(
     "SELECT FlightID, FlightDescription, FlightNotes, FlightGateInTime, FlightGateOutTime "
     "FROM Flights WHERE FlightID = ?");
 
-const QString kUnscheduled = QStringLiteral(
-    "SELECT FlightID, FlightDescription, FlightGateInTime, FlightGateOutTime FROM Flights "
-    "WHERE FlightGateInDate = ? AND FlightTimebarID = 0 ORDER BY FlightGateInTime, FlightID");
+const QString kUnscheduled =
+    QStringLiteral("SELECT FlightID, FlightDescription, FlightGateInTime, FlightGateOutTime, "
+                   "FlightGateInDate, FlightGateOutDate FROM Flights "
+                   "WHERE FlightGateInDate = ? AND FlightTimebarID = 0 "
+                   "ORDER BY FlightGateInTime, FlightID");
 
 const QString kInsertFlight =
     QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
@@ -52,6 +55,21 @@ const QString kMoveBar =
                    "WHERE TimeBarID = ?");
 
 const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
+
+const QString kPlannedFlight =
+    QStringLiteral("SELECT FlightGateInDate, FlightGateInTime, FlightGateOutDate, "
+                   "FlightGateOutTime, FlightTimebarID FROM Flights WHERE FlightID = ?");
+
+// Every table and column the program reads or writes, each named once.
+const QStringList kSchemaProbes = {
+    QStringLiteral("SELECT FirstRun, FirstRunDateInteger FROM System LIMIT 0"),
+    QStringLiteral("SELECT FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
+                   "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID "
+                   "FROM Flights LIMIT 0"),
+    QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates LIMIT 0"),
+    QStringLiteral("SELECT TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+                   "TimebarEndDate, TimebarEndTime FROM TimeBars LIMIT 0"),
+};
 
 const QString kUnlinkFlights =
     QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
@@ -148,6 +166,8 @@ bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
         f.description = textOf(q.value(1));
         f.gateInTime = optionalIntOf(q.value(2));
         f.gateOutTime = optionalIntOf(q.value(3));
+        f.gateInDay = optionalIntOf(q.value(4));
+        f.gateOutDay = optionalIntOf(q.value(5));
         out.append(f);
     }
     return true;
@@ -254,4 +274,71 @@ ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId)
     if (!transaction.commit())
         return WriteResult::Failed;
     return WriteResult::Done;
+}
+
+PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
+{
+    PlanWrite out;
+    const auto refuse = [&out](PlanWrite::Result result, int flightId) {
+        out.result = result;
+        out.flightId = flightId;
+        out.timeBarIds.clear();
+        return out;
+    };
+    // BEGIN IMMEDIATE: no other program writes between the checks and the
+    // bars they allow.
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return out;
+    QSqlQuery flight;
+    QSqlQuery overlapping;
+    QSqlQuery insert;
+    QSqlQuery link;
+    if (!m_db.prepare(flight, kPlannedFlight) || !m_db.prepare(overlapping, kOverlapping) ||
+        !m_db.prepare(insert, kInsertBar) || !m_db.prepare(link, kLinkFlight))
+        return out;
+    const auto holds = [&flight](int column, int expected) {
+        return !flight.value(column).isNull() && flight.value(column).toInt() == expected;
+    };
+    for (const PlannedBar &planned : bars) {
+        const BarPlacement &bar = planned.bar;
+        if (!m_db.run(flight, {bar.flightId}))
+            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        const bool unchanged = flight.next() && holds(0, planned.gateInDay) &&
+                               holds(1, planned.gateInTime) && holds(2, planned.gateOutDay) &&
+                               holds(3, planned.gateOutTime) && intOf(flight.value(4)) == 0;
+        flight.finish();
+        if (!unchanged)
+            return refuse(PlanWrite::Result::FlightChanged, bar.flightId);
+        // The plan's own bars are stored by now, so this also refuses two
+        // bars of the plan that overlap each other.
+        if (!m_db.run(overlapping, {bar.startDay, bar.gateId, 0, bar.endTime, bar.startTime}))
+            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        const bool overlaps = overlapping.next() && overlapping.value(0).toInt() > 0;
+        overlapping.finish();
+        if (overlaps)
+            return refuse(PlanWrite::Result::Conflict, bar.flightId);
+        if (!m_db.run(insert, {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId,
+                               bar.gateId}))
+            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        const int id = insert.lastInsertId().toInt();
+        if (!m_db.run(link, {id, bar.flightId}))
+            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        if (link.numRowsAffected() != 1)
+            return refuse(PlanWrite::Result::FlightChanged, bar.flightId);
+        out.timeBarIds.append(id);
+    }
+    if (!transaction.commit())
+        return refuse(PlanWrite::Result::Failed, 0);
+    out.result = PlanWrite::Result::Done;
+    return out;
+}
+
+bool ScheduleStore::checkSchema()
+{
+    for (const QString &probe : kSchemaProbes) {
+        if (!m_db.exec(probe))
+            return false;
+    }
+    return true;
 }

@@ -42,6 +42,8 @@ struct ListedFlight
     QString description;
     std::optional<int> gateInTime;
     std::optional<int> gateOutTime;
+    std::optional<int> gateInDay;
+    std::optional<int> gateOutDay;
 };
 
 struct NewFlight
@@ -62,6 +64,32 @@ struct BarPlacement
     int startTime = 0;
     int endDay = 0;
     int endTime = 0;
+};
+
+// A bar of an automatic plan, with the flight's days and times as the plan
+// read them: the bar is stored only while the flight still has them and no
+// bar of its own.
+struct PlannedBar
+{
+    BarPlacement bar;
+    int gateInDay = 0;
+    int gateInTime = 0;
+    int gateOutDay = 0;
+    int gateOutTime = 0;
+};
+
+// What storing a plan came to.
+struct PlanWrite
+{
+    enum class Result {
+        Done,
+        FlightChanged, // placed, given other times or deleted meanwhile
+        Conflict,      // the bar would overlap a stored bar of its gate
+        Failed         // the database refused; see lastErrorText()
+    };
+    Result result = Result::Failed;
+    int flightId = 0;      // the flight whose bar was refused
+    QList<int> timeBarIds; // when Done: the new bars' keys, in the plan's order
 };
 
 // Every statement the schedule, the list and the editing send to the
@@ -108,6 +136,12 @@ public:
     WriteResult moveBar(int timeBarId, int gateId, int startTime, int endTime);
     // Deletes the bar and makes its flight unscheduled again.
     WriteResult eraseBar(int timeBarId);
+    // Stores every bar of a plan and links each flight to its bar, in one
+    // transaction: all of them, or none when any one is refused.
+    PlanWrite placeFlights(const QList<PlannedBar> &bars);
+    // False, with the reason in lastErrorText(), when the file lacks a
+    // table or column the program uses.
+    bool checkSchema();
 
 private:
     // True when another bar of the gate on that day overlaps [start, end).

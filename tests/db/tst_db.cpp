@@ -41,6 +41,10 @@ private slots:
     void placeRefusesOverlapAndTakenFlight();
     void moveRefusesOverlapOnTargetGate();
     void textsStoredExactly();
+    void planStoredWhole();
+    void planRefusedWhole_data();
+    void planRefusedWhole();
+    void planRefusedWhenAnotherWriterPlacedAFlight();
 };
 
 void TestDb::numberForms_data()
@@ -362,6 +366,143 @@ void TestDb::textsStoredExactly()
     QVERIFY(!f.has_value());
     QVERIFY(s.store.deleteFlight(1));
     QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM Flights")).toInt(), 0);
+}
+
+namespace {
+
+// Two gates; flight 1 is placed on gate 1 from 10:00 to 11:00, flights 2 to
+// 4 wait for a gate on day 100.
+const QString kPlanDay = QStringLiteral(
+    "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), "
+    "(2, 'T', 'G2');"
+    "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
+    "FlightGateOutDate, FlightGateOutTime, FlightTimebarID) VALUES "
+    "(1, 'A1', 100, 600, 100, 660, 7), (2, 'B2', 100, 480, 100, 540, 0), "
+    "(3, 'C3', 100, 660, 100, 720, 0), (4, 'D4', 100, 600, 100, 700, 0);"
+    "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+    "TimebarEndDate, TimebarEndTime) VALUES (7, 1, 1, 100, 600, 100, 660);");
+
+PlannedBar planned(int flightId, int gateId, int start, int end)
+{
+    return {{flightId, gateId, 100, start, 100, end}, 100, start, 100, end};
+}
+
+// Flight 2 before the stored bar, flight 3 touching its end, flight 4 on
+// the other gate.
+const QList<PlannedBar> kPlan = {planned(2, 1, 480, 540), planned(3, 1, 660, 720),
+                                 planned(4, 2, 600, 700)};
+
+void verifyNothingWritten(const TestFolder &folder)
+{
+    QCOMPARE(folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 1);
+    QCOMPARE(
+        folder.scalar(QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightTimebarID <> 0"))
+            .toInt(),
+        1);
+}
+
+} // namespace
+
+void TestDb::planStoredWhole()
+{
+    OpenStore s(kPlanDay);
+    const PlanWrite write = s.store.placeFlights(kPlan);
+    QCOMPARE(write.result, PlanWrite::Result::Done);
+    QCOMPARE(write.timeBarIds.size(), kPlan.size());
+    for (int i = 0; i < kPlan.size(); ++i) {
+        const BarPlacement &bar = kPlan.at(i).bar;
+        const QString id = QString::number(write.timeBarIds.at(i));
+        QCOMPARE(s.folder
+                     .scalar(QStringLiteral("SELECT FlightID || ' ' || GateID || ' ' || "
+                                            "TimeBarStartDate || ' ' || TimebarStartTime || ' ' "
+                                            "|| TimebarEndDate || ' ' || TimebarEndTime FROM "
+                                            "TimeBars WHERE TimeBarID = ") +
+                             id)
+                     .toString(),
+                 QStringLiteral("%1 %2 100 %3 100 %4")
+                     .arg(bar.flightId)
+                     .arg(bar.gateId)
+                     .arg(bar.startTime)
+                     .arg(bar.endTime));
+        QCOMPARE(
+            s.folder
+                .scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = ") +
+                        QString::number(bar.flightId))
+                .toString(),
+            id);
+    }
+}
+
+void TestDb::planRefusedWhole_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QList<PlannedBar>>("plan");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("flightId");
+
+    const int changed = int(PlanWrite::Result::FlightChanged);
+    const int conflict = int(PlanWrite::Result::Conflict);
+    QTest::newRow("arrival moved")
+        << "UPDATE Flights SET FlightGateInTime = 485 WHERE FlightID = 2" << kPlan << changed << 2;
+    QTest::newRow("departure on the next day")
+        << "UPDATE Flights SET FlightGateOutDate = 101 WHERE FlightID = 3" << kPlan << changed << 3;
+    QTest::newRow("arrival on another day")
+        << "UPDATE Flights SET FlightGateInDate = 99 WHERE FlightID = 4" << kPlan << changed << 4;
+    QTest::newRow("times cleared")
+        << "UPDATE Flights SET FlightGateOutTime = NULL WHERE FlightID = 4" << kPlan << changed
+        << 4;
+    QTest::newRow("deleted") << "DELETE FROM Flights WHERE FlightID = 3" << kPlan << changed << 3;
+    QTest::newRow("last bar over a stored bar")
+        << QString() << QList<PlannedBar>{planned(2, 1, 480, 540), planned(4, 1, 600, 700)}
+        << conflict << 4;
+    QTest::newRow("two bars of the plan overlap")
+        << QString() << QList<PlannedBar>{planned(4, 2, 600, 700), planned(3, 2, 660, 720)}
+        << conflict << 3;
+}
+
+void TestDb::planRefusedWhole()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QList<PlannedBar>, plan);
+    QFETCH(int, result);
+    QFETCH(int, flightId);
+    OpenStore s(kPlanDay);
+    if (!meanwhile.isEmpty())
+        QVERIFY(s.folder.runSql(meanwhile + QLatin1Char(';')));
+    const PlanWrite write = s.store.placeFlights(plan);
+    QCOMPARE(int(write.result), result);
+    QCOMPARE(write.flightId, flightId);
+    QVERIFY(write.timeBarIds.isEmpty());
+    verifyNothingWritten(s.folder);
+    // Rolled back, not left open: a new transaction can begin.
+    QVERIFY(s.db.beginTransaction());
+    s.db.rollback();
+}
+
+void TestDb::planRefusedWhenAnotherWriterPlacedAFlight()
+{
+    OpenStore s(kPlanDay);
+    // Another program places flight 3 between the plan and its storing.
+    Database other;
+    QVERIFY(other.open(s.folder.databasePath()));
+    ScheduleStore otherStore(other);
+    int id = 0;
+    QCOMPARE(otherStore.placeFlight({3, 2, 100, 900, 100, 960}, id),
+             ScheduleStore::WriteResult::Done);
+    other.close();
+
+    const PlanWrite write = s.store.placeFlights(kPlan);
+    QCOMPARE(write.result, PlanWrite::Result::FlightChanged);
+    QCOMPARE(write.flightId, 3);
+    QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 2);
+    QCOMPARE(
+        s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 2"))
+            .toInt(),
+        0);
+    QCOMPARE(
+        s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 3"))
+            .toInt(),
+        id);
 }
 
 QTEST_GUILESS_MAIN(TestDb)

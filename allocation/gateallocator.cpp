@@ -1,0 +1,125 @@
+#include "allocation/gateallocator.h"
+
+#include "allocation/gateallocator_p.h"
+#include "texts/clocktext.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+using namespace gateallocation;
+
+namespace {
+
+QString span(int arrival, int departure)
+{
+    return clocktext::shortText(arrival) + QStringLiteral(" to ") + clocktext::shortText(departure);
+}
+
+QString withGap(QString reason, int gap)
+{
+    if (gap > 0)
+        reason += QStringLiteral(" with %1 minutes between bars").arg(gap);
+    return reason;
+}
+
+// Why the flight cannot be placed on the day whatever the gates hold; empty
+// when its times allow a bar.
+QString timesReason(const AllocationFlight &f, int day)
+{
+    if (!f.arrivalDay || !f.arrivalMinute || !f.departureDay || !f.departureMinute)
+        return QStringLiteral("has no arrival or departure time");
+    const auto isMinute = [](int m) { return m >= 0 && m < kDayMinutes; };
+    if (!isMinute(*f.arrivalMinute) || !isMinute(*f.departureMinute))
+        return QStringLiteral("its times are not times of the day");
+    if (*f.arrivalDay != day)
+        return QStringLiteral("arrives on another day");
+    if (*f.departureDay > day)
+        return QStringLiteral("stays past midnight");
+    if (*f.departureDay < day || *f.departureMinute <= *f.arrivalMinute)
+        return QStringLiteral("departs before it arrives");
+    return {};
+}
+
+} // namespace
+
+AllocationPlan GateAllocator::allocate(const AllocationInput &input)
+{
+    const int gap = std::clamp(input.gapMinutes, 0, kDayMinutes);
+
+    // Gates by id, so the plan does not depend on the order of the rows.
+    std::map<int, std::vector<StoredSpan>> spans;
+    for (const AllocationRow &row : input.rows) {
+        if (!row.heading)
+            spans[row.gateId];
+    }
+    for (const AllocationBar &bar : input.bars) {
+        const auto gate = spans.find(bar.gateId);
+        // A bar stored with its end before its start holds at least the
+        // time between the two, as the overlap test of the database sees it.
+        if (gate != spans.end())
+            gate->second.push_back({std::min(bar.start, bar.end), std::max(bar.start, bar.end)});
+    }
+    std::vector<Window> windows;
+    std::vector<std::vector<StoredSpan>> spansByGate;
+    for (const auto &[gateId, gateSpans] : spans) {
+        appendWindows(gateId, gateSpans, gap, windows);
+        spansByGate.push_back(gateSpans);
+    }
+
+    AllocationPlan plan;
+    QList<QString> reasons(input.flights.size());
+    std::vector<int> order; // input positions of the flights that may get a bar
+    std::set<int> seen;
+    for (int i = 0; i < input.flights.size(); ++i) {
+        const AllocationFlight &f = input.flights.at(i);
+        if (!seen.insert(f.flightId).second)
+            reasons[i] = QStringLiteral("listed twice");
+        else
+            reasons[i] = timesReason(f, input.day);
+        if (reasons[i].isEmpty())
+            order.push_back(i);
+    }
+    const auto key = [&input](int i) {
+        const AllocationFlight &f = input.flights.at(i);
+        return std::make_tuple(*f.departureMinute, *f.arrivalMinute, f.flightId);
+    };
+    std::sort(order.begin(), order.end(), [&key](int x, int y) { return key(x) < key(y); });
+    std::vector<Candidate> candidates;
+    for (int i : order) {
+        const AllocationFlight &f = input.flights.at(i);
+        candidates.push_back({*f.arrivalMinute, *f.departureMinute});
+    }
+
+    plan.minuteBound = minuteBound(spansByGate, candidates, gap);
+    Search search(std::move(windows), candidates, gap);
+    search.run(plan.minuteBound);
+    plan.upperBound = search.bound();
+
+    for (int k = 0; k < int(order.size()); ++k) {
+        const AllocationFlight &f = input.flights.at(order[k]);
+        const Candidate &c = candidates[k];
+        const int w = search.windowOf(k);
+        if (w >= 0) {
+            plan.placements.append({f.flightId, search.window(w).gateId, c.arrival, c.departure});
+        } else if (!search.fitsAlone(k)) {
+            reasons[order[k]] =
+                withGap(QStringLiteral("no gate free from ") + span(c.arrival, c.departure), gap);
+        } else {
+            reasons[order[k]] =
+                withGap(QStringLiteral("the gates free from ") + span(c.arrival, c.departure) +
+                            QStringLiteral(" went to other flights"),
+                        gap);
+        }
+    }
+    std::sort(plan.placements.begin(), plan.placements.end(),
+              [](const Placement &x, const Placement &y) {
+                  return std::tie(x.start, x.flightId) < std::tie(y.start, y.flightId);
+              });
+    for (int i = 0; i < input.flights.size(); ++i) {
+        if (!reasons.at(i).isEmpty())
+            plan.unplaced.append({input.flights.at(i).flightId, reasons.at(i)});
+    }
+    return plan;
+}

@@ -1,0 +1,426 @@
+#include "allocation/gateallocator_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+
+namespace gateallocation {
+
+namespace {
+
+// How far an ejection chain may move flights to make room for one more, and
+// how many steps one attempt may take, so a plan is always found quickly.
+constexpr int kChainDepth = 4;
+constexpr int kChainBudget = 64;
+constexpr int kChainPasses = 4;
+
+// The relaxation's rounds: each one prices every flight and lets every window
+// choose its best set; every few rounds the choices are turned into a plan.
+// Small days get more rounds, within about the same amount of work.
+constexpr int kRelaxRounds = 150;
+constexpr int kMaxRelaxRounds = 1000;
+constexpr long kRelaxWork = 4000000; // flight-window pairs visited
+constexpr int kPlanEvery = 12;
+constexpr int kRoundsBeforeHalving = 15;
+// Steps start large and keep part of the last direction, which damps the
+// zigzag of plain subgradient steps.
+constexpr double kFirstStep = 2.0;
+constexpr double kKeepDirection = 0.7;
+
+std::vector<StoredSpan> merged(std::vector<StoredSpan> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const StoredSpan &x, const StoredSpan &y) {
+        return std::tie(x.start, x.end) < std::tie(y.start, y.end);
+    });
+    std::vector<StoredSpan> out;
+    for (const StoredSpan &s : spans) {
+        if (!out.empty() && s.start <= out.back().end)
+            out.back().end = std::max(out.back().end, s.end);
+        else
+            out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace
+
+void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vector<Window> &out)
+{
+    std::sort(bars.begin(), bars.end(), [](const StoredSpan &x, const StoredSpan &y) {
+        return std::tie(x.start, x.end) < std::tie(y.start, y.end);
+    });
+    // A flight fits between two stored bars when it arrives gap minutes
+    // after every earlier bar has ended and departs gap minutes before the
+    // next one starts.
+    int from = 0;
+    for (const StoredSpan &bar : bars) {
+        const int to = bar.start - gap;
+        if (to > from)
+            out.push_back({gateId, from, to});
+        from = std::max(from, bar.end + gap);
+    }
+    if (kDayMinutes > from)
+        out.push_back({gateId, from, kDayMinutes});
+}
+
+int minuteBound(const std::vector<std::vector<StoredSpan>> &spansByGate,
+                const std::vector<Candidate> &flights, int gap)
+{
+    // Free gates at each minute, counting each stored bar with the gap after
+    // it: on one gate those stretches never overlap a proposed bar's.
+    const int minutes = kDayMinutes + gap + 1;
+    std::vector<int> free(minutes + 1, 0);
+    free[0] = int(spansByGate.size());
+    for (const std::vector<StoredSpan> &gate : spansByGate) {
+        std::vector<StoredSpan> held;
+        for (const StoredSpan &s : gate) {
+            const int start = std::clamp(s.start, 0, minutes);
+            const int end = std::clamp(s.end + gap, 0, minutes);
+            if (end > start)
+                held.push_back({start, end});
+        }
+        for (const StoredSpan &s : merged(held)) {
+            --free[s.start];
+            ++free[s.end];
+        }
+    }
+    std::partial_sum(free.begin(), free.end(), free.begin());
+    // Earliest departure first is the best order when only counts matter:
+    // a flight kept out leaves room only for flights that end later.
+    int placed = 0;
+    for (const Candidate &f : flights) {
+        const auto first = free.begin() + f.arrival;
+        const auto last = free.begin() + f.departure + gap;
+        if (*std::min_element(first, last) > 0) {
+            std::for_each(first, last, [](int &n) { --n; });
+            ++placed;
+        }
+    }
+    return placed;
+}
+
+Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, int gap)
+    : m_windows(std::move(windows))
+    , m_flights(std::move(flights))
+    , m_gap(gap)
+    , m_eligible(m_flights.size())
+    , m_placed(m_windows.size())
+    , m_windowOf(m_flights.size(), -1)
+    , m_onPath(m_flights.size(), 0)
+{
+    std::vector<int> byArrival(m_flights.size());
+    std::iota(byArrival.begin(), byArrival.end(), 0);
+    std::stable_sort(byArrival.begin(), byArrival.end(),
+                     [this](int x, int y) { return arrival(x) < arrival(y); });
+    std::vector<int> byStretch(m_windows.size());
+    std::iota(byStretch.begin(), byStretch.end(), 0);
+    std::stable_sort(byStretch.begin(), byStretch.end(), [this](int x, int y) {
+        return std::tie(m_windows[x].from, m_windows[x].to) <
+               std::tie(m_windows[y].from, m_windows[y].to);
+    });
+
+    for (std::size_t k = 0; k < byStretch.size();) {
+        const Window &w = m_windows[byStretch[k]];
+        Group group;
+        while (k < byStretch.size() && m_windows[byStretch[k]].from == w.from &&
+               m_windows[byStretch[k]].to == w.to)
+            group.windows.push_back(byStretch[k++]);
+        auto it = std::lower_bound(byArrival.begin(), byArrival.end(), w.from,
+                                   [this](int f, int from) { return arrival(f) < from; });
+        for (; it != byArrival.end() && arrival(*it) < w.to; ++it) {
+            if (m_flights[*it].departure <= w.to)
+                group.items.push_back(*it);
+        }
+        if (group.items.empty())
+            continue;
+        for (int f : group.items)
+            m_eligible[f].insert(m_eligible[f].end(), group.windows.begin(), group.windows.end());
+        std::sort(group.items.begin(), group.items.end(), [this](int x, int y) {
+            return std::tie(m_flights[x].departure, m_flights[x].arrival, x) <
+                   std::tie(m_flights[y].departure, m_flights[y].arrival, y);
+        });
+        group.pred.resize(group.items.size());
+        for (std::size_t i = 0; i < group.items.size(); ++i) {
+            const int a = arrival(group.items[i]);
+            group.pred[i] = int(std::upper_bound(group.items.begin(), group.items.begin() + i, a,
+                                                 [this](int t, int f) { return t < held(f); }) -
+                                group.items.begin());
+        }
+        m_groups.push_back(std::move(group));
+    }
+    for (std::vector<int> &e : m_eligible)
+        std::sort(e.begin(), e.end());
+}
+
+int Search::insertPos(int w, int f) const
+{
+    const std::vector<Slot> &p = m_placed[w];
+    return int(std::lower_bound(p.begin(), p.end(), arrival(f),
+                                [](const Slot &s, int a) { return s.arrival < a; }) -
+               p.begin());
+}
+
+int Search::conflicts(int w, int f, int limit, int *first) const
+{
+    // Placed flights are ordered and apart, so the ones in the way lie just
+    // before the first that arrives after f has left.
+    const std::vector<Slot> &p = m_placed[w];
+    int k = int(std::lower_bound(p.begin(), p.end(), held(f),
+                                 [](const Slot &s, int t) { return s.arrival < t; }) -
+                p.begin());
+    int count = 0;
+    while (--k >= 0 && p[k].held > arrival(f)) {
+        if (first)
+            *first = p[k].flight;
+        if (++count >= limit)
+            break;
+    }
+    return count;
+}
+
+int Search::slack(int w, int f) const
+{
+    const std::vector<Slot> &p = m_placed[w];
+    const int pos = insertPos(w, f);
+    const int before = pos > 0 ? p[pos - 1].held : m_windows[w].from;
+    const int after = pos < int(p.size()) ? p[pos].arrival : m_windows[w].to + m_gap;
+    return (arrival(f) - before) + (after - held(f));
+}
+
+int Search::tightestFree(int f) const
+{
+    int best = -1;
+    int bestSlack = 0;
+    for (int w : m_eligible[f]) {
+        if (conflicts(w, f, 1, nullptr) > 0)
+            continue;
+        const int s = slack(w, f);
+        if (best < 0 || s < bestSlack) {
+            best = w;
+            bestSlack = s;
+        }
+    }
+    return best;
+}
+
+void Search::place(int w, int f)
+{
+    std::vector<Slot> &p = m_placed[w];
+    p.insert(p.begin() + insertPos(w, f), Slot{arrival(f), held(f), f});
+    m_windowOf[f] = w;
+    ++m_placedCount;
+}
+
+void Search::remove(int f)
+{
+    std::vector<Slot> &p = m_placed[m_windowOf[f]];
+    p.erase(std::find_if(p.begin(), p.end(), [f](const Slot &s) { return s.flight == f; }));
+    m_windowOf[f] = -1;
+    --m_placedCount;
+}
+
+void Search::clear()
+{
+    for (std::vector<Slot> &p : m_placed)
+        p.clear();
+    std::fill(m_windowOf.begin(), m_windowOf.end(), -1);
+    m_placedCount = 0;
+}
+
+void Search::greedyFill()
+{
+    // By departure, each into the window where it fits most tightly: with
+    // gates free all day this places the most flights there can be.
+    for (int f = 0; f < int(m_flights.size()); ++f) {
+        if (m_windowOf[f] >= 0)
+            continue;
+        const int w = tightestFree(f);
+        if (w >= 0)
+            place(w, f);
+    }
+}
+
+bool Search::chain(int f, int depth, int &budget)
+{
+    if (--budget < 0)
+        return false;
+    if (const int w = tightestFree(f); w >= 0) {
+        place(w, f);
+        return true;
+    }
+    if (depth == 0)
+        return false;
+    // Take the place of one flight that can move on to another window.
+    m_onPath[f] = 1;
+    for (int w : m_eligible[f]) {
+        int other = -1;
+        if (conflicts(w, f, 2, &other) != 1 || m_onPath[other])
+            continue;
+        remove(other);
+        place(w, f);
+        if (chain(other, depth - 1, budget)) {
+            m_onPath[f] = 0;
+            return true;
+        }
+        remove(f);
+        place(w, other);
+        if (budget < 0)
+            break;
+    }
+    m_onPath[f] = 0;
+    return false;
+}
+
+void Search::improveByChains(int passes)
+{
+    for (int pass = 0; pass < passes; ++pass) {
+        bool improved = false;
+        for (int f = 0; f < int(m_flights.size()); ++f) {
+            if (m_windowOf[f] >= 0 || m_eligible[f].empty())
+                continue;
+            int budget = kChainBudget;
+            improved = chain(f, kChainDepth, budget) || improved;
+        }
+        if (!improved)
+            break;
+    }
+}
+
+void Search::tighten()
+{
+    // The same flights, each moved where it now fits most tightly.
+    for (int f = 0; f < int(m_flights.size()); ++f) {
+        if (m_windowOf[f] < 0)
+            continue;
+        remove(f);
+        place(tightestFree(f), f);
+    }
+}
+
+void Search::keepIfBetter()
+{
+    if (m_placedCount > m_bestCount) {
+        m_bestCount = m_placedCount;
+        m_best = m_windowOf;
+    }
+}
+
+void Search::relax()
+{
+    // Lagrangian relaxation: each flight gets a price between 0 and 1; every
+    // window then takes the set of non-overlapping flights worth most at
+    // 1 - price each, as if no other window could take them. The prices plus
+    // what the windows take bound every plan from above; moving prices
+    // against the flights taken twice or not at all tightens the bound, and
+    // the windows' choices, made consistent, are plans of their own.
+    const int n = int(m_flights.size());
+    std::vector<double> price(n, 0.0);
+    std::vector<int> taken(n);
+    std::vector<double> best;
+    std::vector<char> take;
+    std::vector<std::vector<int>> chosen(m_groups.size());
+    double lowest = INFINITY;
+    double step = kFirstStep;
+    std::vector<double> dir(n, 0.0);
+    int sinceLower = 0;
+    long pairs = 1;
+    for (const Group &group : m_groups)
+        pairs += long(group.items.size());
+    const int rounds =
+        int(std::clamp(kRelaxWork / pairs, long(kRelaxRounds), long(kMaxRelaxRounds)));
+    for (int round = 0; round < rounds && step > 1e-6; ++round) {
+        std::fill(taken.begin(), taken.end(), 0);
+        double value = std::accumulate(price.begin(), price.end(), 0.0);
+        for (std::size_t g = 0; g < m_groups.size(); ++g) {
+            const Group &group = m_groups[g];
+            const std::size_t m = group.items.size();
+            best.assign(m + 1, 0.0);
+            take.assign(m + 1, 0);
+            for (std::size_t i = 0; i < m; ++i) {
+                const double worth = 1.0 - price[group.items[i]];
+                const double with = best[group.pred[i]] + worth;
+                if (worth > 1e-12 && with > best[i] + 1e-12) {
+                    best[i + 1] = with;
+                    take[i + 1] = 1;
+                } else {
+                    best[i + 1] = best[i];
+                }
+            }
+            value += best[m] * double(group.windows.size());
+            chosen[g].clear();
+            for (std::size_t i = m; i > 0;) {
+                if (take[i]) {
+                    chosen[g].push_back(group.items[i - 1]);
+                    taken[group.items[i - 1]] += int(group.windows.size());
+                    i = group.pred[i - 1];
+                } else {
+                    --i;
+                }
+            }
+        }
+        if (value < lowest - 1e-9) {
+            lowest = value;
+            sinceLower = 0;
+            // A sum of at most a few thousand terms of at most 1 each: far
+            // closer to the exact value than the margin taken here.
+            m_bound = std::min(m_bound, int(std::floor(lowest + 1e-6)));
+        } else if (++sinceLower >= kRoundsBeforeHalving) {
+            step /= 2;
+            sinceLower = 0;
+        }
+        if (m_bound <= m_bestCount)
+            return; // no plan places more than the best one found
+
+        if (round % kPlanEvery == kPlanEvery - 1) {
+            clear();
+            for (std::size_t g = 0; g < m_groups.size(); ++g) {
+                for (int w : m_groups[g].windows) {
+                    for (int f : chosen[g]) {
+                        if (m_windowOf[f] < 0 && conflicts(w, f, 1, nullptr) == 0)
+                            place(w, f);
+                    }
+                }
+            }
+            greedyFill();
+            improveByChains(1);
+            keepIfBetter();
+            if (m_bound <= m_bestCount)
+                return;
+        }
+
+        double norm = 0;
+        for (int f = 0; f < n; ++f) {
+            dir[f] = m_eligible[f].empty() ? 0.0 : double(1 - taken[f]) + kKeepDirection * dir[f];
+            if ((price[f] <= 0 && dir[f] > 0) || (price[f] >= 1 && dir[f] < 0))
+                dir[f] = 0;
+            norm += dir[f] * dir[f];
+        }
+        if (norm == 0)
+            return;
+        const double move = step * (value - double(m_bestCount)) / norm;
+        for (int f = 0; f < n; ++f)
+            price[f] = std::clamp(price[f] - move * dir[f], 0.0, 1.0);
+    }
+}
+
+void Search::run(int knownBound)
+{
+    m_bound = int(std::count_if(m_eligible.begin(), m_eligible.end(),
+                                [](const std::vector<int> &e) { return !e.empty(); }));
+    m_bound = std::min(m_bound, knownBound);
+    greedyFill();
+    improveByChains(kChainPasses);
+    keepIfBetter();
+    if (m_bestCount < m_bound)
+        relax();
+
+    clear();
+    for (int f = 0; f < int(m_flights.size()); ++f) {
+        if (m_best[f] >= 0)
+            place(m_best[f], f);
+    }
+    tighten();
+}
+
+} // namespace gateallocation

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <vector>
+
+// The search behind GateAllocator. Gates matter only through their free
+// stretches ("windows"): a flight fits a window when it lies inside it whole,
+// and the flights in one window must not overlap. So the plan is a choice of
+// window per flight.
+namespace gateallocation {
+
+// The minutes of a day; the last bar ends at the latest here.
+constexpr int kDayMinutes = 1440;
+
+// A free stretch of a gate between its stored bars (gap included): a flight
+// fits when it arrives at `from` or later and departs at `to` or earlier.
+struct Window
+{
+    int gateId = 0;
+    int from = 0;
+    int to = 0;
+};
+
+struct Candidate
+{
+    int arrival = 0;
+    int departure = 0;
+};
+
+struct StoredSpan
+{
+    int start = 0;
+    int end = 0;
+};
+
+// The windows of one gate between its stored bars, in time order.
+void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vector<Window> &out);
+
+// The most of the flights that fit when only the number of free gates at
+// each minute counts; every bar, stored or not, is taken with the gap after
+// it. spansByGate holds each gate's stored bars.
+int minuteBound(const std::vector<std::vector<StoredSpan>> &spansByGate,
+                const std::vector<Candidate> &flights, int gap);
+
+// Chooses a window for each flight. Flights are given in the order the search
+// takes them first: by departure, then arrival, then flight id.
+class Search
+{
+public:
+    Search(std::vector<Window> windows, std::vector<Candidate> flights, int gap);
+
+    // knownBound: a bound found otherwise; the search stops on reaching it.
+    void run(int knownBound);
+
+    // The window of the flight, or -1 when it stays unplaced.
+    int windowOf(int flight) const { return m_windowOf[flight]; }
+    const Window &window(int index) const { return m_windows[index]; }
+    // True when some window could hold the flight if it were alone.
+    bool fitsAlone(int flight) const { return !m_eligible[flight].empty(); }
+    // No choice of windows places more flights than this.
+    int bound() const { return m_bound; }
+
+private:
+    // Windows of the same stretch take the same flights; the relaxation
+    // solves them once.
+    struct Group
+    {
+        std::vector<int> windows;
+        std::vector<int> items; // flights that fit, by held end, then arrival
+        std::vector<int> pred;  // per item: how many items end by its arrival
+    };
+
+    int arrival(int f) const { return m_flights[f].arrival; }
+    // The end of the time the flight keeps its gate: departure plus gap.
+    int held(int f) const { return m_flights[f].departure + m_gap; }
+
+    int insertPos(int w, int f) const;
+    // The flights of w in the way of f, counted up to limit; *first gets one.
+    int conflicts(int w, int f, int limit, int *first) const;
+    // Free minutes left before and after f, were it placed in w.
+    int slack(int w, int f) const;
+    int tightestFree(int f) const;
+    void place(int w, int f);
+    void remove(int f);
+    void clear();
+    void greedyFill();
+    bool chain(int f, int depth, int &budget);
+    void improveByChains(int passes);
+    void tighten();
+    void keepIfBetter();
+    void relax();
+
+    std::vector<Window> m_windows;
+    std::vector<Candidate> m_flights;
+    int m_gap = 0;
+    std::vector<Group> m_groups;
+    std::vector<std::vector<int>> m_eligible; // per flight: windows it fits alone
+    // A placed flight, with its times at hand for the searches.
+    struct Slot
+    {
+        int arrival;
+        int held;
+        int flight;
+    };
+    std::vector<std::vector<Slot>> m_placed; // per window: flights by arrival
+    std::vector<int> m_windowOf;
+    std::vector<char> m_onPath;
+    int m_placedCount = 0;
+    std::vector<int> m_best;
+    int m_bestCount = -1;
+    int m_bound = 0;
+};
+
+} // namespace gateallocation

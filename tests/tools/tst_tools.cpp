@@ -1,0 +1,214 @@
+#include "testfolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome admin(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELDOR_ADMIN), args);
+    Outcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// Two gates; A01 holds a bar from 9:00 to 12:00 on 15 June 2025. Waiting
+// for a gate: XY10 (9:30 to 10:30), XY20 (12:00 to 1:00 pm) and XY30, which
+// leaves after midnight.
+const QString kFixture = QStringLiteral(
+    "INSERT INTO System (FirstRun, FirstRunDateInteger) VALUES (0, 45823);"
+    "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T1', 'A01'), "
+    "(2, 'T1', 'A02');"
+    "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
+    "FlightGateOutDate, FlightGateOutTime, FlightTimebarID) VALUES "
+    "(1, 'AB1', 45823, 540, 45823, 720, 1), (2, 'XY10', 45823, 570, 45823, 630, 0), "
+    "(3, 'XY20', 45823, 720, 45823, 780, 0), (4, 'XY30', 45823, 1380, 45824, 60, 0);"
+    "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+    "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 1, 45823, 540, 45823, 720);");
+
+int count(const TestFolder &folder, const QString &sql)
+{
+    return folder.scalar(sql).toInt();
+}
+
+// Two bars of one gate on one day that overlap.
+const QString kOverlaps = QStringLiteral(
+    "SELECT COUNT(*) FROM TimeBars a JOIN TimeBars b ON a.GateID = b.GateID AND "
+    "a.TimeBarStartDate = b.TimeBarStartDate AND a.TimeBarID < b.TimeBarID AND "
+    "a.TimebarStartTime < b.TimebarEndTime AND b.TimebarStartTime < a.TimebarEndTime");
+
+} // namespace
+
+class TestTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badInput_data();
+    void badInput();
+    void planPrintedAndStored();
+    void sampleDayStored();
+};
+
+void TestTools::badInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    // {db} stands for a good database file, {damaged} for a file of noise,
+    // {foreign} for an SQLite file of other tables.
+    const QString db = QStringLiteral("{db}");
+    const QString allocate = QStringLiteral("allocate");
+    const QString day = QStringLiteral("--day");
+    const QString date = QStringLiteral("2025-06-15");
+    QTest::newRow("no arguments") << QStringList() << 2 << "usage: veldor-admin allocate";
+    QTest::newRow("unknown command")
+        << QStringList{QStringLiteral("frobnicate")} << 2 << "unknown command 'frobnicate'";
+    QTest::newRow("unknown option")
+        << QStringList{allocate, db, day, date, QStringLiteral("--colour")} << 2
+        << "unknown option '--colour'";
+    QTest::newRow("no file") << QStringList{allocate, day, date} << 2 << "which database file?";
+    QTest::newRow("two files") << QStringList{allocate, db, db, day, date} << 2
+                               << "one database file only";
+    QTest::newRow("no day") << QStringList{allocate, db} << 2 << "which day?";
+    QTest::newRow("day without date")
+        << QStringList{allocate, db, day} << 2 << "--day needs a date";
+    QTest::newRow("impossible date") << QStringList{allocate, db, day, QStringLiteral("2025-02-30")}
+                                     << 2 << "bad date '2025-02-30'";
+    QTest::newRow("other date form") << QStringList{allocate, db, day, QStringLiteral("15.06.2025")}
+                                     << 2 << "bad date '15.06.2025'";
+    QTest::newRow("negative gap")
+        << QStringList{allocate, db, day, date, QStringLiteral("--gap"), QStringLiteral("-5")} << 2
+        << "bad gap '-5'";
+    QTest::newRow("gap not a number")
+        << QStringList{allocate, db, day, date, QStringLiteral("--gap=ten")} << 2
+        << "bad gap 'ten'";
+    QTest::newRow("gap over a day")
+        << QStringList{allocate, db, day, date, QStringLiteral("--gap"), QStringLiteral("1441")}
+        << 2 << "bad gap '1441'";
+    QTest::newRow("missing file") << QStringList{allocate,
+                                                 QStringLiteral("/nonexistent/VELDORData.mdb"), day,
+                                                 date}
+                                  << 3 << "no such file: /nonexistent/VELDORData.mdb";
+    QTest::newRow("damaged file") << QStringList{allocate, QStringLiteral("{damaged}"), day, date}
+                                  << 3 << "cannot open";
+    QTest::newRow("foreign file") << QStringList{allocate, QStringLiteral("{foreign}"), day, date}
+                                  << 3 << "is not a gate schedule database";
+}
+
+void TestTools::badInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    const QString damaged = folder.path() + QStringLiteral("/damaged.mdb");
+    QFile noise(damaged);
+    QVERIFY(noise.open(QIODevice::WriteOnly));
+    noise.write(QByteArray(4096, '\x5a'));
+    noise.close();
+    const QString foreign = folder.path() + QStringLiteral("/foreign.mdb");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {foreign, QStringLiteral("CREATE TABLE Things (Name TEXT);")});
+    QVERIFY(sqlite.waitForFinished(30000) && sqlite.exitCode() == 0);
+    for (QString &arg : args) {
+        arg.replace(QStringLiteral("{db}"), folder.databasePath())
+            .replace(QStringLiteral("{damaged}"), damaged)
+            .replace(QStringLiteral("{foreign}"), foreign);
+    }
+
+    const Outcome outcome = admin(args);
+    QCOMPARE(outcome.exitCode, exitCode);
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
+    // Nothing was changed, not even the sample's first start.
+    QCOMPARE(count(folder, QStringLiteral("SELECT FirstRun FROM System")), 1);
+}
+
+void TestTools::planPrintedAndStored()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(kFixture));
+    const QStringList plan = {QStringLiteral("allocate"), folder.databasePath(),
+                              QStringLiteral("--day"), QStringLiteral("2025-06-15")};
+
+    Outcome outcome = admin(plan);
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY(outcome.err.isEmpty());
+    QVERIFY2(outcome.out.contains(QStringLiteral("2025-06-15")), qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("XY10        gate A02     09:30a-10:30a\n")),
+             qPrintable(outcome.out));
+    // Touching the stored bar's end fits more tightly than the free gate.
+    QVERIFY2(outcome.out.contains(QStringLiteral("XY20        gate A01     12:00p-01:00p\n")),
+             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("XY30        stays past midnight\n")),
+             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("Placed 2 of 3; no plan can place more than 2")),
+             qPrintable(outcome.out));
+    QCOMPARE(count(folder, QStringLiteral("SELECT COUNT(*) FROM TimeBars")), 1);
+
+    // With a gap the noon flight keeps clear of the stored bar; stored now.
+    outcome = admin(plan + QStringList{QStringLiteral("--gap"), QStringLiteral("10"),
+                                       QStringLiteral("--apply")});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.contains(QStringLiteral("XY20        gate A02     12:00p-01:00p\n")),
+             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.endsWith(QStringLiteral("Stored 2 bars.\n")), qPrintable(outcome.out));
+    QCOMPARE(count(folder, QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE GateID = 2")), 2);
+    QCOMPARE(
+        count(folder, QStringLiteral("SELECT COUNT(*) FROM Flights f JOIN TimeBars t ON "
+                                     "t.TimeBarID = f.FlightTimebarID AND t.FlightID = "
+                                     "f.FlightID AND t.TimebarStartTime = f.FlightGateInTime")),
+        3);
+
+    // Planned again: only the flight past midnight is left.
+    outcome = admin(plan);
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.contains(QStringLiteral("Placed 0 of 1;")), qPrintable(outcome.out));
+}
+
+void TestTools::sampleDayStored()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    const int day = count(folder, QStringLiteral("SELECT FlightGateInDate FROM Flights WHERE "
+                                                 "FlightTimebarID = 0 GROUP BY FlightGateInDate "
+                                                 "ORDER BY COUNT(*) DESC, 1 LIMIT 1"));
+    const int bars = count(folder, QStringLiteral("SELECT COUNT(*) FROM TimeBars"));
+    const int overlaps = count(folder, kOverlaps);
+    const QString date = QDate(1899, 12, 30).addDays(day).toString(Qt::ISODate);
+
+    const Outcome outcome =
+        admin({QStringLiteral("allocate"), folder.databasePath(), QStringLiteral("--day"), date,
+               QStringLiteral("--gap"), QStringLiteral("5"), QStringLiteral("--apply")});
+    QCOMPARE(outcome.exitCode, 0);
+    const QRegularExpressionMatch placed =
+        QRegularExpression(QStringLiteral("Placed (\\d+) of (\\d+);")).match(outcome.out);
+    QVERIFY2(placed.hasMatch(), qPrintable(outcome.out));
+    QVERIFY(placed.captured(1).toInt() > 0);
+    QCOMPARE(count(folder, QStringLiteral("SELECT COUNT(*) FROM TimeBars")),
+             bars + placed.captured(1).toInt());
+    QCOMPARE(count(folder, kOverlaps), overlaps);
+    // The tool leaves the first start to the program.
+    QCOMPARE(count(folder, QStringLiteral("SELECT FirstRun FROM System")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestTools)
+#include "tst_tools.moc"

@@ -1,0 +1,232 @@
+#include "allocatecommand.h"
+
+#include "allocation/gateallocator.h"
+#include "db/database.h"
+#include "db/schedulestore.h"
+#include "texts/clocktext.h"
+#include "texts/daynumbers.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+constexpr int kMaxGap = 1440;
+
+struct Options
+{
+    QString file;
+    int day = 0;
+    int gap = 0;
+    bool apply = false;
+};
+
+// Reads the arguments; on a mistake returns false with the message.
+bool parse(const QStringList &args, Options &options, QString &error)
+{
+    bool haveDay = false;
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args.at(i);
+        QString value;
+        bool hasValue = false;
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
+            value = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
+            arg = arg.left(arg.indexOf(QLatin1Char('=')));
+            hasValue = true;
+        }
+        const auto takeValue = [&]() {
+            if (!hasValue && i + 1 < args.size()) {
+                value = args.at(++i);
+                hasValue = true;
+            }
+            return hasValue;
+        };
+        if (arg == QLatin1String("--day")) {
+            if (!takeValue()) {
+                error = QStringLiteral("--day needs a date (YYYY-MM-DD)");
+                return false;
+            }
+            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid()) {
+                error = QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value);
+                return false;
+            }
+            options.day = daynumbers::fromDate(date);
+            haveDay = true;
+        } else if (arg == QLatin1String("--gap")) {
+            if (!takeValue()) {
+                error = QStringLiteral("--gap needs a number of minutes");
+                return false;
+            }
+            bool ok = false;
+            options.gap = value.toInt(&ok);
+            if (!ok || options.gap < 0 || options.gap > kMaxGap) {
+                error = QStringLiteral("bad gap '%1': give whole minutes from 0 to %2")
+                            .arg(value)
+                            .arg(kMaxGap);
+                return false;
+            }
+        } else if (arg == QLatin1String("--apply") && !hasValue) {
+            options.apply = true;
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            error = QStringLiteral("unknown option '%1'").arg(args.at(i));
+            return false;
+        } else if (options.file.isEmpty()) {
+            options.file = arg;
+        } else {
+            error = QStringLiteral("one database file only, not also '%1'").arg(arg);
+            return false;
+        }
+    }
+    if (options.file.isEmpty()) {
+        error = QStringLiteral("which database file?");
+        return false;
+    }
+    if (!haveDay) {
+        error = QStringLiteral("which day? give --day YYYY-MM-DD");
+        return false;
+    }
+    return true;
+}
+
+QString padded(const QString &text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '));
+}
+
+} // namespace
+
+QString AllocateCommand::usage()
+{
+    return QStringLiteral(
+        "usage: veldor-admin allocate FILE --day YYYY-MM-DD [--gap MINUTES] [--apply]\n"
+        "\n"
+        "Proposes a gate for each flight of the day that has none, keeping clear of\n"
+        "the bars already stored, and prints the plan, the flights left over with\n"
+        "the reason, and how many flights any plan could place at most.\n"
+        "\n"
+        "  FILE            the schedule's database file (Data/VELDORData.mdb)\n"
+        "  --day DATE      the day to plan\n"
+        "  --gap MINUTES   least time between two bars of a gate (default 0)\n"
+        "  --apply         store the proposed bars, all in one transaction\n"
+        "\n"
+        "Exit status: 0 done, 1 not stored, 2 wrong arguments, 3 the file cannot be\n"
+        "used.\n");
+}
+
+AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextStream &out,
+                                           QTextStream &err)
+{
+    Options options;
+    QString error;
+    if (!parse(arguments, options, error)) {
+        err << QStringLiteral("veldor-admin allocate: ") << error << QStringLiteral("\n\n")
+            << usage();
+        return BadUsage;
+    }
+    const auto fail = [&err](const QString &message, Exit code) {
+        err << QStringLiteral("veldor-admin allocate: ") << message << QLatin1Char('\n');
+        return code;
+    };
+    if (!QFileInfo(options.file).isFile())
+        return fail(QStringLiteral("no such file: %1").arg(options.file), BadFile);
+
+    // The file as it is: no first-start date shift, which is the program's.
+    Database db;
+    if (!db.open(options.file))
+        return fail(QStringLiteral("cannot open %1: %2").arg(options.file, db.lastErrorText()),
+                    BadFile);
+    ScheduleStore store(db);
+    if (!store.checkSchema())
+        return fail(QStringLiteral("%1 is not a gate schedule database (%2)")
+                        .arg(options.file, store.lastErrorText()),
+                    BadFile);
+
+    QList<GateRow> gates;
+    QList<StoredBar> bars;
+    QList<ListedFlight> flights;
+    if (!store.gates(gates) || !store.barsOfDay(options.day, bars) ||
+        !store.unscheduledFlights(options.day, flights))
+        return fail(QStringLiteral("cannot read %1: %2").arg(options.file, store.lastErrorText()),
+                    BadFile);
+
+    AllocationInput input;
+    input.day = options.day;
+    input.gapMinutes = options.gap;
+    QHash<int, QString> gateNames;
+    for (const GateRow &gate : gates) {
+        input.rows.append({gate.gateId, false});
+        gateNames.insert(gate.gateId, gate.description);
+    }
+    for (const StoredBar &bar : bars)
+        input.bars.append({bar.gateId, bar.startTime, bar.endTime});
+    QHash<int, ListedFlight> byId;
+    for (const ListedFlight &f : flights) {
+        input.flights.append(
+            {f.flightId, f.description, f.gateInDay, f.gateInTime, f.gateOutDay, f.gateOutTime});
+        byId.insert(f.flightId, f);
+    }
+    const AllocationPlan plan = GateAllocator::allocate(input);
+
+    out << QStringLiteral("%1 (%2): %3 flights without a gate")
+               .arg(daynumbers::toDate(options.day).toString(Qt::ISODate),
+                    daynumbers::dayText(options.day))
+               .arg(flights.size());
+    if (options.gap > 0)
+        out << QStringLiteral(", %1 minutes between bars").arg(options.gap);
+    out << QLatin1Char('\n');
+    if (!plan.placements.isEmpty())
+        out << QStringLiteral("Proposed bars:\n");
+    for (const Placement &p : plan.placements) {
+        out << QStringLiteral("  ") << padded(byId.value(p.flightId).description, 10)
+            << QStringLiteral("  gate ") << padded(gateNames.value(p.gateId), 8)
+            << clocktext::shortText(p.start) << QLatin1Char('-') << clocktext::shortText(p.end)
+            << QLatin1Char('\n');
+    }
+    if (!plan.unplaced.isEmpty())
+        out << QStringLiteral("Not placed:\n");
+    for (const UnplacedFlight &u : plan.unplaced) {
+        out << QStringLiteral("  ") << padded(byId.value(u.flightId).description, 10)
+            << QStringLiteral("  ") << u.reason << QLatin1Char('\n');
+    }
+    out << QStringLiteral("Placed %1 of %2; no plan can place more than %3 (the count of free "
+                          "gates at each minute alone would allow %4).\n")
+               .arg(plan.placements.size())
+               .arg(flights.size())
+               .arg(plan.upperBound)
+               .arg(plan.minuteBound);
+    if (!options.apply)
+        return Done;
+
+    QList<PlannedBar> planned;
+    for (const Placement &p : plan.placements) {
+        const ListedFlight &f = byId[p.flightId];
+        planned.append({{p.flightId, p.gateId, options.day, p.start, options.day, p.end},
+                        *f.gateInDay,
+                        *f.gateInTime,
+                        *f.gateOutDay,
+                        *f.gateOutTime});
+    }
+    out.flush();
+    const PlanWrite write = store.placeFlights(planned);
+    const QString flight = byId.value(write.flightId).description;
+    switch (write.result) {
+    case PlanWrite::Result::Done:
+        out << QStringLiteral("Stored %1 bars.\n").arg(write.timeBarIds.size());
+        return Done;
+    case PlanWrite::Result::FlightChanged:
+        return fail(QStringLiteral("nothing stored: flight %1 was placed or changed meanwhile; "
+                                   "plan again")
+                        .arg(flight),
+                    NotStored);
+    case PlanWrite::Result::Conflict:
+        return fail(QStringLiteral("nothing stored: the bar of flight %1 would overlap a bar "
+                                   "stored meanwhile; plan again")
+                        .arg(flight),
+                    NotStored);
+    case PlanWrite::Result::Failed:
+        break;
+    }
+    return fail(QStringLiteral("nothing stored: %1").arg(store.lastErrorText()), NotStored);
+}
