@@ -12,6 +12,7 @@
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
 #include "resources/pictures.h"
+#include "schedule_edit/allocationdialog.h"
 #include "schedule_edit/scheduleeditor.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
@@ -61,6 +62,13 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
         *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), m_store, m_messages,
         this);
     connect(m_flightList.get(), &FlightList::reloadNeeded, this, &frmMain::reloadDay);
+    // Allocation has something to place only while the list holds a flight.
+    QAction *allocate = m_menuItems.value(QStringLiteral("mnuAllocate"));
+    QAbstractItemModel *lines = m_listFlights->model();
+    const auto followList = [allocate, lines] { allocate->setEnabled(lines->rowCount() > 0); };
+    connect(lines, &QAbstractItemModel::rowsInserted, allocate, followList);
+    connect(lines, &QAbstractItemModel::rowsRemoved, allocate, followList);
+    connect(lines, &QAbstractItemModel::modelReset, allocate, followList);
     m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate);
     connect(m_daySelector.get(), &DaySelector::dayChosen, this, &frmMain::showDay);
     m_editor = std::make_unique<ScheduleEditor>(
@@ -205,6 +213,10 @@ void frmMain::buildMenus()
     addItem(edit, QStringLiteral("mnuDeleteFlight"), QStringLiteral("Delete Selected Flight"),
             QKeySequence(Qt::CTRL | Qt::Key_D), &frmMain::mnuDeleteFlight_Click)
         ->setEnabled(false);
+    edit->addSeparator()->setObjectName(QStringLiteral("mnuEditSpace2"));
+    addItem(edit, QStringLiteral("mnuAllocate"), QStringLiteral("Allocate Unscheduled Flights..."),
+            {}, &frmMain::mnuAllocate_Click)
+        ->setEnabled(false);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -315,6 +327,16 @@ void frmMain::mnuScheduleErase_Click()
 void frmMain::mnuDeleteFlight_Click()
 {
     m_flightList->deleteSelectedFlight();
+}
+
+void frmMain::mnuAllocate_Click()
+{
+    AllocationDialog dialog(*m_orvalis, m_store, m_messages, m_shownDay, this);
+    if (!dialog.propose())
+        return;
+    dialog.exec();
+    if (dialog.reloadNeeded())
+        reloadDay();
 }
 
 void frmMain::mnuDBOrvalis_Click()

@@ -75,6 +75,7 @@ private:
     void mnuScheduleEdit_Click();
     void mnuScheduleErase_Click();
     void mnuDeleteFlight_Click();
+    void mnuAllocate_Click();
     void mnuDBOrvalis_Click();
     void mnuPropertyPages_Click();
     void mnuAbout_Click();

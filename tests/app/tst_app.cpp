@@ -145,7 +145,7 @@ void TestApp::layoutAndMenus()
         QCOMPARE(action->isEnabled(), qstrcmp(item.name, "mnuDeleteFlight") != 0);
     }
     QCOMPARE(menus.at(0)->menu()->actions().size(), 6); // two separators
-    QCOMPARE(menus.at(1)->menu()->actions().size(), 4);
+    QCOMPARE(menus.at(1)->menu()->actions().size(), 6); // and the allocation after them
 }
 
 void TestApp::arrowKeysMoveWithoutReloading()

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "allocation/gateallocator.h"
+#include "db/allocationday.h"
+
+#include <QDialog>
+
+class MessageBoxes;
+class Orvalis;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class ScheduleStore;
+
+// Edit > Allocate Unscheduled Flights...: proposes a gate for each of the
+// shown day's unscheduled flights, shows the proposal on the schedule as
+// ghost bars while the dialog is open, and stores it whole on Apply. Cancel
+// stores nothing. The caller reloads the day after an Apply, stored or
+// refused (reloadNeeded()).
+class AllocationDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    AllocationDialog(Orvalis &view, ScheduleStore &store, MessageBoxes &messages, int day,
+                     QWidget *parent);
+    ~AllocationDialog() override;
+
+    // False when the day could not be read; the user has been told.
+    bool propose();
+
+    const AllocationPlan &plan() const { return m_plan; }
+    // An Apply was tried: the database may hold something other than the
+    // screen, so the day must be shown again.
+    bool reloadNeeded() const { return m_reloadNeeded; }
+
+    QSpinBox &spinGap() const { return *m_gap; }
+    QLabel &labelSummary() const { return *m_summary; }
+    QListWidget &listUnplaced() const { return *m_unplaced; }
+    QPushButton &cmdApply() const { return *m_apply; }
+    QPushButton &cmdCancel() const { return *m_cancel; }
+
+private:
+    void showProposal();
+    void apply();
+
+    Orvalis &m_view;
+    ScheduleStore &m_store;
+    MessageBoxes &m_messages;
+    int m_day;
+    AllocationDay m_data;
+    AllocationPlan m_plan;
+    bool m_reloadNeeded = false;
+
+    QSpinBox *m_gap = nullptr;
+    QLabel *m_summary = nullptr;
+    QListWidget *m_unplaced = nullptr;
+    QPushButton *m_apply = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
