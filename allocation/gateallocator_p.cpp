@@ -245,31 +245,47 @@ bool Search::chain(int f, int depth, int &budget)
 {
     if (--budget < 0)
         return false;
-    if (const int w = tightestFree(f); w >= 0) {
-        place(w, f);
-        return true;
-    }
-    if (depth == 0)
-        return false;
-    // Take the place of one flight that can move on to another window.
-    m_onPath[f] = 1;
+    // One look at every window: the tightest free one, or else those where
+    // a single flight is in the way and might move on.
+    int best = -1;
+    int bestSlack = 0;
+    const std::size_t mark = m_movable.size();
     for (int w : m_eligible[f]) {
         int other = -1;
-        if (conflicts(w, f, 2, &other) != 1 || m_onPath[other])
-            continue;
+        const int count = conflicts(w, f, 2, &other);
+        if (count == 0) {
+            const int s = slack(w, f);
+            if (best < 0 || s < bestSlack) {
+                best = w;
+                bestSlack = s;
+            }
+        } else if (count == 1 && best < 0 && depth > 0 && !m_onPath[other]) {
+            m_movable.push_back({w, other});
+        }
+    }
+    if (best >= 0) {
+        m_movable.resize(mark);
+        place(best, f);
+        return true;
+    }
+    // A failed attempt leaves every window as it found it, so the moves
+    // listed stay possible.
+    bool placed = false;
+    m_onPath[f] = 1;
+    const std::size_t end = m_movable.size();
+    for (std::size_t k = mark; k < end && !placed && budget >= 0; ++k) {
+        const auto [w, other] = m_movable[k];
         remove(other);
         place(w, f);
-        if (chain(other, depth - 1, budget)) {
-            m_onPath[f] = 0;
-            return true;
+        placed = chain(other, depth - 1, budget);
+        if (!placed) {
+            remove(f);
+            place(w, other);
         }
-        remove(f);
-        place(w, other);
-        if (budget < 0)
-            break;
     }
     m_onPath[f] = 0;
-    return false;
+    m_movable.resize(mark);
+    return placed;
 }
 
 void Search::improveByChains(int passes)
@@ -338,14 +354,10 @@ void Search::relax()
             best.assign(m + 1, 0.0);
             take.assign(m + 1, 0);
             for (std::size_t i = 0; i < m; ++i) {
-                const double worth = 1.0 - price[group.items[i]];
-                const double with = best[group.pred[i]] + worth;
-                if (worth > 1e-12 && with > best[i] + 1e-12) {
-                    best[i + 1] = with;
-                    take[i + 1] = 1;
-                } else {
-                    best[i + 1] = best[i];
-                }
+                const double with = best[group.pred[i]] + (1.0 - price[group.items[i]]);
+                const bool taken = with > best[i] + 1e-12;
+                best[i + 1] = taken ? with : best[i];
+                take[i + 1] = taken;
             }
             value += best[m] * double(group.windows.size());
             chosen[g].clear();

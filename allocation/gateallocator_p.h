@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 // The search behind GateAllocator. Gates matter only through their free
@@ -104,6 +105,7 @@ private:
     std::vector<std::vector<Slot>> m_placed; // per window: flights by arrival
     std::vector<int> m_windowOf;
     std::vector<char> m_onPath;
+    std::vector<std::pair<int, int>> m_movable; // chains' stack: window, flight in the way
     int m_placedCount = 0;
     std::vector<int> m_best;
     int m_bestCount = -1;

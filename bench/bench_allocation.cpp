@@ -1,0 +1,257 @@
+// Automatic gate allocation on the shared days and on seeded random days: how
+// fast a plan for the whole unscheduled list comes, how many flights it
+// places against the upper bounds, and how fast the plan is stored.
+//
+//   bench_allocation [folder with atl.json, mega.json and atl.sql] [runs]
+
+#include "allocation/gateallocator.h"
+#include "benchsupport.h"
+#include "db/database.h"
+#include "db/schedulestore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kDay = bench::kWorkloadDay;
+
+// The day as the program would hand it over: a heading row per terminal
+// before its gates, the stored bars, the flights without a bar.
+bool readWorkload(const QString &path, AllocationInput &input)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    const QJsonObject day = QJsonDocument::fromJson(file.readAll()).object();
+    input = {};
+    input.day = day.value(QLatin1String("day")).toInt();
+    QString terminal;
+    int headingId = -1;
+    for (const QJsonValue &g : day.value(QLatin1String("gates")).toArray()) {
+        const QJsonObject gate = g.toObject();
+        if (gate.value(QLatin1String("terminal")).toString() != terminal) {
+            terminal = gate.value(QLatin1String("terminal")).toString();
+            input.rows.append({headingId--, true});
+        }
+        input.rows.append({gate.value(QLatin1String("id")).toInt(), false});
+    }
+    QSet<int> placed;
+    for (const QJsonValue &b : day.value(QLatin1String("bars")).toArray()) {
+        const QJsonObject bar = b.toObject();
+        placed.insert(bar.value(QLatin1String("flight")).toInt());
+        input.bars.append({bar.value(QLatin1String("gate")).toInt(),
+                           bar.value(QLatin1String("start")).toInt(),
+                           bar.value(QLatin1String("end")).toInt()});
+    }
+    for (const QJsonValue &f : day.value(QLatin1String("flights")).toArray()) {
+        const QJsonObject flight = f.toObject();
+        const int id = flight.value(QLatin1String("id")).toInt();
+        if (placed.contains(id))
+            continue;
+        input.flights.append({id, flight.value(QLatin1String("description")).toString(), input.day,
+                              flight.value(QLatin1String("in")).toInt(), input.day,
+                              flight.value(QLatin1String("out")).toInt()});
+    }
+    return true;
+}
+
+// A day of `gates` gates whose stored bars fill about `load` of their time
+// (10 minutes apart), and about `demand` times the flights the free time
+// could take; bars and flights last 25 to 120 minutes within 6 am to 11 pm.
+AllocationInput randomDay(quint32 seed, int gates, double load, double demand)
+{
+    QRandomGenerator random(seed);
+    AllocationInput input;
+    input.day = kDay;
+    QList<QList<AllocationBar>> byGate(gates);
+    for (int g = 0; g < gates; ++g)
+        input.rows.append({g + 1, false});
+    const int wanted = int(load * gates * 1020 / 82);
+    for (int tries = 0; input.bars.size() < wanted && tries < wanted * 20; ++tries) {
+        const int g = random.bounded(gates);
+        const int stay = 25 + random.bounded(96);
+        const int start = 360 + random.bounded(1020 - stay + 1);
+        const bool free =
+            std::none_of(byGate[g].begin(), byGate[g].end(), [&](const AllocationBar &b) {
+                return b.start < start + stay + 10 && start < b.end + 10;
+            });
+        if (free) {
+            byGate[g].append({g + 1, start, start + stay});
+            input.bars.append(byGate[g].last());
+        }
+    }
+    const int flights = int(demand * gates * 1020 / 72 * (1 - load * 0.9)) + 5;
+    for (int i = 0; i < flights; ++i) {
+        const int stay = 25 + random.bounded(96);
+        const int start = 360 + random.bounded(1020 - stay + 1);
+        input.flights.append(
+            {10000 + i, QStringLiteral("R%1").arg(i), kDay, start, kDay, start + stay});
+    }
+    return input;
+}
+
+AllocationPlan timed(const AllocationInput &input, int runs, QList<double> &ms, QList<double> &cpu)
+{
+    AllocationPlan plan;
+    for (int i = 0; i < runs; ++i) {
+        const double cpuStart = bench::cpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        plan = GateAllocator::allocate(input);
+        ms.append(double(clock.nsecsElapsed()) / 1e6);
+        cpu.append(bench::cpuMs() - cpuStart);
+    }
+    return plan;
+}
+
+void workload(const QString &name, const AllocationInput &input, int runs)
+{
+    for (const int gap : {0, 10}) {
+        AllocationInput withGap = input;
+        withGap.gapMinutes = gap;
+        QList<double> ms;
+        QList<double> cpu;
+        const AllocationPlan plan = timed(withGap, runs, ms, cpu);
+        std::printf("%-5s gap %2d: %zu flights, placed %lld, upper bound %d (%.1f %%), "
+                    "free-gate-minute bound %d; allocation %s ms, cpu %s ms\n",
+                    qPrintable(name), gap, size_t(input.flights.size()),
+                    qlonglong(plan.placements.size()), plan.upperBound,
+                    100.0 * double(plan.placements.size()) / std::max(plan.upperBound, 1),
+                    plan.minuteBound, qPrintable(bench::summary(ms, 2)),
+                    qPrintable(bench::summary(cpu, 2)));
+    }
+}
+
+void randomDays()
+{
+    std::printf("\nSeeded random days (5 seeds each, gap 0 and 10): placed / upper bound\n");
+    std::printf("gates  load  demand |  placed   bound  min day | free-gate-minute bound | "
+                "slowest cpu ms\n");
+    for (const int gates : {10, 40, 200}) {
+        for (const double load : {0.0, 0.3, 0.6, 0.85}) {
+            for (const double demand : {0.6, 1.0, 1.5}) {
+                long placed = 0;
+                long bound = 0;
+                long minute = 0;
+                double worst = 1.0;
+                double slowest = 0;
+                for (quint32 seed = 1; seed <= 5; ++seed) {
+                    for (const int gap : {0, 10}) {
+                        AllocationInput input =
+                            randomDay(seed * 7919 + quint32(gates), gates, load, demand);
+                        input.gapMinutes = gap;
+                        QList<double> ms;
+                        QList<double> cpu;
+                        const AllocationPlan plan = timed(input, 1, ms, cpu);
+                        slowest = std::max(slowest, cpu.first());
+                        placed += plan.placements.size();
+                        bound += plan.upperBound;
+                        minute += plan.minuteBound;
+                        if (plan.upperBound > 0)
+                            worst = std::min(worst, double(plan.placements.size()) /
+                                                        double(plan.upperBound));
+                    }
+                }
+                std::printf("%5d  %4.2f  %6.1f | %7ld %7ld  %6.1f %% | %7ld (%5.1f %%)       | "
+                            "%7.1f\n",
+                            gates, load, demand, placed, bound, 100 * worst, minute,
+                            100.0 * double(placed) / double(std::max(minute, 1L)), slowest);
+            }
+        }
+    }
+}
+
+// The plan for the whole atl day stored in one transaction, each run on a
+// fresh copy of the day's file: the checks, the bars, the links, the commit.
+bool apply(const QString &folder, int runs)
+{
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("atl.mdb"));
+    if (!bench::prepareDatabase(prepared,
+                                QStringLiteral("cat '") + folder + QStringLiteral("/atl.sql'")))
+        return false;
+    QList<double> ms;
+    qsizetype stored = 0;
+    for (int i = 0; i < runs; ++i) {
+        const QString path = dir.filePath(QStringLiteral("run%1.mdb").arg(i));
+        if (!QFile::copy(prepared, path))
+            return false;
+        Database db;
+        if (!db.open(path))
+            return false;
+        ScheduleStore store(db);
+        QList<GateRow> gates;
+        QList<StoredBar> bars;
+        QList<ListedFlight> flights;
+        if (!store.gates(gates) || !store.barsOfDay(kDay, bars) ||
+            !store.unscheduledFlights(kDay, flights))
+            return false;
+        AllocationInput input;
+        input.day = kDay;
+        for (const GateRow &g : gates)
+            input.rows.append({g.gateId, false});
+        for (const StoredBar &b : bars)
+            input.bars.append({b.gateId, b.startTime, b.endTime});
+        QHash<int, ListedFlight> byId;
+        for (const ListedFlight &f : flights) {
+            input.flights.append({f.flightId, f.description, f.gateInDay, f.gateInTime,
+                                  f.gateOutDay, f.gateOutTime});
+            byId.insert(f.flightId, f);
+        }
+        QList<PlannedBar> planned;
+        for (const Placement &p : GateAllocator::allocate(input).placements) {
+            const ListedFlight &f = byId[p.flightId];
+            planned.append({{p.flightId, p.gateId, kDay, p.start, kDay, p.end},
+                            *f.gateInDay,
+                            *f.gateInTime,
+                            *f.gateOutDay,
+                            *f.gateOutTime});
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const PlanWrite write = store.placeFlights(planned);
+        ms.append(double(clock.nsecsElapsed()) / 1e6);
+        if (write.result != PlanWrite::Result::Done) {
+            std::fprintf(stderr, "apply: %s\n", qPrintable(store.lastErrorText()));
+            return false;
+        }
+        stored = write.timeBarIds.size();
+    }
+    std::printf("atl   apply: %lld bars stored in one transaction, %s ms\n", qlonglong(stored),
+                qPrintable(bench::summary(ms, 2)));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString folder = args.size() > 1 ? args.at(1) : QStringLiteral(VELDOR_BENCH_DIR);
+    const int runs = args.size() > 2 ? args.at(2).toInt() : 15;
+
+    for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
+        AllocationInput input;
+        if (!readWorkload(folder + QLatin1Char('/') + name + QStringLiteral(".json"), input))
+            return 1;
+        workload(name, input, runs);
+    }
+    if (!apply(folder, runs))
+        return 1;
+    if (!args.contains(QStringLiteral("--no-random")))
+        randomDays();
+    return 0;
+}
