@@ -1,6 +1,7 @@
 #include "allocatecommand.h"
 
 #include "allocation/gateallocator.h"
+#include "db/allocationday.h"
 #include "db/database.h"
 #include "db/schedulestore.h"
 #include "texts/clocktext.h"
@@ -143,36 +144,21 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
                         .arg(options.file, store.lastErrorText()),
                     BadFile);
 
-    QList<GateRow> gates;
-    QList<StoredBar> bars;
-    QList<ListedFlight> flights;
-    if (!store.gates(gates) || !store.barsOfDay(options.day, bars) ||
-        !store.unscheduledFlights(options.day, flights))
+    AllocationDay day;
+    if (!readAllocationDay(store, options.day, day))
         return fail(QStringLiteral("cannot read %1: %2").arg(options.file, store.lastErrorText()),
                     BadFile);
-
-    AllocationInput input;
-    input.day = options.day;
+    AllocationInput &input = day.input;
     input.gapMinutes = options.gap;
-    QHash<int, QString> gateNames;
-    for (const GateRow &gate : gates) {
-        input.rows.append({gate.gateId, false});
-        gateNames.insert(gate.gateId, gate.description);
-    }
-    for (const StoredBar &bar : bars)
-        input.bars.append({bar.gateId, bar.startTime, bar.endTime});
-    QHash<int, ListedFlight> byId;
-    for (const ListedFlight &f : flights) {
-        input.flights.append(
-            {f.flightId, f.description, f.gateInDay, f.gateInTime, f.gateOutDay, f.gateOutTime});
-        byId.insert(f.flightId, f);
-    }
+    const QHash<int, QString> &gateNames = day.gateNames;
+    const QHash<int, ListedFlight> &byId = day.flights;
+    const qsizetype flightCount = input.flights.size();
     const AllocationPlan plan = GateAllocator::allocate(input);
 
     out << QStringLiteral("%1 (%2): %3 flights without a gate")
                .arg(daynumbers::toDate(options.day).toString(Qt::ISODate),
                     daynumbers::dayText(options.day))
-               .arg(flights.size());
+               .arg(flightCount);
     if (options.gap > 0)
         out << QStringLiteral(", %1 minutes between bars").arg(options.gap);
     out << QLatin1Char('\n');
@@ -193,23 +179,14 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
     out << QStringLiteral("Placed %1 of %2; no plan can place more than %3 (the count of free "
                           "gates at each minute alone would allow %4).\n")
                .arg(plan.placements.size())
-               .arg(flights.size())
+               .arg(flightCount)
                .arg(plan.upperBound)
                .arg(plan.minuteBound);
     if (!options.apply)
         return Done;
 
-    QList<PlannedBar> planned;
-    for (const Placement &p : plan.placements) {
-        const ListedFlight &f = byId[p.flightId];
-        planned.append({{p.flightId, p.gateId, options.day, p.start, options.day, p.end},
-                        *f.gateInDay,
-                        *f.gateInTime,
-                        *f.gateOutDay,
-                        *f.gateOutTime});
-    }
     out.flush();
-    const PlanWrite write = store.placeFlights(planned);
+    const PlanWrite write = store.placeFlights(plannedBars(plan, day));
     const QString flight = byId.value(write.flightId).description;
     switch (write.result) {
     case PlanWrite::Result::Done:
