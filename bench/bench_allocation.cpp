@@ -6,6 +6,7 @@
 
 #include "allocation/gateallocator.h"
 #include "benchsupport.h"
+#include "db/allocationday.h"
 #include "db/database.h"
 #include "db/schedulestore.h"
 
@@ -192,33 +193,10 @@ bool apply(const QString &folder, int runs)
         if (!db.open(path))
             return false;
         ScheduleStore store(db);
-        QList<GateRow> gates;
-        QList<StoredBar> bars;
-        QList<ListedFlight> flights;
-        if (!store.gates(gates) || !store.barsOfDay(kDay, bars) ||
-            !store.unscheduledFlights(kDay, flights))
+        AllocationDay day;
+        if (!readAllocationDay(store, kDay, day))
             return false;
-        AllocationInput input;
-        input.day = kDay;
-        for (const GateRow &g : gates)
-            input.rows.append({g.gateId, false});
-        for (const StoredBar &b : bars)
-            input.bars.append({b.gateId, b.startTime, b.endTime});
-        QHash<int, ListedFlight> byId;
-        for (const ListedFlight &f : flights) {
-            input.flights.append({f.flightId, f.description, f.gateInDay, f.gateInTime,
-                                  f.gateOutDay, f.gateOutTime});
-            byId.insert(f.flightId, f);
-        }
-        QList<PlannedBar> planned;
-        for (const Placement &p : GateAllocator::allocate(input).placements) {
-            const ListedFlight &f = byId[p.flightId];
-            planned.append({{p.flightId, p.gateId, kDay, p.start, kDay, p.end},
-                            *f.gateInDay,
-                            *f.gateInTime,
-                            *f.gateOutDay,
-                            *f.gateOutTime});
-        }
+        const QList<PlannedBar> planned = plannedBars(GateAllocator::allocate(day.input), day);
         QElapsedTimer clock;
         clock.start();
         const PlanWrite write = store.placeFlights(planned);
