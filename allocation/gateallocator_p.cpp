@@ -10,10 +10,13 @@ namespace gateallocation {
 namespace {
 
 // How far an ejection chain may move flights to make room for one more, and
-// how many steps one attempt may take, so a plan is always found quickly.
-constexpr int kChainDepth = 4;
-constexpr int kChainBudget = 64;
+// how many steps one attempt may take, so a plan is always found quickly;
+// passes over the unplaced flights for the first plan and the last, and for
+// each plan the relaxation suggests on the way.
+constexpr int kChainDepth = 30;
+constexpr int kChainBudget = 500;
 constexpr int kChainPasses = 4;
+constexpr int kChainPassesOnTheWay = 1;
 
 // The relaxation's rounds: each one prices every flight and lets every window
 // choose its best set; every few rounds the choices are turned into a plan.
@@ -26,7 +29,7 @@ constexpr int kRoundsBeforeHalving = 15;
 // Steps start large and keep part of the last direction, which damps the
 // zigzag of plain subgradient steps.
 constexpr double kFirstStep = 2.0;
-constexpr double kKeepDirection = 0.7;
+constexpr double kKeepDirection = 0.9;
 
 std::vector<StoredSpan> merged(std::vector<StoredSpan> spans)
 {
@@ -108,6 +111,7 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, int 
     , m_placed(m_windows.size())
     , m_windowOf(m_flights.size(), -1)
     , m_onPath(m_flights.size(), 0)
+    , m_seen(m_windows.size(), 0)
 {
     std::vector<int> byArrival(m_flights.size());
     std::iota(byArrival.begin(), byArrival.end(), 0);
@@ -259,7 +263,8 @@ bool Search::chain(int f, int depth, int &budget)
                 best = w;
                 bestSlack = s;
             }
-        } else if (count == 1 && best < 0 && depth > 0 && !m_onPath[other]) {
+        } else if (count == 1 && best < 0 && depth > 0 && !m_onPath[other] &&
+                   m_seen[w] != m_attempt) {
             m_movable.push_back({w, other});
         }
     }
@@ -275,6 +280,12 @@ bool Search::chain(int f, int depth, int &budget)
     const std::size_t end = m_movable.size();
     for (std::size_t k = mark; k < end && !placed && budget >= 0; ++k) {
         const auto [w, other] = m_movable[k];
+        // Within one attempt a window gives up a flight once at most, as in
+        // the search for an augmenting path of a matching: the attempt stays
+        // short however deep it goes.
+        if (m_seen[w] == m_attempt)
+            continue;
+        m_seen[w] = m_attempt;
         remove(other);
         place(w, f);
         placed = chain(other, depth - 1, budget);
@@ -296,6 +307,7 @@ void Search::improveByChains(int passes)
             if (m_windowOf[f] >= 0 || m_eligible[f].empty())
                 continue;
             int budget = kChainBudget;
+            ++m_attempt;
             improved = chain(f, kChainDepth, budget) || improved;
         }
         if (!improved)
@@ -336,6 +348,7 @@ void Search::relax()
     std::vector<double> best;
     std::vector<char> take;
     std::vector<std::vector<int>> chosen(m_groups.size());
+    std::vector<std::vector<int>> wantedBy(n);
     double lowest = INFINITY;
     double step = kFirstStep;
     std::vector<double> dir(n, 0.0);
@@ -385,17 +398,34 @@ void Search::relax()
             return; // no plan places more than the best one found
 
         if (round % kPlanEvery == kPlanEvery - 1) {
+            // The windows' choices as a plan: each flight, by departure, into
+            // the tightest of the windows that chose it, then the rest.
             clear();
+            for (std::vector<int> &w : wantedBy)
+                w.clear();
             for (std::size_t g = 0; g < m_groups.size(); ++g) {
-                for (int w : m_groups[g].windows) {
-                    for (int f : chosen[g]) {
-                        if (m_windowOf[f] < 0 && conflicts(w, f, 1, nullptr) == 0)
-                            place(w, f);
+                for (int f : chosen[g])
+                    wantedBy[f].push_back(int(g));
+            }
+            for (int f = 0; f < n; ++f) {
+                int tightest = -1;
+                int tightestSlack = 0;
+                for (int g : wantedBy[f]) {
+                    for (int w : m_groups[g].windows) {
+                        if (conflicts(w, f, 1, nullptr) > 0)
+                            continue;
+                        const int s = slack(w, f);
+                        if (tightest < 0 || s < tightestSlack) {
+                            tightest = w;
+                            tightestSlack = s;
+                        }
                     }
                 }
+                if (tightest >= 0)
+                    place(tightest, f);
             }
             greedyFill();
-            improveByChains(1);
+            improveByChains(kChainPassesOnTheWay);
             keepIfBetter();
             if (m_bound <= m_bestCount)
                 return;
@@ -424,13 +454,14 @@ void Search::run(int knownBound)
     greedyFill();
     improveByChains(kChainPasses);
     keepIfBetter();
-    if (m_bestCount < m_bound)
+    if (m_bestCount < m_bound) {
         relax();
-
-    clear();
-    for (int f = 0; f < int(m_flights.size()); ++f) {
-        if (m_best[f] >= 0)
-            place(m_best[f], f);
+        clear();
+        for (int f = 0; f < int(m_flights.size()); ++f) {
+            if (m_best[f] >= 0)
+                place(m_best[f], f);
+        }
+        improveByChains(kChainPasses);
     }
     tighten();
 }

@@ -105,6 +105,8 @@ private:
     std::vector<std::vector<Slot>> m_placed; // per window: flights by arrival
     std::vector<int> m_windowOf;
     std::vector<char> m_onPath;
+    std::vector<int> m_seen; // per window: the chain attempt that last moved a flight out
+    int m_attempt = 0;
     std::vector<std::pair<int, int>> m_movable; // chains' stack: window, flight in the way
     int m_placedCount = 0;
     std::vector<int> m_best;
