@@ -268,7 +268,6 @@ void frmMain::Orvalis1_Ready()
     m_firstListDay = startup.FirstListDay();
     m_daySelector->fill(m_firstListDay);
     showDay(m_firstListDay);
-    m_firstScheduleDate = m_firstListDay;
 }
 
 void frmMain::showDay(int day)
@@ -295,7 +294,7 @@ void frmMain::LoadSchedule()
 
 void frmMain::mnuFlights_Click()
 {
-    addFlight(this, m_firstScheduleDate, m_shownDay, *m_flightList, m_store, m_messages);
+    addFlight(this, FirstScheduleDate(), m_shownDay, *m_flightList, m_store, m_messages);
 }
 
 void frmMain::mnuPrintSchedule_Click()

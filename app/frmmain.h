@@ -43,7 +43,8 @@ public:
     DaySelector &daySelector() const { return *m_daySelector; }
 
     int FirstListDay() const { return m_firstListDay; }
-    int FirstScheduleDate() const { return m_firstScheduleDate; }
+    // The first listed day, as Add a Flight builds its own list from it.
+    int FirstScheduleDate() const { return m_firstListDay; }
     int FlightBarDef() const;
     bool startedUp() const { return m_startedUp; }
 
@@ -103,6 +104,5 @@ private:
 
     int m_firstListDay = 0;
     int m_shownDay = 0;
-    int m_firstScheduleDate = 0;
     bool m_startedUp = false;
 };

@@ -79,10 +79,7 @@ PaintOverlay Orvalis::Private::overlay() const
     o.hotBarId = hotBarId;
     o.dropRow = dropRow;
     o.dropMinute = dropMinute;
-    for (const Orvalis::GhostBar &ghost : ghosts) {
-        o.ghosts.append({ghost.row, ScheduleTime::absolute(startDate, ghost.startTime),
-                         ScheduleTime::absolute(startDate, ghost.endTime), ghost.text});
-    }
+    o.ghosts = ghosts;
     return o;
 }
 
@@ -907,13 +904,26 @@ QString Orvalis::lastOutputError() const
 
 void Orvalis::setGhostBars(const QList<GhostBar> &ghosts)
 {
-    d->ghosts = ghosts;
+    // Kept in the painter's terms, so a paint takes them as they are.
+    d->ghosts.clear();
+    d->ghosts.reserve(ghosts.size());
+    for (const GhostBar &ghost : ghosts) {
+        d->ghosts.append({ghost.row, ScheduleTime::absolute(d->startDate, ghost.startTime),
+                          ScheduleTime::absolute(d->startDate, ghost.endTime), ghost.text});
+    }
     viewport()->update();
 }
 
 QList<Orvalis::GhostBar> Orvalis::ghostBars() const
 {
-    return d->ghosts;
+    const qint64 midnight = ScheduleTime::absolute(d->startDate, 0);
+    QList<GhostBar> ghosts;
+    ghosts.reserve(d->ghosts.size());
+    for (const PaintOverlay::Ghost &ghost : d->ghosts) {
+        ghosts.append(
+            {ghost.row, int(ghost.start - midnight), int(ghost.end - midnight), ghost.text});
+    }
+    return ghosts;
 }
 
 QRect Orvalis::rulerRect(bool wholeSchedule) const

@@ -44,9 +44,9 @@ struct Orvalis::Private
     bool painting = false;
     quint64 hotBarId = 0; // the bar under the mouse
     int hotRow = -1;
-    int previewRow = -1;             // the row last previewed by a drag
-    QList<Orvalis::GhostBar> ghosts; // a proposal shown over the rows
-    int dropRow = -1;                // where a drag from the flight list would land
+    int previewRow = -1;               // the row last previewed by a drag
+    QList<PaintOverlay::Ghost> ghosts; // a proposal shown over the rows
+    int dropRow = -1;                  // where a drag from the flight list would land
     qint64 dropMinute = 0;
 
     // The last finished mouse change, for UndoTimeBarEdit.

@@ -124,7 +124,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
     }
 
     if (!overlay.ghosts.isEmpty())
-        paintGhosts(painter, layout, area, overlay);
+        paintGhosts(painter, layout, area, first, last, overlay);
     if (overlay.edit.dragging)
         paintEditPreview(painter, layout, area, overlay.edit);
     if (overlay.dropRow >= 0)
@@ -344,13 +344,14 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &
 }
 
 void SchedulePainter::paintGhosts(QPainter &painter, const ScheduleLayout &layout,
-                                  const QRect &area, const PaintOverlay &overlay) const
+                                  const QRect &area, int firstRow, int lastRow,
+                                  const PaintOverlay &overlay) const
 {
     const QColor fill(40, 170, 90, 110);
     const QColor line(20, 110, 55);
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const PaintOverlay::Ghost &ghost : overlay.ghosts) {
-        if (!m_model.row(ghost.row) || m_model.row(ghost.row)->heading)
+        if (ghost.row < firstRow || ghost.row > lastRow || m_model.row(ghost.row)->heading)
             continue;
         const QRectF rect = layout.barRect(ghost.row, ghost.start, ghost.end, m_definitions.at(0));
         if (!rect.intersects(area))

@@ -88,8 +88,9 @@ private:
                       bool onScreen) const;
     void paintEditPreview(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
                           const EditController::Preview &edit) const;
+    // Only the rows first to last, the ones the dirty area meets.
     void paintGhosts(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
-                     const PaintOverlay &overlay) const;
+                     int firstRow, int lastRow, const PaintOverlay &overlay) const;
     void paintDropMarker(QPainter &painter, const ScheduleLayout &layout,
                          const PaintOverlay &o) const;
     const QBrush &fillBrush(const QColor &fill, int gradient) const;

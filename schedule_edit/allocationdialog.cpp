@@ -75,6 +75,11 @@ bool AllocationDialog::propose()
                                   m_store.lastErrorText());
         return false;
     }
+    // The rows stay as they are while the dialog is open.
+    for (int row = 0; row < m_view.itemCount(); ++row) {
+        if (!m_view.ItemFlagA(row))
+            m_rowOfGate.insert(m_view.ItemData(row), row);
+    }
     showProposal();
     return true;
 }
@@ -85,14 +90,10 @@ void AllocationDialog::showProposal()
     m_plan = GateAllocator::allocate(m_data.input);
 
     // The proposal drawn where each bar would go.
-    QHash<int, int> rowOfGate;
-    for (int row = 0; row < m_view.itemCount(); ++row) {
-        if (!m_view.ItemFlagA(row))
-            rowOfGate.insert(m_view.ItemData(row), row);
-    }
     QList<Orvalis::GhostBar> ghosts;
+    ghosts.reserve(m_plan.placements.size());
     for (const Placement &p : m_plan.placements) {
-        ghosts.append({rowOfGate.value(p.gateId, -1), p.start, p.end,
+        ghosts.append({m_rowOfGate.value(p.gateId, -1), p.start, p.end,
                        m_data.flights.value(p.flightId).description});
     }
     m_view.setGhostBars(ghosts);

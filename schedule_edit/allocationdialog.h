@@ -4,6 +4,7 @@
 #include "db/allocationday.h"
 
 #include <QDialog>
+#include <QHash>
 
 class MessageBoxes;
 class Orvalis;
@@ -51,6 +52,7 @@ private:
     int m_day;
     AllocationDay m_data;
     AllocationPlan m_plan;
+    QHash<int, int> m_rowOfGate; // the schedule's row of each gate
     bool m_reloadNeeded = false;
 
     QSpinBox *m_gap = nullptr;
