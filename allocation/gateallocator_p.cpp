@@ -183,23 +183,30 @@ int Search::conflicts(int w, int f, int limit, int *first) const
     return count;
 }
 
-int Search::slack(int w, int f) const
+long long Search::slack(int w, int f) const
 {
     const std::vector<Slot> &p = m_placed[w];
     const int pos = insertPos(w, f);
     const int before = pos > 0 ? p[pos - 1].held : m_windows[w].from;
     const int after = pos < int(p.size()) ? p[pos].arrival : m_windows[w].to + m_gap;
-    return (arrival(f) - before) + (after - held(f));
+    const long long left = arrival(f) - before;
+    const long long right = after - held(f);
+    if (!m_byLoss)
+        return left + right;
+    // The later flights a window can no longer take once f is there arrive
+    // in the free time before f and leave in the free time after it: the
+    // product weighs that loss; the sum breaks its ties.
+    return left * right * 4096 + left + right;
 }
 
 int Search::tightestFree(int f) const
 {
     int best = -1;
-    int bestSlack = 0;
+    long long bestSlack = 0;
     for (int w : m_eligible[f]) {
         if (conflicts(w, f, 1, nullptr) > 0)
             continue;
-        const int s = slack(w, f);
+        const long long s = slack(w, f);
         if (best < 0 || s < bestSlack) {
             best = w;
             bestSlack = s;
@@ -252,13 +259,13 @@ bool Search::chain(int f, int depth, int &budget)
     // One look at every window: the tightest free one, or else those where
     // a single flight is in the way and might move on.
     int best = -1;
-    int bestSlack = 0;
+    long long bestSlack = 0;
     const std::size_t mark = m_movable.size();
     for (int w : m_eligible[f]) {
         int other = -1;
         const int count = conflicts(w, f, 2, &other);
         if (count == 0) {
-            const int s = slack(w, f);
+            const long long s = slack(w, f);
             if (best < 0 || s < bestSlack) {
                 best = w;
                 bestSlack = s;
@@ -409,12 +416,12 @@ void Search::relax()
             }
             for (int f = 0; f < n; ++f) {
                 int tightest = -1;
-                int tightestSlack = 0;
+                long long tightestSlack = 0;
                 for (int g : wantedBy[f]) {
                     for (int w : m_groups[g].windows) {
                         if (conflicts(w, f, 1, nullptr) > 0)
                             continue;
-                        const int s = slack(w, f);
+                        const long long s = slack(w, f);
                         if (tightest < 0 || s < tightestSlack) {
                             tightest = w;
                             tightestSlack = s;
@@ -454,6 +461,17 @@ void Search::run(int knownBound)
     greedyFill();
     improveByChains(kChainPasses);
     keepIfBetter();
+    if (m_bestCount < m_bound) {
+        // A second first plan that weighs what each fit costs later flights;
+        // the better of the two rules guides the rest of the search.
+        const int bySum = m_bestCount;
+        clear();
+        m_byLoss = true;
+        greedyFill();
+        improveByChains(kChainPasses);
+        keepIfBetter();
+        m_byLoss = m_bestCount > bySum;
+    }
     if (m_bestCount < m_bound) {
         relax();
         clear();

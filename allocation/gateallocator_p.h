@@ -77,8 +77,9 @@ private:
     int insertPos(int w, int f) const;
     // The flights of w in the way of f, counted up to limit; *first gets one.
     int conflicts(int w, int f, int limit, int *first) const;
-    // Free minutes left before and after f, were it placed in w.
-    int slack(int w, int f) const;
+    // How badly f would fit in w: the free minutes left before and after it
+    // (their sum, or with m_byLoss their product first).
+    long long slack(int w, int f) const;
     int tightestFree(int f) const;
     void place(int w, int f);
     void remove(int f);
@@ -107,6 +108,7 @@ private:
     std::vector<char> m_onPath;
     std::vector<int> m_seen; // per window: the chain attempt that last moved a flight out
     int m_attempt = 0;
+    bool m_byLoss = false;
     std::vector<std::pair<int, int>> m_movable; // chains' stack: window, flight in the way
     int m_placedCount = 0;
     std::vector<int> m_best;

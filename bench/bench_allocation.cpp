@@ -103,6 +103,39 @@ AllocationInput randomDay(quint32 seed, int gates, double load, double demand)
     return input;
 }
 
+// What a planner gets by taking the flights in arrival order, each to the
+// first gate in the schedule's order where it fits: the method to beat.
+int firstFitByArrival(const AllocationInput &input)
+{
+    QList<AllocationFlight> flights = input.flights;
+    std::stable_sort(flights.begin(), flights.end(), [](const auto &x, const auto &y) {
+        return *x.arrivalMinute < *y.arrivalMinute;
+    });
+    QHash<int, QList<AllocationBar>> byGate;
+    for (const AllocationBar &b : input.bars)
+        byGate[b.gateId].append(b);
+    const int gap = input.gapMinutes;
+    int placed = 0;
+    for (const AllocationFlight &f : flights) {
+        const int a = *f.arrivalMinute;
+        const int d = *f.departureMinute;
+        for (const AllocationRow &row : input.rows) {
+            if (row.heading)
+                continue;
+            QList<AllocationBar> &bars = byGate[row.gateId];
+            const bool free = std::none_of(bars.begin(), bars.end(), [&](const AllocationBar &b) {
+                return b.start < d + gap && a < b.end + gap;
+            });
+            if (free) {
+                bars.append({row.gateId, a, d});
+                ++placed;
+                break;
+            }
+        }
+    }
+    return placed;
+}
+
 AllocationPlan timed(const AllocationInput &input, int runs, QList<double> &ms, QList<double> &cpu)
 {
     AllocationPlan plan;
@@ -126,11 +159,11 @@ void workload(const QString &name, const AllocationInput &input, int runs)
         QList<double> cpu;
         const AllocationPlan plan = timed(withGap, runs, ms, cpu);
         std::printf("%-5s gap %2d: %zu flights, placed %lld, upper bound %d (%.1f %%), "
-                    "free-gate-minute bound %d; allocation %s ms, cpu %s ms\n",
+                    "free-gate-minute bound %d, arrival order %d; allocation %s ms, cpu %s ms\n",
                     qPrintable(name), gap, size_t(input.flights.size()),
                     qlonglong(plan.placements.size()), plan.upperBound,
                     100.0 * double(plan.placements.size()) / std::max(plan.upperBound, 1),
-                    plan.minuteBound, qPrintable(bench::summary(ms, 2)),
+                    plan.minuteBound, firstFitByArrival(withGap), qPrintable(bench::summary(ms, 2)),
                     qPrintable(bench::summary(cpu, 2)));
     }
 }
@@ -139,13 +172,14 @@ void randomDays()
 {
     std::printf("\nSeeded random days (5 seeds each, gap 0 and 10): placed / upper bound\n");
     std::printf("gates  load  demand |  placed   bound  min day | free-gate-minute bound | "
-                "slowest cpu ms\n");
+                "arrival order | slowest cpu ms\n");
     for (const int gates : {10, 40, 200}) {
         for (const double load : {0.0, 0.3, 0.6, 0.85}) {
             for (const double demand : {0.6, 1.0, 1.5}) {
                 long placed = 0;
                 long bound = 0;
                 long minute = 0;
+                long arrivalOrder = 0;
                 double worst = 1.0;
                 double slowest = 0;
                 for (quint32 seed = 1; seed <= 5; ++seed) {
@@ -160,15 +194,17 @@ void randomDays()
                         placed += plan.placements.size();
                         bound += plan.upperBound;
                         minute += plan.minuteBound;
+                        arrivalOrder += firstFitByArrival(input);
                         if (plan.upperBound > 0)
                             worst = std::min(worst, double(plan.placements.size()) /
                                                         double(plan.upperBound));
                     }
                 }
                 std::printf("%5d  %4.2f  %6.1f | %7ld %7ld  %6.1f %% | %7ld (%5.1f %%)       | "
-                            "%7.1f\n",
+                            "%7ld       | %7.1f\n",
                             gates, load, demand, placed, bound, 100 * worst, minute,
-                            100.0 * double(placed) / double(std::max(minute, 1L)), slowest);
+                            100.0 * double(placed) / double(std::max(minute, 1L)), arrivalOrder,
+                            slowest);
             }
         }
     }
