@@ -30,7 +30,9 @@ bool prepareDatabase(const QString &database, const QString &loadCommand)
 {
     const QString quoted = QLatin1Char('\'') + database + QLatin1Char('\'');
     return sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
-                  QStringLiteral(" '.read " VELDOR_SCHEMA_SQL "'")) &&
+                  QStringLiteral(" '.read " VELDOR_PLAN_SQL "/schema.sql' '.read " VELDOR_PLAN_SQL
+                                 "/file-extras.sql' '.read " VELDOR_PLAN_SQL
+                                 "/file-guards.sql'")) &&
            // One transaction: the import takes a second, not minutes.
            sqlite(QStringLiteral("{ echo 'PRAGMA synchronous = OFF; BEGIN;'; ") + loadCommand +
                   QStringLiteral("; echo 'COMMIT;'; } | sqlite3 -bail ") + quoted) &&

@@ -2,11 +2,28 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 QAtomicInt connectionCounter;
-}
+
+// libpq settings a URI may carry besides host, port, user and database.
+// Their values are restricted to plain words, since the driver passes them on
+// unquoted.
+const QStringList kServerOptions = {
+    QStringLiteral("sslmode"),
+    QStringLiteral("connect_timeout"),
+    QStringLiteral("sslrootcert"),
+    QStringLiteral("sslcert"),
+    QStringLiteral("sslkey"),
+    QStringLiteral("application_name"),
+    QStringLiteral("target_session_attrs"),
+};
+} // namespace
 
 Database::Database()
     : m_connectionName(
@@ -19,10 +36,96 @@ Database::~Database()
     close();
 }
 
-bool Database::open(const QString &path, int busyTimeoutMs)
+bool Database::isServerUri(const QString &target)
+{
+    return target.startsWith(QLatin1String("postgresql://")) ||
+           target.startsWith(QLatin1String("postgres://"));
+}
+
+bool Database::fail(const QString &message, const QString &number)
+{
+    m_lastError = QSqlError(QString(), message, QSqlError::ConnectionError, number);
+    return false;
+}
+
+bool Database::open(const QString &target, int busyTimeoutMs)
 {
     close();
-    if (!QFileInfo(path).isFile()) {
+    m_target = target;
+    if (isServerUri(target)) {
+        m_engine = Engine::PostgreSQL;
+        return openServer(target, busyTimeoutMs);
+    }
+    m_engine = Engine::SQLite;
+    return openFile(target, busyTimeoutMs);
+}
+
+bool Database::openServer(const QString &uri, int busyTimeoutMs)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    const QString name = url.path().mid(1);
+    if (!url.isValid() || url.host().isEmpty() || name.isEmpty() || name.contains(u'/'))
+        return fail(QStringLiteral("%1 is not a server address of the form "
+                                   "postgresql://[user@]host[:port]/database.")
+                        .arg(url.toDisplayString(QUrl::RemovePassword)),
+                    QStringLiteral("-1"));
+    if (!url.password().isEmpty())
+        return fail(QStringLiteral("A password is not taken in the server address; keep it in "
+                                   "the password file (~/.pgpass) instead."),
+                    QStringLiteral("-1"));
+    QStringList options = {QStringLiteral("connect_timeout=5")};
+    static const QRegularExpression plainWord(QStringLiteral("^[A-Za-z0-9_./:-]+$"));
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (!kServerOptions.contains(key) || !plainWord.match(value).hasMatch())
+            return fail(QStringLiteral("The server address setting %1 is not supported.").arg(key),
+                        QStringLiteral("-1"));
+        options.append(key + u'=' + value);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    if (!db.isValid()) {
+        m_lastError = db.lastError();
+        if (lastErrorText().isEmpty())
+            m_lastError =
+                QSqlError(QString(), QStringLiteral("The PostgreSQL driver is not installed."),
+                          QSqlError::ConnectionError, QStringLiteral("-1"));
+        QSqlDatabase::removeDatabase(m_connectionName);
+        return false;
+    }
+    db.setHostName(url.host());
+    if (url.port() > 0)
+        db.setPort(url.port());
+    db.setUserName(url.userName(QUrl::FullyDecoded));
+    db.setDatabaseName(QUrl::fromPercentEncoding(name.toUtf8()));
+    db.setConnectOptions(options.join(u';'));
+    if (!db.open()) {
+        m_lastError = db.lastError();
+        return false;
+    }
+    // A write that waits for another program's lock gives up as a file does.
+    QSqlQuery setup(db);
+    if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs)) ||
+        !setup.exec(QStringLiteral("SET client_min_messages = warning"))) {
+        m_lastError = setup.lastError();
+        return false;
+    }
+    m_lastError = QSqlError();
+    return true;
+}
+
+bool Database::openNewFile(const QString &path)
+{
+    close();
+    m_target = path;
+    m_engine = Engine::SQLite;
+    if (QFileInfo::exists(path))
+        return fail(QStringLiteral("%1 exists already.").arg(path), QStringLiteral("-1"));
+    return openFile(path, 2000, true);
+}
+
+bool Database::openFile(const QString &path, int busyTimeoutMs, bool create)
+{
+    if (!create && !QFileInfo(path).isFile()) {
         m_lastError = QSqlError(QString(), QStringLiteral("%1 is not a database file.").arg(path),
                                 QSqlError::ConnectionError, QStringLiteral("14"));
         return false;
@@ -118,20 +221,59 @@ bool Database::exec(const QString &sql, const QVariantList &values)
     return exec(query, sql, values);
 }
 
+bool Database::execDirect(const QStringList &statements)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("The database is not open."), QStringLiteral("21"));
+    QSqlQuery query(connection());
+    for (const QString &sql : statements) {
+        if (!query.exec(sql)) {
+            m_lastError = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 Database::insert(QSqlQuery &query, const QVariantList &values)
+{
+    if (!run(query, values))
+        return -1;
+    if (!query.next()) {
+        m_lastError = query.lastError();
+        return -1;
+    }
+    const qint64 key = query.value(0).toLongLong();
+    query.finish();
+    return key;
+}
+
+// Writers take the plan's tables for themselves from the start, so the checks
+// a change makes still hold when it commits: on a file the write lock, on a
+// server a lock that lets readers on but no other writer in.
 bool Database::beginTransaction()
 {
-    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_engine == Engine::SQLite)
+        return execDirect({QStringLiteral("BEGIN IMMEDIATE")});
+    if (!execDirect({QStringLiteral("BEGIN")}))
+        return false;
+    if (!execDirect(
+            {QStringLiteral("LOCK TABLE System, Flights, TimeBars IN SHARE ROW EXCLUSIVE MODE")})) {
+        rollback();
+        return false;
+    }
+    return true;
 }
 
 bool Database::commit()
 {
-    return exec(QStringLiteral("COMMIT"));
+    return execDirect({QStringLiteral("COMMIT")});
 }
 
 void Database::rollback()
 {
     const QSqlError kept = m_lastError;
-    exec(QStringLiteral("ROLLBACK"));
+    execDirect({QStringLiteral("ROLLBACK")});
     m_lastError = kept;
 }
 

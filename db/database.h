@@ -7,7 +7,10 @@
 
 class QSqlQuery;
 
-// The program's one connection to its database file.
+// The program's one connection to its plan: a database file, or a plan on a
+// PostgreSQL server given as a connection URI
+// (postgresql://[user@]host[:port]/dbname). Passwords come from libpq's own
+// password or service file, never from the URI.
 //
 // Threading: used from the user-interface thread only, one statement at a
 // time; Qt SQL connections must not cross threads.
@@ -23,17 +26,36 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens the file for reading and writing; never creates it. A write that
-    // meets another program's lock waits up to busyTimeoutMs, then fails.
-    bool open(const QString &path, int busyTimeoutMs = 2000);
+    enum class Engine { SQLite, PostgreSQL };
+
+    // True when target names a server plan rather than a file.
+    static bool isServerUri(const QString &target);
+
+    // Opens the file (never creating it) or the server plan for reading and
+    // writing. A write that meets another program's lock waits up to
+    // busyTimeoutMs, then fails.
+    bool open(const QString &target, int busyTimeoutMs = 2000);
+    // Creates a new, empty database file and opens it; refuses an existing
+    // file.
+    bool openNewFile(const QString &path);
     bool isOpen() const;
     void close();
+    Engine engine() const { return m_engine; }
+    // The file path or the URI last given to open().
+    const QString &target() const { return m_target; }
+
+    // Runs an INSERT that names its key column in a RETURNING clause and
+    // gives the new row's key, or -1 on failure.
+    qint64 insert(QSqlQuery &query, const QVariantList &values);
 
     // Prepares and runs one statement with the given values bound in order.
     // On success the query is positioned before its first row.
     bool exec(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
     // The same, for statements whose rows are not read.
     bool exec(const QString &sql, const QVariantList &values = {});
+    // Runs fixed statements that take no values (transaction control, schema
+    // changes) as they stand, in order; stops at the first failure.
+    bool execDirect(const QStringList &statements);
     // Prepares a statement once, for running it many times with run().
     bool prepare(QSqlQuery &query, const QString &sql);
     // Runs a prepared statement with the given values bound in order.
@@ -52,7 +74,13 @@ public:
     void setError(const QSqlError &error) { m_lastError = error; }
 
 private:
+    bool openFile(const QString &path, int busyTimeoutMs, bool create = false);
+    bool openServer(const QString &uri, int busyTimeoutMs);
+    bool fail(const QString &message, const QString &number);
+
     QString m_connectionName;
+    QString m_target;
+    Engine m_engine = Engine::SQLite;
     QSqlError m_lastError;
 };
 

@@ -1,6 +1,8 @@
 #include "db/databasestartup.h"
 
+#include "db/changelog.h"
 #include "db/database.h"
+#include "db/planschema.h"
 #include "platform/clock.h"
 #include "texts/daynumbers.h"
 #include "texts/numberforms.h"
@@ -26,10 +28,12 @@ constexpr int kLastCalendarDay = 2958465;
 
 } // namespace
 
-DatabaseStartup::DatabaseStartup(Database &db, const Clock &clock, QString appFolder)
+DatabaseStartup::DatabaseStartup(Database &db, const Clock &clock, QString appFolder,
+                                 QString serverUri)
     : m_db(db)
     , m_clock(clock)
     , m_appFolder(std::move(appFolder))
+    , m_serverUri(std::move(serverUri))
 {
 }
 
@@ -47,6 +51,8 @@ void DatabaseStartup::reportError(int number, const QString &description)
 bool DatabaseStartup::Connect2Database()
 {
     m_errors.clear();
+    if (!m_serverUri.isEmpty())
+        return connectToServer();
     m_databasePath = m_appFolder + QStringLiteral("/Data/VELDORData.mdb");
 
     if (!QFileInfo::exists(m_databasePath)) {
@@ -62,6 +68,12 @@ bool DatabaseStartup::Connect2Database()
     const bool opened = m_db.open(m_databasePath);
     if (!opened)
         reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+    // An older file gets the change log and the plan's own guards first, so
+    // that even its first start is logged.
+    if (opened && !planschema::upgrade(m_db)) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
 
     // Reading the System row fails on its own when the connection did not
     // open, and says so in a message of its own.
@@ -84,6 +96,38 @@ bool DatabaseStartup::Connect2Database()
     } else {
         m_firstListDay = storedDay;
     }
+    return checkFirstListDay() && opened;
+}
+
+// A server plan: the same steps, with the server's own messages. Nothing is
+// written unless the plan opens, is of this version and has its first start
+// still to make.
+bool DatabaseStartup::connectToServer()
+{
+    m_databasePath = m_serverUri;
+    if (!m_db.open(m_serverUri) || !planschema::upgrade(m_db)) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
+    QSqlQuery system;
+    if (!m_db.exec(system, kReadSystem)) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
+    if (!system.next()) {
+        reportError(-1, QStringLiteral("The System table holds no row."));
+        return false;
+    }
+    const bool firstRun = system.value(1).toInt() != 0;
+    m_firstListDay = system.value(0).toInt();
+    system.finish();
+    if (firstRun && !shiftSampleDates(daynumbers::fromDate(m_clock.today())))
+        return false;
+    return checkFirstListDay();
+}
+
+bool DatabaseStartup::checkFirstListDay()
+{
     // The lists' 14 days must be days of the calendar: a damaged first day
     // would run their day numbers out of range.
     if (m_firstListDay < kFirstCalendarDay || m_firstListDay > kLastCalendarDay - 13) {
@@ -92,7 +136,7 @@ bool DatabaseStartup::Connect2Database()
                             .arg(m_firstListDay));
         return false;
     }
-    return opened;
+    return true;
 }
 
 // Moves every flight and bar by the days between the file's base day and
@@ -127,9 +171,18 @@ bool DatabaseStartup::shiftSampleDates(int today)
     }
     const qint64 difference = qint64(today) - baseDay;
     system.finish();
+    // A file's guards would see each bar meet the next day's bars on the way;
+    // a server checks the statement's result as a whole.
+    const bool guarded = m_db.engine() == Database::Engine::SQLite;
+    Change shift{Change::Kind::FirstStartShift};
+    shift.day = today;
+    ChangeLog log(m_db);
     const bool done = m_db.exec(kMarkStarted, {today}) &&
+                      (!guarded || planschema::dropFileGuards(m_db)) &&
                       m_db.exec(kShiftFlights, {difference, difference}) &&
-                      m_db.exec(kShiftBars, {difference, difference}) && transaction.commit();
+                      m_db.exec(kShiftBars, {difference, difference}) &&
+                      (!guarded || planschema::createFileGuards(m_db)) && log.record(shift) &&
+                      transaction.commit();
     if (!done) {
         reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
         return false;

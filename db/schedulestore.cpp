@@ -7,8 +7,15 @@
 namespace {
 
 // Statements in one place, so what the program sends can be read at a glance.
+// A file compares gate texts without regard to case by their columns' own
+// rule; a server is told the same rule: letters folded, then byte order, with
+// missing texts first.
 const QString kGates = QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
                                       "ORDER BY GateTerminal, GateDescription, GateID");
+const QString kGatesOnServer =
+    QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
+                   "ORDER BY lower(GateTerminal) COLLATE \"C\" NULLS FIRST, "
+                   "lower(GateDescription) COLLATE \"C\" NULLS FIRST, GateID");
 
 const QString kBarsOfDay = QStringLiteral(
     "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
@@ -24,16 +31,18 @@ const QString kUnscheduled =
     QStringLiteral("SELECT FlightID, FlightDescription, FlightGateInTime, FlightGateOutTime, "
                    "FlightGateInDate, FlightGateOutDate FROM Flights "
                    "WHERE FlightGateInDate = ? AND FlightTimebarID = 0 "
-                   "ORDER BY FlightGateInTime, FlightID");
+                   "ORDER BY FlightGateInTime NULLS FIRST, FlightID");
 
 const QString kInsertFlight =
     QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
-                   "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?)");
+                   "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?) "
+                   "RETURNING FlightID");
 
 // Only an unscheduled flight is deleted: a list shown before another program
 // placed the flight must not leave that program's bar without its flight.
 const QString kDeleteFlight =
-    QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
+    QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0 "
+                   "RETURNING FlightGateInDate, FlightGateInTime, FlightGateOutTime");
 
 const QString kFlightExists = QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
 
@@ -43,12 +52,16 @@ const QString kOverlapping =
 
 const QString kInsertBar =
     QStringLiteral("INSERT INTO TimeBars (TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
-                   "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?)");
+                   "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?) "
+                   "RETURNING TimeBarID");
+
+const QString kFlightBar = QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = ?");
 
 const QString kLinkFlight = QStringLiteral(
     "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
 
-const QString kBarDay = QStringLiteral("SELECT TimeBarStartDate FROM TimeBars WHERE TimeBarID = ?");
+const QString kBar = QStringLiteral("SELECT TimeBarStartDate, GateID, TimebarStartTime, "
+                                    "TimebarEndTime, FlightID FROM TimeBars WHERE TimeBarID = ?");
 
 const QString kMoveBar =
     QStringLiteral("UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
@@ -110,7 +123,7 @@ bool ScheduleStore::gates(QList<GateRow> &out)
 {
     out.clear();
     QSqlQuery q;
-    if (!m_db.exec(q, kGates))
+    if (!m_db.exec(q, m_db.engine() == Database::Engine::SQLite ? kGates : kGatesOnServer))
         return false;
     while (q.next()) {
         GateRow gate;
@@ -175,17 +188,38 @@ bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
 
 bool ScheduleStore::insertFlight(const NewFlight &f)
 {
-    return m_db.exec(kInsertFlight,
-                     {f.day, f.day, f.gateInTime, f.gateOutTime, f.description, f.notes});
+    Transaction transaction(m_db);
+    QSqlQuery insert;
+    if (!transaction.isActive() || !m_db.prepare(insert, kInsertFlight))
+        return false;
+    const qint64 id =
+        m_db.insert(insert, {f.day, f.day, f.gateInTime, f.gateOutTime, f.description, f.notes});
+    if (id < 0)
+        return false;
+    Change added{Change::Kind::FlightAdded};
+    added.flightId = int(id);
+    added.day = f.day;
+    added.newStartTime = f.gateInTime;
+    added.newEndTime = f.gateOutTime;
+    return m_log.record(added) && transaction.commit();
 }
 
 bool ScheduleStore::deleteFlight(int flightId)
 {
+    Transaction transaction(m_db);
     QSqlQuery remove;
-    if (!m_db.exec(remove, kDeleteFlight, {flightId}))
+    if (!transaction.isActive() || !m_db.exec(remove, kDeleteFlight, {flightId}))
         return false;
-    if (remove.numRowsAffected() > 0)
-        return true;
+    if (remove.next()) {
+        Change deleted{Change::Kind::FlightDeleted};
+        deleted.flightId = flightId;
+        deleted.day = optionalIntOf(remove.value(0));
+        deleted.oldStartTime = optionalIntOf(remove.value(1));
+        deleted.oldEndTime = optionalIntOf(remove.value(2));
+        remove.finish();
+        return m_log.record(deleted) && transaction.commit();
+    }
+    remove.finish();
     // Nothing deleted: either the flight is gone already, which is what was
     // asked for, or it has been placed on a gate meanwhile.
     QSqlQuery exists;
@@ -220,20 +254,50 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, i
         return WriteResult::Failed;
     if (overlaps)
         return WriteResult::Conflict;
-    QSqlQuery insert;
-    if (!m_db.exec(
-            insert, kInsertBar,
-            {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId}))
+    // Placed by another program meanwhile: said before the plan's own guard
+    // would refuse the second bar.
+    QSqlQuery flightBar;
+    if (!m_db.exec(flightBar, kFlightBar, {bar.flightId}))
         return WriteResult::Failed;
-    const int id = insert.lastInsertId().toInt();
-    QSqlQuery link;
-    if (!m_db.exec(link, kLinkFlight, {id, bar.flightId}))
-        return WriteResult::Failed;
-    if (link.numRowsAffected() != 1)
+    const bool taken = flightBar.next() && intOf(flightBar.value(0)) != 0;
+    flightBar.finish();
+    if (taken)
         return WriteResult::FlightTaken;
+    QSqlQuery insert;
+    QSqlQuery link;
+    if (!m_db.prepare(insert, kInsertBar) || !m_db.prepare(link, kLinkFlight))
+        return WriteResult::Failed;
+    int id = 0;
+    const WriteResult stored = storeBar(bar, insert, link, id);
+    if (stored != WriteResult::Done)
+        return stored;
     if (!transaction.commit())
         return WriteResult::Failed;
     newTimeBarId = id;
+    return WriteResult::Done;
+}
+
+ScheduleStore::WriteResult ScheduleStore::storeBar(const BarPlacement &bar, QSqlQuery &insert,
+                                                   QSqlQuery &link, int &newTimeBarId)
+{
+    const qint64 id = m_db.insert(
+        insert, {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId});
+    if (id < 0)
+        return WriteResult::Failed;
+    if (!m_db.run(link, {id, bar.flightId}))
+        return WriteResult::Failed;
+    if (link.numRowsAffected() != 1)
+        return WriteResult::FlightTaken;
+    Change placed{Change::Kind::Placed};
+    placed.flightId = bar.flightId;
+    placed.timeBarId = int(id);
+    placed.day = bar.startDay;
+    placed.newGateId = bar.gateId;
+    placed.newStartTime = bar.startTime;
+    placed.newEndTime = bar.endTime;
+    if (!m_log.record(placed))
+        return WriteResult::Failed;
+    newTimeBarId = int(id);
     return WriteResult::Done;
 }
 
@@ -243,19 +307,28 @@ ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int
     Transaction transaction(m_db);
     if (!transaction.isActive())
         return WriteResult::Failed;
-    QSqlQuery dayQuery;
-    if (!m_db.exec(dayQuery, kBarDay, {timeBarId}))
+    QSqlQuery stored;
+    if (!m_db.exec(stored, kBar, {timeBarId}))
         return WriteResult::Failed;
-    if (!dayQuery.next())
+    if (!stored.next())
         return WriteResult::Missing;
-    const int day = intOf(dayQuery.value(0));
-    dayQuery.finish();
+    Change moved{Change::Kind::Moved};
+    moved.timeBarId = timeBarId;
+    moved.day = intOf(stored.value(0));
+    moved.oldGateId = optionalIntOf(stored.value(1));
+    moved.oldStartTime = optionalIntOf(stored.value(2));
+    moved.oldEndTime = optionalIntOf(stored.value(3));
+    moved.flightId = optionalIntOf(stored.value(4));
+    moved.newGateId = gateId;
+    moved.newStartTime = startTime;
+    moved.newEndTime = endTime;
+    stored.finish();
     bool overlaps = false;
-    if (!overlapsStored(day, gateId, startTime, endTime, timeBarId, overlaps))
+    if (!overlapsStored(*moved.day, gateId, startTime, endTime, timeBarId, overlaps))
         return WriteResult::Failed;
     if (overlaps)
         return WriteResult::Conflict;
-    if (!m_db.exec(kMoveBar, {startTime, endTime, gateId, timeBarId}))
+    if (!m_db.exec(kMoveBar, {startTime, endTime, gateId, timeBarId}) || !m_log.record(moved))
         return WriteResult::Failed;
     if (!transaction.commit())
         return WriteResult::Failed;
@@ -267,9 +340,25 @@ ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId)
     Transaction transaction(m_db);
     if (!transaction.isActive())
         return WriteResult::Failed;
+    QSqlQuery stored;
+    if (!m_db.exec(stored, kBar, {timeBarId}))
+        return WriteResult::Failed;
+    std::optional<Change> erased;
+    if (stored.next()) {
+        erased = Change{Change::Kind::Erased};
+        erased->timeBarId = timeBarId;
+        erased->day = optionalIntOf(stored.value(0));
+        erased->oldGateId = optionalIntOf(stored.value(1));
+        erased->oldStartTime = optionalIntOf(stored.value(2));
+        erased->oldEndTime = optionalIntOf(stored.value(3));
+        erased->flightId = optionalIntOf(stored.value(4));
+    }
+    stored.finish();
     if (!m_db.exec(kDeleteBar, {timeBarId}))
         return WriteResult::Failed;
     if (!m_db.exec(kUnlinkFlights, {timeBarId}))
+        return WriteResult::Failed;
+    if (erased && !m_log.record(*erased))
         return WriteResult::Failed;
     if (!transaction.commit())
         return WriteResult::Failed;
@@ -318,14 +407,15 @@ PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
         overlapping.finish();
         if (overlaps)
             return refuse(PlanWrite::Result::Conflict, bar.flightId);
-        if (!m_db.run(insert, {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId,
-                               bar.gateId}))
-            return refuse(PlanWrite::Result::Failed, bar.flightId);
-        const int id = insert.lastInsertId().toInt();
-        if (!m_db.run(link, {id, bar.flightId}))
-            return refuse(PlanWrite::Result::Failed, bar.flightId);
-        if (link.numRowsAffected() != 1)
+        int id = 0;
+        switch (storeBar(bar, insert, link, id)) {
+        case WriteResult::Done:
+            break;
+        case WriteResult::FlightTaken:
             return refuse(PlanWrite::Result::FlightChanged, bar.flightId);
+        default:
+            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        }
         out.timeBarIds.append(id);
     }
     if (!transaction.commit())

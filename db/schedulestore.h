@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/changelog.h"
 #include "db/database.h"
 
 #include <QList>
@@ -94,8 +95,8 @@ struct PlanWrite
 
 // Every statement the schedule, the list and the editing send to the
 // database. Each call reports failure by its result; the reason is then in
-// lastErrorText(). Writes that change more than one row run in
-// one transaction: they take effect whole or not at all.
+// lastErrorText(). Every write runs in one transaction together with its
+// change-log entry: it takes effect whole or not at all.
 class ScheduleStore
 {
 public:
@@ -109,6 +110,7 @@ public:
 
     explicit ScheduleStore(Database &db)
         : m_db(db)
+        , m_log(db)
     {
     }
 
@@ -144,9 +146,14 @@ public:
     bool checkSchema();
 
 private:
+    // Inserts the bar, links its flight and logs it, inside the caller's
+    // transaction, with the caller's prepared insert and link statements.
+    WriteResult storeBar(const BarPlacement &bar, QSqlQuery &insert, QSqlQuery &link,
+                         int &newTimeBarId);
     // True when another bar of the gate on that day overlaps [start, end).
     bool overlapsStored(int day, int gateId, int startTime, int endTime, int exceptTimeBarId,
                         bool &overlaps);
 
     Database &m_db;
+    ChangeLog m_log;
 };

@@ -3,6 +3,7 @@
 #include "allocation/gateallocator.h"
 #include "db/allocationday.h"
 #include "db/database.h"
+#include "db/planschema.h"
 #include "db/schedulestore.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
@@ -101,13 +102,14 @@ QString padded(const QString &text, int width)
 QString AllocateCommand::usage()
 {
     return QStringLiteral(
-        "usage: veldor-admin allocate FILE --day YYYY-MM-DD [--gap MINUTES] [--apply]\n"
+        "usage: veldor-admin allocate TARGET --day YYYY-MM-DD [--gap MINUTES] [--apply]\n"
         "\n"
         "Proposes a gate for each flight of the day that has none, keeping clear of\n"
         "the bars already stored, and prints the plan, the flights left over with\n"
         "the reason, and how many flights any plan could place at most.\n"
         "\n"
-        "  FILE            the schedule's database file (Data/VELDORData.mdb)\n"
+        "  TARGET          the plan: its database file (Data/VELDORData.mdb) or\n"
+        "                  postgresql://[user@]host[:port]/dbname\n"
         "  --day DATE      the day to plan\n"
         "  --gap MINUTES   least time between two bars of a gate (default 0)\n"
         "  --apply         store the proposed bars, all in one transaction\n"
@@ -130,7 +132,7 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
         err << QStringLiteral("veldor-admin allocate: ") << message << QLatin1Char('\n');
         return code;
     };
-    if (!QFileInfo(options.file).isFile())
+    if (!Database::isServerUri(options.file) && !QFileInfo(options.file).isFile())
         return fail(QStringLiteral("no such file: %1").arg(options.file), BadFile);
 
     // The file as it is: no first-start date shift, which is the program's.
@@ -142,6 +144,9 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
     if (!store.checkSchema())
         return fail(QStringLiteral("%1 is not a gate schedule database (%2)")
                         .arg(options.file, store.lastErrorText()),
+                    BadFile);
+    if (!planschema::upgrade(db))
+        return fail(QStringLiteral("cannot open %1: %2").arg(options.file, db.lastErrorText()),
                     BadFile);
 
     AllocationDay day;

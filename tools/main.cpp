@@ -1,9 +1,29 @@
-// veldor-admin: work on the schedule's database file from the command line.
+// veldor-admin: set up, copy, check and plan a schedule's plan from the
+// command line.
 
 #include "allocatecommand.h"
+#include "plancommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+namespace {
+
+QString usage()
+{
+    return QStringLiteral(
+        "usage: veldor-admin COMMAND ...\n"
+        "\n"
+        "  init TARGET                  set up an empty plan\n"
+        "  copy FROM TO                 copy a whole plan (file to server, server to file)\n"
+        "  check TARGET                 list overlapping bars and broken links\n"
+        "  log TARGET [--day DATE]      print the change log\n"
+        "  allocate TARGET --day DATE   propose gates for a day's flights without one\n"
+        "\n"
+        "veldor-admin COMMAND --help tells more about each.\n");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -12,17 +32,18 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        err << AllocateCommand::usage();
+        err << usage();
         return AllocateCommand::BadUsage;
     }
     const QString command = args.first();
     if (command == QLatin1String("--help") || command == QLatin1String("help")) {
-        out << AllocateCommand::usage();
+        out << usage();
         return AllocateCommand::Done;
     }
     if (command == QLatin1String("allocate"))
         return AllocateCommand::run(args.mid(1), out, err);
-    err << QStringLiteral("veldor-admin: unknown command '%1'\n\n").arg(command)
-        << AllocateCommand::usage();
+    if (PlanCommands::handles(command))
+        return PlanCommands::run(command, args.mid(1), out, err);
+    err << QStringLiteral("veldor-admin: unknown command '%1'\n\n").arg(command) << usage();
     return AllocateCommand::BadUsage;
 }

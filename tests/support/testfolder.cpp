@@ -24,9 +24,11 @@ QString TestFolder::sampleDatabase()
     return QStringLiteral(VELDOR_SAMPLE_DB);
 }
 
-QString TestFolder::schemaSql()
+QStringList TestFolder::schemaScripts()
 {
-    return QStringLiteral(VELDOR_SCHEMA_SQL);
+    const QString folder = QStringLiteral(VELDOR_PLAN_SQL);
+    return {folder + QStringLiteral("/schema.sql"), folder + QStringLiteral("/file-extras.sql"),
+            folder + QStringLiteral("/file-guards.sql")};
 }
 
 bool TestFolder::installSample()
@@ -40,8 +42,10 @@ bool TestFolder::installEmptySchema()
 {
     QFile::remove(databasePath());
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"),
-                 {QStringLiteral("-bail"), databasePath(), QStringLiteral(".read ") + schemaSql()});
+    QStringList arguments = {QStringLiteral("-bail"), databasePath()};
+    for (const QString &script : schemaScripts())
+        arguments.append(QStringLiteral(".read ") + script);
+    sqlite.start(QStringLiteral("sqlite3"), arguments);
     sqlite.waitForFinished(30000);
     return sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
 }

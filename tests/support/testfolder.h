@@ -24,7 +24,8 @@ public:
     QVariant scalar(const QString &sql) const;
 
     static QString sampleDatabase();
-    static QString schemaSql();
+    // The scripts that make an empty plan file of this version, in order.
+    static QStringList schemaScripts();
 
 private:
     QTemporaryDir m_dir;

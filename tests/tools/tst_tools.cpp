@@ -75,7 +75,7 @@ void TestTools::badInput_data()
     const QString allocate = QStringLiteral("allocate");
     const QString day = QStringLiteral("--day");
     const QString date = QStringLiteral("2025-06-15");
-    QTest::newRow("no arguments") << QStringList() << 2 << "usage: veldor-admin allocate";
+    QTest::newRow("no arguments") << QStringList() << 2 << "usage: veldor-admin COMMAND";
     QTest::newRow("unknown command")
         << QStringList{QStringLiteral("frobnicate")} << 2 << "unknown command 'frobnicate'";
     QTest::newRow("unknown option")

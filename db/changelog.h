@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Database;
+
+// One stored change to the plan, as the change log keeps it.
+struct Change
+{
+    enum class Kind { Placed, Moved, Erased, FlightAdded, FlightDeleted, FirstStartShift };
+
+    Kind kind = Kind::Placed;
+    std::optional<int> flightId;
+    std::optional<int> timeBarId;
+    std::optional<int> day;
+    std::optional<int> oldGateId;
+    std::optional<int> oldStartTime;
+    std::optional<int> oldEndTime;
+    std::optional<int> newGateId;
+    std::optional<int> newStartTime;
+    std::optional<int> newEndTime;
+};
+
+// A change as read back from the log.
+struct LoggedChange
+{
+    qint64 changeId = 0;
+    QString changedAt; // UTC, ISO 8601
+    QString changedBy; // login name@host
+    QString kind;
+    Change change;
+};
+
+// The plan's record of who changed what. Every write of the program adds its
+// entry inside its own transaction, so the log holds a change exactly when
+// the plan does.
+class ChangeLog
+{
+public:
+    explicit ChangeLog(Database &db)
+        : m_db(db)
+    {
+    }
+
+    // Adds one entry; the caller's transaction must be open.
+    bool record(const Change &change);
+    // The entries, oldest first; only those of one day when day is set.
+    bool read(std::optional<int> day, QList<LoggedChange> &out);
+
+    static QString kindText(Change::Kind kind);
+    // The login name and host this program runs under.
+    static QString who();
+
+private:
+    Database &m_db;
+};

@@ -1,0 +1,170 @@
+#include "db/planschema.h"
+
+#include "db/database.h"
+#include "texts/daynumbers.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString readScript(const QString &name)
+{
+    QFile file(QStringLiteral(":/db/sql/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The statements of a script, each whole: a statement ends with a semicolon
+// at the end of a line, except inside a trigger's BEGIN … END or a
+// function's $$ … $$ body. Comment lines are left out.
+QStringList statementsOf(const QString &script)
+{
+    QStringList out;
+    QString current;
+    bool inTrigger = false;
+    bool inBody = false;
+    for (const QString &line : script.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (current.isEmpty() && (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--"))))
+            continue;
+        current += line + u'\n';
+        if (trimmed == QLatin1String("BEGIN"))
+            inTrigger = true;
+        if (trimmed.count(QLatin1String("$$")) % 2 == 1)
+            inBody = !inBody;
+        const bool ends =
+            trimmed.endsWith(u';') && !inBody && (!inTrigger || trimmed == QLatin1String("END;"));
+        if (ends) {
+            out.append(current.trimmed().chopped(1));
+            current.clear();
+            inTrigger = false;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out.append(current.trimmed());
+    return out;
+}
+
+bool runScripts(Database &db, const QStringList &names)
+{
+    QStringList statements;
+    for (const QString &name : names)
+        statements += statementsOf(readScript(name));
+    return db.execDirect(statements);
+}
+
+bool refuse(Database &db, const QString &message)
+{
+    db.setError(QSqlError(QString(), message, QSqlError::StatementError, QStringLiteral("-1")));
+    return false;
+}
+
+bool readNumber(Database &db, const QString &sql, int &out)
+{
+    QSqlQuery q;
+    if (!db.exec(q, sql))
+        return false;
+    out = q.next() ? q.value(0).toInt() : 0;
+    return true;
+}
+
+} // namespace
+
+namespace planschema {
+
+bool version(Database &db, int &out)
+{
+    if (db.engine() == Database::Engine::SQLite) {
+        if (!readNumber(db, QStringLiteral("PRAGMA user_version"), out))
+            return false;
+        out = qMax(out, 1);
+        return true;
+    }
+    int tables = 0;
+    if (!readNumber(db,
+                    QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = "
+                                   "current_schema() AND tablename = 'planversion'"),
+                    tables))
+        return false;
+    if (tables == 0) {
+        out = 0;
+        return true;
+    }
+    return readNumber(db, QStringLiteral("SELECT MAX(Version) FROM PlanVersion"), out);
+}
+
+bool upgrade(Database &db)
+{
+    int current = 0;
+    if (!version(db, current))
+        return false;
+    if (current > kVersion)
+        return refuse(db, QStringLiteral("The plan was made by a newer version of the program "
+                                         "(layout %1; this program reads layout %2).")
+                              .arg(current)
+                              .arg(kVersion));
+    if (current == 0)
+        return refuse(db, QStringLiteral("The database holds no plan. Set one up with "
+                                         "veldor-admin init or veldor-admin copy."));
+    if (current == kVersion)
+        return true;
+    // Only files predate the change log: add it and the guards together.
+    Transaction transaction(db);
+    return transaction.isActive() &&
+           runScripts(db, {QStringLiteral("file-extras.sql"), QStringLiteral("file-guards.sql")}) &&
+           transaction.commit();
+}
+
+bool create(Database &db)
+{
+    if (db.engine() == Database::Engine::SQLite)
+        return runScripts(db, {QStringLiteral("schema.sql"), QStringLiteral("file-extras.sql"),
+                               QStringLiteral("file-guards.sql")});
+    int current = 0;
+    if (!version(db, current))
+        return false;
+    if (current != 0)
+        return refuse(db, QStringLiteral("The database holds a plan already."));
+    // The plan starts as one that has had its first start today.
+    const int today = daynumbers::fromDate(QDate::currentDate());
+    return db.execDirect({QStringLiteral("BEGIN")}) &&
+           runScripts(db, {QStringLiteral("server.sql")}) &&
+           db.exec(QStringLiteral("INSERT INTO System (FirstRun, FirstRunDateInteger) "
+                                  "VALUES (0, ?)"),
+                   {today}) &&
+           db.commit();
+}
+
+bool dropFileGuards(Database &db)
+{
+    static const QRegularExpression name(QStringLiteral("CREATE TRIGGER IF NOT EXISTS (\\w+)"));
+    QStringList statements;
+    auto it = name.globalMatch(readScript(QStringLiteral("file-guards.sql")));
+    while (it.hasNext())
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + it.next().captured(1));
+    return db.execDirect(statements);
+}
+
+bool createFileGuards(Database &db)
+{
+    return runScripts(db, {QStringLiteral("file-guards.sql")});
+}
+
+bool isEmpty(Database &db, bool &empty)
+{
+    int rows = 0;
+    if (!readNumber(db,
+                    QStringLiteral("SELECT (SELECT COUNT(*) FROM Gates) + (SELECT COUNT(*) FROM "
+                                   "Flights) + (SELECT COUNT(*) FROM TimeBars)"),
+                    rows))
+        return false;
+    empty = rows == 0;
+    return true;
+}
+
+} // namespace planschema

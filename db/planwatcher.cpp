@@ -1,0 +1,105 @@
+#include "db/planwatcher.h"
+
+#include "db/database.h"
+
+#include <QSqlQuery>
+
+namespace {
+const QString kChannel = QStringLiteral("veldor_plan");
+constexpr int kDefaultPollMs = 250;
+} // namespace
+
+PlanWatcher::PlanWatcher(Database &db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+{
+    m_timer.setInterval(kDefaultPollMs);
+    connect(&m_timer, &QTimer::timeout, this, &PlanWatcher::poll);
+}
+
+PlanWatcher::~PlanWatcher()
+{
+    if (m_subscribed && m_db.isOpen())
+        m_db.connection().driver()->unsubscribeFromNotification(kChannel);
+}
+
+void PlanWatcher::setPollInterval(int milliseconds)
+{
+    m_timer.setInterval(milliseconds);
+}
+
+bool PlanWatcher::start()
+{
+    if (m_db.engine() == Database::Engine::SQLite) {
+        m_timer.start();
+        return true;
+    }
+    QSqlDriver *driver = m_db.connection().driver();
+    connect(driver, &QSqlDriver::notification, this, &PlanWatcher::notified, Qt::UniqueConnection);
+    m_subscribed = driver->subscribeToNotification(kChannel);
+    if (!m_subscribed)
+        m_db.setError(driver->lastError());
+    return m_subscribed;
+}
+
+void PlanWatcher::watchDay(int day)
+{
+    m_day = day;
+    if (m_db.engine() != Database::Engine::SQLite)
+        return;
+    // The counter first: a commit between the two reads shows in the counter
+    // and is looked at again by the next poll.
+    if (!dataVersion(m_seenCommits) || !dayVersion(m_seenVersion))
+        m_seenCommits = m_seenVersion = -1;
+}
+
+void PlanWatcher::poll()
+{
+    qint64 commits = 0;
+    if (!dataVersion(commits))
+        return;
+    qint64 version = 0;
+    if (commits == m_seenCommits) {
+        // Only this program's own commits since the last look: they change
+        // the day's version without being news. Taken as seen unless another
+        // commit arrived while the version was read.
+        qint64 after = 0;
+        if (dayVersion(version) && dataVersion(after) && after == m_seenCommits)
+            m_seenVersion = version;
+        return;
+    }
+    m_seenCommits = commits;
+    if (!dayVersion(version) || version == m_seenVersion)
+        return;
+    m_seenVersion = version;
+    Q_EMIT dayChanged();
+}
+
+void PlanWatcher::notified(const QString &name, QSqlDriver::NotificationSource source,
+                           const QVariant &payload)
+{
+    if (name != kChannel || source == QSqlDriver::SelfSource)
+        return;
+    bool ok = false;
+    const int day = payload.toString().toInt(&ok);
+    if (ok && day == m_day)
+        Q_EMIT dayChanged();
+}
+
+bool PlanWatcher::dataVersion(qint64 &out)
+{
+    QSqlQuery q(m_db.connection());
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return false;
+    out = q.value(0).toLongLong();
+    return true;
+}
+
+bool PlanWatcher::dayVersion(qint64 &out)
+{
+    QSqlQuery q;
+    if (!m_db.exec(q, QStringLiteral("SELECT Version FROM PlanDays WHERE Day = ?"), {m_day}))
+        return false;
+    out = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}

@@ -1,0 +1,433 @@
+#include "plancommands.h"
+
+#include "db/changelog.h"
+#include "db/database.h"
+#include "db/planschema.h"
+#include "texts/clocktext.h"
+#include "texts/daynumbers.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <optional>
+
+namespace {
+
+// The tables a copy carries, parents first, each with every column it has.
+struct TableCopy
+{
+    QString table;
+    QStringList columns;
+    QString key; // the serial key column, empty for none
+};
+
+const QList<TableCopy> kTables = {
+    {QStringLiteral("System"),
+     {QStringLiteral("FirstRun"), QStringLiteral("FirstRunDateInteger")},
+     QString()},
+    {QStringLiteral("Gates"),
+     {QStringLiteral("GateID"), QStringLiteral("GateTerminal"), QStringLiteral("GateDescription")},
+     QStringLiteral("GateID")},
+    {QStringLiteral("Flights"),
+     {QStringLiteral("FlightID"), QStringLiteral("FlightDescription"),
+      QStringLiteral("FlightNotes"), QStringLiteral("FlightGateInDate"),
+      QStringLiteral("FlightGateInTime"), QStringLiteral("FlightGateOutDate"),
+      QStringLiteral("FlightGateOutTime"), QStringLiteral("FlightTimebarID")},
+     QStringLiteral("FlightID")},
+    {QStringLiteral("TimeBars"),
+     {QStringLiteral("TimeBarID"), QStringLiteral("FlightID"), QStringLiteral("GateID"),
+      QStringLiteral("TimeBarStartDate"), QStringLiteral("TimebarStartTime"),
+      QStringLiteral("TimebarEndDate"), QStringLiteral("TimebarEndTime")},
+     QStringLiteral("TimeBarID")},
+    {QStringLiteral("ChangeLog"),
+     {QStringLiteral("ChangeID"), QStringLiteral("ChangedAt"), QStringLiteral("ChangedBy"),
+      QStringLiteral("Kind"), QStringLiteral("FlightID"), QStringLiteral("TimeBarID"),
+      QStringLiteral("Day"), QStringLiteral("OldGateID"), QStringLiteral("OldStartTime"),
+      QStringLiteral("OldEndTime"), QStringLiteral("NewGateID"), QStringLiteral("NewStartTime"),
+      QStringLiteral("NewEndTime")},
+     QStringLiteral("ChangeID")},
+};
+
+// The statements of `check`, each giving one finding per row.
+struct Probe
+{
+    QString sql;
+    QString finding; // %1, %2 … are the row's values
+};
+
+const QList<Probe> kProbes = {
+    {QStringLiteral("SELECT a.TimeBarID, b.TimeBarID, a.GateID, a.TimeBarStartDate FROM TimeBars a "
+                    "JOIN TimeBars b ON b.GateID = a.GateID AND b.TimeBarStartDate = "
+                    "a.TimeBarStartDate AND b.TimeBarID > a.TimeBarID AND b.TimebarStartTime < "
+                    "a.TimebarEndTime AND b.TimebarEndTime > a.TimebarStartTime "
+                    "ORDER BY a.TimeBarID, b.TimeBarID"),
+     QStringLiteral("bars %1 and %2 of gate %3 overlap on %4")},
+    {QStringLiteral("SELECT FlightID, COUNT(*) FROM TimeBars WHERE FlightID <> 0 "
+                    "GROUP BY FlightID HAVING COUNT(*) > 1 ORDER BY FlightID"),
+     QStringLiteral("flight %1 holds %2 bars")},
+    {QStringLiteral("SELECT t.TimeBarID, t.FlightID FROM TimeBars t "
+                    "LEFT JOIN Flights f ON f.FlightID = t.FlightID WHERE f.FlightID IS NULL "
+                    "ORDER BY t.TimeBarID"),
+     QStringLiteral("bar %1 belongs to flight %2, which does not exist")},
+    {QStringLiteral("SELECT t.TimeBarID, t.FlightID, f.FlightTimebarID FROM TimeBars t "
+                    "JOIN Flights f ON f.FlightID = t.FlightID "
+                    "WHERE f.FlightTimebarID IS NULL OR f.FlightTimebarID <> t.TimeBarID "
+                    "ORDER BY t.TimeBarID"),
+     QStringLiteral("bar %1 belongs to flight %2, which links to bar %3 instead")},
+    {QStringLiteral("SELECT f.FlightID, f.FlightTimebarID FROM Flights f "
+                    "LEFT JOIN TimeBars t ON t.TimeBarID = f.FlightTimebarID "
+                    "WHERE f.FlightTimebarID <> 0 AND t.TimeBarID IS NULL ORDER BY f.FlightID"),
+     QStringLiteral("flight %1 links to bar %2, which does not exist")},
+};
+
+QString dateText(const QVariant &day)
+{
+    if (day.isNull())
+        return QStringLiteral("no day");
+    return daynumbers::toDate(day.toInt()).toString(Qt::ISODate);
+}
+
+class Command
+{
+public:
+    Command(QString name, QTextStream &out, QTextStream &err)
+        : m_name(std::move(name))
+        , m_out(out)
+        , m_err(err)
+    {
+    }
+
+    PlanCommands::Exit fail(const QString &message, PlanCommands::Exit code)
+    {
+        m_err << QStringLiteral("veldor-admin %1: ").arg(m_name) << message << u'\n';
+        return code;
+    }
+
+    PlanCommands::Exit badUsage(const QString &message)
+    {
+        m_err << QStringLiteral("veldor-admin %1: ").arg(m_name) << message
+              << QStringLiteral("\n\n") << PlanCommands::usage(m_name);
+        return PlanCommands::BadUsage;
+    }
+
+    // Opens an existing plan; a file must exist, since opening never creates.
+    bool openExisting(Database &db, const QString &target)
+    {
+        if (!Database::isServerUri(target) && !QFileInfo(target).isFile()) {
+            fail(QStringLiteral("no such file: %1").arg(target), PlanCommands::BadTarget);
+            return false;
+        }
+        if (!db.open(target)) {
+            fail(QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+                 PlanCommands::BadTarget);
+            return false;
+        }
+        return true;
+    }
+
+    PlanCommands::Exit init(const QStringList &args);
+    PlanCommands::Exit copy(const QStringList &args);
+    PlanCommands::Exit check(const QStringList &args);
+    PlanCommands::Exit log(const QStringList &args);
+
+private:
+    bool copyTables(Database &from, Database &to, bool withLog);
+
+    QString m_name;
+    QTextStream &m_out;
+    QTextStream &m_err;
+};
+
+PlanCommands::Exit Command::init(const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return badUsage(QStringLiteral("give one target"));
+    const QString &target = args.first();
+    Database db;
+    const bool opened = Database::isServerUri(target) ? db.open(target) : db.openNewFile(target);
+    if (!opened)
+        return fail(QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+                    PlanCommands::BadTarget);
+    if (!planschema::create(db)) {
+        const QString reason = db.lastErrorText();
+        db.close();
+        if (!Database::isServerUri(target))
+            QFile::remove(target);
+        return fail(QStringLiteral("cannot set up a plan on %1: %2").arg(target, reason),
+                    PlanCommands::Refused);
+    }
+    m_out << QStringLiteral("Set up an empty plan on %1.\n").arg(target);
+    return PlanCommands::Done;
+}
+
+bool Command::copyTables(Database &from, Database &to, bool withLog)
+{
+    if (!to.exec(QStringLiteral("DELETE FROM System")))
+        return false;
+    for (const TableCopy &table : kTables) {
+        if (table.table == QLatin1String("ChangeLog") && !withLog)
+            continue;
+        const QString columns = table.columns.join(QStringLiteral(", "));
+        QStringList marks;
+        for (qsizetype i = 0; i < table.columns.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        QSqlQuery read;
+        QSqlQuery write;
+        if (!from.exec(read, QStringLiteral("SELECT %1 FROM %2").arg(columns, table.table))) {
+            to.setError(from.lastError());
+            return false;
+        }
+        if (!to.prepare(write, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table.table, columns, marks.join(QStringLiteral(", ")))))
+            return false;
+        QVariantList values(table.columns.size());
+        while (read.next()) {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                values[i] = read.value(int(i));
+            if (!to.run(write, values))
+                return false;
+        }
+        // A server's key counters go on after the copied keys.
+        if (!table.key.isEmpty() && to.engine() == Database::Engine::PostgreSQL &&
+            !to.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                                    "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+                         .arg(table.table.toLower(), table.key.toLower())))
+            return false;
+    }
+    return true;
+}
+
+PlanCommands::Exit Command::copy(const QStringList &args)
+{
+    if (args.size() != 2 || args.at(0).startsWith(QLatin1String("--")) ||
+        args.at(1).startsWith(QLatin1String("--")))
+        return badUsage(QStringLiteral("give the plan to copy and where to copy it"));
+    const QString &source = args.at(0);
+    const QString &target = args.at(1);
+    Database from;
+    if (!openExisting(from, source))
+        return PlanCommands::BadTarget;
+    int sourceLayout = 0;
+    if (!planschema::version(from, sourceLayout))
+        return fail(QStringLiteral("cannot read %1: %2").arg(source, from.lastErrorText()),
+                    PlanCommands::BadTarget);
+    if (sourceLayout == 0)
+        return fail(QStringLiteral("%1 holds no plan").arg(source), PlanCommands::BadTarget);
+
+    Database to;
+    const bool newFile = !Database::isServerUri(target) && !QFileInfo::exists(target);
+    if (newFile) {
+        if (!to.openNewFile(target) || !planschema::create(to)) {
+            const QString reason = to.lastErrorText();
+            to.close();
+            QFile::remove(target);
+            return fail(QStringLiteral("cannot create %1: %2").arg(target, reason),
+                        PlanCommands::BadTarget);
+        }
+    } else {
+        if (!openExisting(to, target))
+            return PlanCommands::BadTarget;
+        int layout = 0;
+        if (!planschema::version(to, layout) ||
+            (layout == 0 ? !planschema::create(to) : !planschema::upgrade(to)))
+            return fail(
+                QStringLiteral("cannot set up a plan on %1: %2").arg(target, to.lastErrorText()),
+                PlanCommands::BadTarget);
+        bool empty = false;
+        if (!planschema::isEmpty(to, empty))
+            return fail(QStringLiteral("cannot read %1: %2").arg(target, to.lastErrorText()),
+                        PlanCommands::BadTarget);
+        if (!empty)
+            return fail(QStringLiteral("%1 is not empty; nothing copied").arg(target),
+                        PlanCommands::Refused);
+    }
+
+    bool copied = false;
+    {
+        Transaction transaction(to);
+        copied = transaction.isActive() && copyTables(from, to, sourceLayout >= 2) &&
+                 transaction.commit();
+    }
+    if (!copied) {
+        const QString reason = to.lastErrorText();
+        to.close();
+        if (newFile)
+            QFile::remove(target);
+        return fail(QStringLiteral("nothing copied: %1 (veldor-admin check %2 lists the plan's "
+                                   "problems)")
+                        .arg(reason, source),
+                    PlanCommands::Refused);
+    }
+    m_out << QStringLiteral("Copied %1 to %2.\n").arg(source, target);
+    return PlanCommands::Done;
+}
+
+PlanCommands::Exit Command::check(const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return badUsage(QStringLiteral("give one plan to check"));
+    const QString &target = args.first();
+    Database db;
+    if (!openExisting(db, target))
+        return PlanCommands::BadTarget;
+    int findings = 0;
+    if (db.engine() == Database::Engine::SQLite) {
+        QSqlQuery integrity;
+        if (!db.exec(integrity, QStringLiteral("PRAGMA integrity_check")))
+            return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
+                        PlanCommands::BadTarget);
+        while (integrity.next()) {
+            const QString line = integrity.value(0).toString();
+            if (line == QLatin1String("ok"))
+                continue;
+            m_out << QStringLiteral("damaged file: ") << line << u'\n';
+            ++findings;
+        }
+    }
+    for (const Probe &probe : kProbes) {
+        QSqlQuery q;
+        if (!db.exec(q, probe.sql))
+            return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
+                        PlanCommands::BadTarget);
+        while (q.next()) {
+            QString finding = probe.finding;
+            const int columns = finding.count(u'%');
+            for (int i = 0; i < columns; ++i) {
+                const bool isDay = probe.finding.contains(QStringLiteral("on %4")) && i == 3;
+                finding = finding.arg(isDay ? dateText(q.value(i)) : q.value(i).toString());
+            }
+            m_out << finding << u'\n';
+            ++findings;
+        }
+    }
+    if (findings > 0) {
+        m_out << QStringLiteral("%1 problem(s) found.\n").arg(findings);
+        return PlanCommands::Refused;
+    }
+    m_out << QStringLiteral("No problems found.\n");
+    return PlanCommands::Done;
+}
+
+QString timesText(const std::optional<int> &gate, const std::optional<int> &start,
+                  const std::optional<int> &end)
+{
+    QString text;
+    if (gate)
+        text += QStringLiteral("gate %1 ").arg(*gate);
+    text += (start ? clocktext::shortText(*start) : QStringLiteral("--:--")) + u'-' +
+            (end ? clocktext::shortText(*end) : QStringLiteral("--:--"));
+    return text;
+}
+
+PlanCommands::Exit Command::log(const QStringList &args)
+{
+    QString target;
+    std::optional<int> day;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--day") || arg.startsWith(QLatin1String("--day="))) {
+            QString value = arg.mid(6);
+            if (arg == QLatin1String("--day")) {
+                if (i + 1 >= args.size())
+                    return badUsage(QStringLiteral("--day needs a date (YYYY-MM-DD)"));
+                value = args.at(++i);
+            }
+            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid())
+                return badUsage(
+                    QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value));
+            day = daynumbers::fromDate(date);
+        } else if (arg.startsWith(QLatin1String("--")) || !target.isEmpty()) {
+            return badUsage(QStringLiteral("unexpected argument '%1'").arg(arg));
+        } else {
+            target = arg;
+        }
+    }
+    if (target.isEmpty())
+        return badUsage(QStringLiteral("give the plan whose log to print"));
+    Database db;
+    if (!openExisting(db, target))
+        return PlanCommands::BadTarget;
+    int layout = 0;
+    if (!planschema::version(db, layout))
+        return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
+                    PlanCommands::BadTarget);
+    QList<LoggedChange> entries;
+    if (layout >= 2 && !ChangeLog(db).read(day, entries))
+        return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
+                    PlanCommands::BadTarget);
+    for (const LoggedChange &e : entries) {
+        const Change &c = e.change;
+        m_out << e.changedAt << u' ' << e.changedBy << u' ' << e.kind << u' '
+              << (c.day ? daynumbers::toDate(*c.day).toString(Qt::ISODate) : QStringLiteral("-"));
+        if (c.flightId)
+            m_out << QStringLiteral(" flight %1").arg(*c.flightId);
+        if (c.timeBarId)
+            m_out << QStringLiteral(" bar %1").arg(*c.timeBarId);
+        if (c.oldGateId || c.oldStartTime || c.oldEndTime)
+            m_out << QStringLiteral(" from ")
+                  << timesText(c.oldGateId, c.oldStartTime, c.oldEndTime);
+        if (c.newGateId || c.newStartTime || c.newEndTime)
+            m_out << QStringLiteral(" to ") << timesText(c.newGateId, c.newStartTime, c.newEndTime);
+        m_out << u'\n';
+    }
+    if (entries.isEmpty())
+        m_out << QStringLiteral("No changes logged.\n");
+    return PlanCommands::Done;
+}
+
+} // namespace
+
+bool PlanCommands::handles(const QString &command)
+{
+    return command == QLatin1String("init") || command == QLatin1String("copy") ||
+           command == QLatin1String("check") || command == QLatin1String("log");
+}
+
+QString PlanCommands::usage(const QString &command)
+{
+    const QString targets = QStringLiteral(
+        "A plan is a database file or a server database given as\n"
+        "postgresql://[user@]host[:port]/dbname; the password comes from ~/.pgpass,\n"
+        "PGPASSFILE or a service file, never from the command line.\n\n"
+        "Exit status: 0 done, 1 refused or problems found, 2 wrong arguments,\n"
+        "3 the plan cannot be opened, read or written.\n");
+    if (command == QLatin1String("init"))
+        return QStringLiteral("usage: veldor-admin init TARGET\n\n"
+                              "Sets up an empty plan on an empty server database or in a new "
+                              "file.\n\n") +
+               targets;
+    if (command == QLatin1String("copy"))
+        return QStringLiteral(
+                   "usage: veldor-admin copy FROM TO\n\n"
+                   "Copies a whole plan, keys kept, in one transaction. TO must be a new file,\n"
+                   "an empty server database or an empty plan; nothing is copied otherwise.\n\n") +
+               targets;
+    if (command == QLatin1String("check"))
+        return QStringLiteral("usage: veldor-admin check TARGET\n\n"
+                              "Lists overlapping bars of a gate, bars and flights that do not "
+                              "link to\neach other, and damage to a file.\n\n") +
+               targets;
+    return QStringLiteral("usage: veldor-admin log TARGET [--day YYYY-MM-DD]\n\n"
+                          "Prints the plan's change log, oldest first; with --day only the "
+                          "changes\nto that day.\n\n") +
+           targets;
+}
+
+PlanCommands::Exit PlanCommands::run(const QString &command, const QStringList &arguments,
+                                     QTextStream &out, QTextStream &err)
+{
+    if (arguments.contains(QLatin1String("--help"))) {
+        out << usage(command);
+        return Done;
+    }
+    Command c(command, out, err);
+    if (command == QLatin1String("init"))
+        return c.init(arguments);
+    if (command == QLatin1String("copy"))
+        return c.copy(arguments);
+    if (command == QLatin1String("check"))
+        return c.check(arguments);
+    return c.log(arguments);
+}
