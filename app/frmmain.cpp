@@ -4,6 +4,7 @@
 #include "app/helppages.h"
 #include "app/schedulecommands.h"
 #include "db/databasestartup.h"
+#include "db/planwatcher.h"
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
 #include "desktop/twips.h"
@@ -24,6 +25,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -32,6 +35,8 @@ constexpr int kDesignWidth = 12000;
 constexpr int kDesignHeight = 9090;
 constexpr int kScheduleLeft = 3810;
 constexpr int kListTop = 1545;
+// How soon a change made elsewhere is looked at again while the user is busy.
+constexpr int kRefreshRetryMs = 200;
 
 constexpr quint32 kDarkBlue = 0x00800000; // 0x00BBGGRR
 
@@ -253,7 +258,7 @@ void frmMain::Orvalis1_Ready()
     m_barSetup->defineFlightBar();
     o.setViewSettingC(20);
 
-    DatabaseStartup startup(m_db, m_clock, m_appFolder);
+    DatabaseStartup startup(m_db, m_clock, m_appFolder, m_serverUri);
     const bool connected = startup.Connect2Database();
     for (const QString &error : startup.errors())
         m_messages.show(this, error, DatabaseStartup::errorTitle());
@@ -267,7 +272,46 @@ void frmMain::Orvalis1_Ready()
     }
     m_firstListDay = startup.FirstListDay();
     m_daySelector->fill(m_firstListDay);
+    startWatching();
     showDay(m_firstListDay);
+}
+
+void frmMain::startWatching()
+{
+    m_watcher = std::make_unique<PlanWatcher>(m_db);
+    connect(m_watcher.get(), &PlanWatcher::dayChanged, this, [this] {
+        m_refreshPending = true;
+        refreshWhenIdle();
+    });
+    // Without the watcher the program still works; it just shows others'
+    // changes at the next day switch, as before.
+    m_watcher->start();
+}
+
+bool frmMain::userBusy() const
+{
+    return QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr ||
+           QGuiApplication::mouseButtons() != Qt::NoButton || m_orvalis->editInProgress() ||
+           m_editor->PickingFlight();
+}
+
+void frmMain::refreshWhenIdle()
+{
+    if (!m_refreshPending)
+        return;
+    if (userBusy()) {
+        QTimer::singleShot(kRefreshRetryMs, this, &frmMain::refreshWhenIdle);
+        return;
+    }
+    m_refreshPending = false;
+    const int across = m_orvalis->horizontalScrollBar()->value();
+    const int down = m_orvalis->verticalScrollBar()->value();
+    m_watcher->watchDay(m_shownDay);
+    m_flightList->refreshList(m_shownDay);
+    LoadSchedule();
+    m_orvalis->horizontalScrollBar()->setValue(across);
+    m_orvalis->verticalScrollBar()->setValue(down);
 }
 
 void frmMain::showDay(int day)
@@ -278,6 +322,9 @@ void frmMain::showDay(int day)
 
 void frmMain::reloadDay()
 {
+    m_refreshPending = false;
+    if (m_watcher)
+        m_watcher->watchDay(m_shownDay);
     LoadList();
     LoadSchedule();
 }

@@ -15,6 +15,7 @@ class FlightList;
 class HelpPages;
 class MessageBoxes;
 class Orvalis;
+class PlanWatcher;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -54,6 +55,13 @@ public:
     void showDay(int day);
     // Loads the shown day again from the database.
     void reloadDay();
+    // Opens this plan on a server instead of the file; set before the window
+    // is shown.
+    void setServerUri(const QString &uri) { m_serverUri = uri; }
+    // Tells when another program changed the shown day; null before start-up.
+    PlanWatcher *planWatcher() const { return m_watcher.get(); }
+    // True while a change made elsewhere waits for the user to finish.
+    bool refreshPending() const { return m_refreshPending; }
     void LoadList();
     void LoadSchedule();
 
@@ -81,6 +89,12 @@ private:
     void mnuPropertyPages_Click();
     void mnuAbout_Click();
 
+    void startWatching();
+    // Shows another program's change to the shown day once the user is not
+    // in the middle of something; keeps the view's place and the selection.
+    void refreshWhenIdle();
+    bool userBusy() const;
+
     Database &m_db;
     MessageBoxes &m_messages;
     const Clock &m_clock;
@@ -101,6 +115,9 @@ private:
     std::unique_ptr<ScheduleCommands> m_commands;
     std::unique_ptr<HelpPages> m_helpPages;
     std::unique_ptr<ScheduleEditor> m_editor;
+    std::unique_ptr<PlanWatcher> m_watcher;
+    QString m_serverUri;
+    bool m_refreshPending = false;
 
     int m_firstListDay = 0;
     int m_shownDay = 0;

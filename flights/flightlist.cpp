@@ -94,6 +94,28 @@ FlightList::~FlightList()
 
 bool FlightList::LoadList(int day)
 {
+    return fill(day, true);
+}
+
+bool FlightList::refreshList(int day)
+{
+    const std::optional<int> selected = selectedFlightId();
+    if (!fill(day, false))
+        return false;
+    if (!selected)
+        return true;
+    for (int i = 0; i < m_list.count(); ++i) {
+        if (flightIdAt(i) == selected) {
+            m_list.setCurrentRow(i);
+            return true;
+        }
+    }
+    updateDeleteEnabled(); // the selected flight is gone
+    return true;
+}
+
+bool FlightList::fill(int day, bool tellWhenEmpty)
+{
     // A reload selects nothing and leaves the command as it was.
     const QScopedValueRollback quiet(m_quietSelection, true);
     m_list.clear();
@@ -105,7 +127,7 @@ bool FlightList::LoadList(int day)
                             m_store.lastErrorText());
         return false;
     }
-    if (flights.isEmpty()) {
+    if (flights.isEmpty() && tellWhenEmpty) {
         m_messages.show(m_messageParent,
                         QStringLiteral("There were no unscheduled flights found for ") +
                             daynumbers::dayText(day));

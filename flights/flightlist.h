@@ -34,6 +34,10 @@ public:
     // arrival; no line is selected afterwards. Tells the user when the day
     // has no unscheduled flight. False when the database could not be read.
     bool LoadList(int day);
+    // Loads the day again after another program changed it: without the
+    // note on an empty day, and with the selected flight still selected when
+    // it is still listed.
+    bool refreshList(int day);
 
     // Columns 11 to 31 of a line: "Arr:09:05a Dep:10:30a".
     static QString ArrDepText(int arrival, int departure);
@@ -79,6 +83,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool fill(int day, bool tellWhenEmpty);
     void updateDeleteEnabled();
     bool handleKey(QKeyEvent *event);
     void handlePress(QMouseEvent *event);

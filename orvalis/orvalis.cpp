@@ -313,6 +313,11 @@ int Orvalis::AddItem(const QString &text)
     return row;
 }
 
+bool Orvalis::editInProgress() const
+{
+    return d->editor.isActive();
+}
+
 int Orvalis::itemCount() const
 {
     return d->model.rowCount();

@@ -106,6 +106,8 @@ public:
     // Appends a row labelled text; returns its number.
     int AddItem(const QString &text);
     int itemCount() const;
+    // True while the mouse moves, stretches or draws a bar.
+    bool editInProgress() const;
     QString itemText(int row) const;
     qint32 ItemData(int row) const;
     void setItemData(int row, qint32 value);

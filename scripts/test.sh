@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs all tests (widgets offscreen, each on a fresh copy of the database).
+# runs all tests (widgets offscreen, each on a fresh copy of the database),
+# with a throwaway PostgreSQL server started for the tests of server plans
+# and removed afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -12,4 +14,7 @@ cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+# pg_virtualenv makes a temporary cluster, exports its address in the PG*
+# variables (its password too, which libpq reads from the environment) and
+# drops the cluster when ctest ends.
+exec pg_virtualenv ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -1,6 +1,7 @@
 #include "app/dayselector.h"
 #include "app/frmmain.h"
 #include "app/helppages.h"
+#include "db/planwatcher.h"
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
 #include "pdffile.h"
@@ -8,12 +9,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -43,6 +46,8 @@ private slots:
     void helpPages();
     void helpKindOtherThanHelpSkipsTheCheck();
     void closeEndsTheProgram();
+    void otherProgramsChangesShowWithoutAClick();
+    void refreshWaitsForAnOpenDialog();
 };
 
 void TestApp::startUpShowsTheFirstDay()
@@ -390,6 +395,70 @@ void TestApp::closeEndsTheProgram()
     f.window->menuItem(QStringLiteral("mnuClose"))->trigger();
     QCOMPARE(f.endRequests, QList<int>{0});
     QCOMPARE(f.boxes.count(), 0);
+}
+
+namespace {
+// A flight another program adds to a day, arriving before any other.
+QString foreignFlight(int day)
+{
+    return QStringLiteral("INSERT INTO Flights (FlightDescription, FlightGateInDate, "
+                          "FlightGateInTime, FlightGateOutDate, FlightGateOutTime) "
+                          "VALUES ('ZZ 9', %1, 1, %1, 30);")
+        .arg(day);
+}
+} // namespace
+
+void TestApp::otherProgramsChangesShowWithoutAClick()
+{
+    MainWindowFixture f;
+    f.windowSize = {900, 420}; // small enough for the schedule to scroll
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    QVERIFY(w.planWatcher());
+    QListWidget &list = w.listFlights();
+    const int lines = list.count();
+    QVERIFY(lines > 2);
+    list.setCurrentRow(1);
+    const QString chosen = list.currentItem()->text();
+    QScrollBar &down = *w.Orvalis1().verticalScrollBar();
+    down.setValue(down.maximum() / 2);
+    const int place = down.value();
+    QVERIFY(place > 0);
+
+    // Another day's change is not shown.
+    QVERIFY(f.folder.runSql(foreignFlight(kToday + 1)));
+    w.planWatcher()->poll();
+    QCOMPARE(list.count(), lines);
+
+    QVERIFY(f.folder.runSql(foreignFlight(kToday)));
+    w.planWatcher()->poll();
+    QCOMPARE(list.count(), lines + 1);
+    QVERIFY(list.item(0)->text().startsWith(QLatin1String("ZZ 9")));
+    QCOMPARE(list.currentItem()->text(), chosen);
+    QCOMPARE(down.value(), place);
+    QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestApp::refreshWaitsForAnOpenDialog()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    const int lines = w.listFlights().count();
+    QDialog dialog(&w);
+    dialog.setModal(true);
+    int linesUnderDialog = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        QVERIFY(f.folder.runSql(foreignFlight(kToday)));
+        w.planWatcher()->poll();
+        linesUnderDialog = w.listFlights().count();
+        QVERIFY(w.refreshPending());
+        dialog.accept();
+    });
+    dialog.exec();
+    QCOMPARE(linesUnderDialog, lines);
+    QTRY_COMPARE(w.listFlights().count(), lines + 1);
+    QVERIFY(!w.refreshPending());
 }
 
 QTEST_MAIN(TestApp)

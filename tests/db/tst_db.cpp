@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "db/databasestartup.h"
+#include "db/planwatcher.h"
 #include "db/schedulestore.h"
 #include "foreignwritelock.h"
 #include "platform/clock.h"
@@ -8,6 +9,7 @@
 #include "texts/numberforms.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -45,6 +47,10 @@ private slots:
     void planRefusedWhole_data();
     void planRefusedWhole();
     void planRefusedWhenAnotherWriterPlacedAFlight();
+
+    void olderFileUpgradedKeepingItsBreaks();
+    void changeLogHoldsEachChange();
+    void watcherSeesOtherProgramsChangesToTheDay();
 };
 
 void TestDb::numberForms_data()
@@ -503,6 +509,121 @@ void TestDb::planRefusedWhenAnotherWriterPlacedAFlight()
         s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 3"))
             .toInt(),
         id);
+}
+
+// A file from before the change log: four tables, one pair of overlapping
+// bars already stored. It opens as it is and refuses only new breaks.
+void TestDb::olderFileUpgradedKeepingItsBreaks()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(QStringLiteral(
+        "DROP TABLE ChangeLog; DROP TABLE PlanDays; PRAGMA user_version = 0;"
+        "DROP TRIGGER TimeBarsNoOverlapAdded; DROP TRIGGER TimeBarsNoOverlapChanged;"
+        "DROP TRIGGER TimeBarsOnePerFlightAdded; DROP TRIGGER TimeBarsOnePerFlightChanged;"
+        "DROP TRIGGER PlanDaysBarAdded; DROP TRIGGER PlanDaysBarChanged;"
+        "DROP TRIGGER PlanDaysBarRemoved; DROP TRIGGER PlanDaysFlightAdded;"
+        "DROP TRIGGER PlanDaysFlightChanged; DROP TRIGGER PlanDaysFlightRemoved;"
+        "INSERT INTO System (FirstRun, FirstRunDateInteger) VALUES (0, 100);"
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1');"
+        "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES (0, 1, 100, 600, 100, 700), "
+        "(0, 1, 100, 650, 100, 750);")));
+    Database db;
+    FixedClock clock(QDate(2026, 12, 14));
+    DatabaseStartup startup(db, clock, folder.path());
+    QVERIFY2(startup.Connect2Database(), qPrintable(startup.errors().join(u'\n')));
+    db.close();
+    QCOMPARE(folder.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 2);
+    const QString bar = QStringLiteral(
+        "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES (0, 1, 100, %1, 100, %2);");
+    QVERIFY(!folder.runSql(bar.arg(720).arg(800))); // overlaps
+    QVERIFY(folder.runSql(bar.arg(750).arg(800)));  // touches
+    QVERIFY(
+        !folder.runSql(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = 700 "
+                                      "WHERE TimebarStartTime = 750 AND TimebarEndTime = 800;")));
+    QVERIFY(
+        folder.runSql(QStringLiteral("INSERT INTO Flights (FlightID) VALUES (5);"
+                                     "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
+                                     "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
+                                     "VALUES (5, 1, 101, 0, 101, 10);")));
+    QVERIFY(!folder.runSql(
+        bar.arg(900).arg(910).replace(QStringLiteral("(0, 1, 100"), QStringLiteral("(5, 1, 100"))));
+}
+
+void TestDb::changeLogHoldsEachChange()
+{
+    OpenStore s(QStringLiteral(
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES (1, 'T', 'G1'), "
+        "(2, 'T', 'G2');"
+        "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
+        "FlightGateOutDate, FlightGateOutTime) VALUES (7, 'AB123', 100, 480, 100, 525);"));
+    int bar = 0;
+    QCOMPARE(s.store.placeFlight({7, 1, 100, 480, 100, 525}, bar),
+             ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.moveBar(bar, 2, 490, 535), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.moveBar(bar, 2, 490, 535 + 2000), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.eraseBar(bar), ScheduleStore::WriteResult::Done);
+    QVERIFY(s.store.insertFlight({100, 600, 660, QStringLiteral("CD1"), {}}));
+    QVERIFY(s.store.deleteFlight(7));
+    QList<LoggedChange> entries;
+    QVERIFY(ChangeLog(s.db).read(100, entries));
+    QStringList kinds;
+    for (const LoggedChange &e : entries)
+        kinds << e.kind;
+    QCOMPARE(kinds,
+             (QStringList{QStringLiteral("placed"), QStringLiteral("moved"),
+                          QStringLiteral("moved"), QStringLiteral("erased"),
+                          QStringLiteral("flight added"), QStringLiteral("flight deleted")}));
+    const Change &moved = entries.at(1).change;
+    QCOMPARE(moved.flightId, std::optional<int>(7));
+    QCOMPARE(moved.timeBarId, std::optional<int>(bar));
+    QCOMPARE(moved.oldGateId, std::optional<int>(1));
+    QCOMPARE(moved.oldStartTime, std::optional<int>(480));
+    QCOMPARE(moved.newGateId, std::optional<int>(2));
+    QCOMPARE(moved.newEndTime, std::optional<int>(535));
+    QCOMPARE(entries.at(3).change.oldGateId, std::optional<int>(2));
+    QVERIFY(entries.first().changedBy.contains(u'@'));
+    QVERIFY(entries.first().changedAt.endsWith(u'Z'));
+}
+
+void TestDb::watcherSeesOtherProgramsChangesToTheDay()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    Database mine;
+    Database other;
+    QVERIFY(mine.open(folder.databasePath()));
+    QVERIFY(other.open(folder.databasePath()));
+    PlanWatcher watcher(mine);
+    watcher.setPollInterval(24 * 3600 * 1000); // the test asks by itself
+    QVERIFY(watcher.start());
+    watcher.watchDay(kSampleBaseDay);
+    QSignalSpy changed(&watcher, &PlanWatcher::dayChanged);
+    const NewFlight onTheDay{kSampleBaseDay, 600, 660, QStringLiteral("XX1"), {}};
+    const NewFlight nextDay{kSampleBaseDay + 1, 600, 660, QStringLiteral("XX2"), {}};
+
+    watcher.poll();
+    QVERIFY(ScheduleStore(mine).insertFlight(onTheDay)); // this program's own change
+    watcher.poll();
+    QVERIFY(ScheduleStore(other).insertFlight(nextDay)); // another day
+    watcher.poll();
+    QCOMPARE(changed.count(), 0);
+
+    QVERIFY(ScheduleStore(other).insertFlight(onTheDay));
+    watcher.poll();
+    QCOMPARE(changed.count(), 1);
+    watcher.poll();
+    QCOMPARE(changed.count(), 1);
+
+    // A plain write by another tool counts as well.
+    QVERIFY(folder.runSql(QStringLiteral("UPDATE Flights SET FlightNotes = 'x' WHERE "
+                                         "FlightGateInDate = %1;")
+                              .arg(kSampleBaseDay)));
+    watcher.poll();
+    QCOMPARE(changed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDb)

@@ -62,6 +62,7 @@ private slots:
     void badInput();
     void planPrintedAndStored();
     void sampleDayStored();
+    void checkListsEveryBreak();
 };
 
 void TestTools::badInput_data()
@@ -108,6 +109,26 @@ void TestTools::badInput_data()
                                   << 3 << "cannot open";
     QTest::newRow("foreign file") << QStringList{allocate, QStringLiteral("{foreign}"), day, date}
                                   << 3 << "is not a gate schedule database";
+    const QString copy = QStringLiteral("copy");
+    const QString check = QStringLiteral("check");
+    QTest::newRow("copy onto a plan") << QStringList{copy, db, db} << 1 << "is not empty";
+    QTest::newRow("copy without target") << QStringList{copy, db} << 2 << "give the plan to copy";
+    QTest::newRow("copy to a wrong address")
+        << QStringList{copy, db, QStringLiteral("postgresql://nohost")} << 3
+        << "is not a server address";
+    QTest::newRow("copy to an unreachable server")
+        << QStringList{copy, db, QStringLiteral("postgresql://postgres@127.0.0.1:1/plan")} << 3
+        << "Connection refused";
+    QTest::newRow("copy a damaged file")
+        << QStringList{copy, QStringLiteral("{damaged}"), QStringLiteral("{new}")} << 3
+        << "cannot open";
+    QTest::newRow("check a damaged file")
+        << QStringList{check, QStringLiteral("{damaged}")} << 3 << "cannot open";
+    QTest::newRow("init an existing file")
+        << QStringList{QStringLiteral("init"), db} << 3 << "exists already";
+    QTest::newRow("log with a bad day")
+        << QStringList{QStringLiteral("log"), db, day, QStringLiteral("soon")} << 2
+        << "bad date 'soon'";
 }
 
 void TestTools::badInput()
@@ -130,7 +151,8 @@ void TestTools::badInput()
     for (QString &arg : args) {
         arg.replace(QStringLiteral("{db}"), folder.databasePath())
             .replace(QStringLiteral("{damaged}"), damaged)
-            .replace(QStringLiteral("{foreign}"), foreign);
+            .replace(QStringLiteral("{foreign}"), foreign)
+            .replace(QStringLiteral("{new}"), folder.path() + QStringLiteral("/new.mdb"));
     }
 
     const Outcome outcome = admin(args);
@@ -208,6 +230,31 @@ void TestTools::sampleDayStored()
     QCOMPARE(count(folder, kOverlaps), overlaps);
     // The tool leaves the first start to the program.
     QCOMPARE(count(folder, QStringLiteral("SELECT FirstRun FROM System")), 1);
+}
+
+// A file from before the plan kept its own rule, with every kind of break.
+void TestTools::checkListsEveryBreak()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    QVERIFY(folder.runSql(QStringLiteral(
+        "DROP TRIGGER TimeBarsNoOverlapAdded; DROP TRIGGER TimeBarsOnePerFlightAdded;"
+        "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) SELECT 9001, FlightID, GateID, TimeBarStartDate, "
+        "TimebarStartTime + 1, TimebarEndDate, TimebarEndTime FROM TimeBars "
+        "ORDER BY TimeBarID LIMIT 1;"
+        "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES (9002, 999999, 1, 1, 0, 1, 10);"
+        "UPDATE Flights SET FlightTimebarID = 9999 WHERE FlightID = "
+        "(SELECT MAX(FlightID) FROM Flights WHERE FlightTimebarID = 0);")));
+    const Outcome outcome = admin({QStringLiteral("check"), folder.databasePath()});
+    QCOMPARE(outcome.exitCode, 1);
+    for (const char *finding : {"overlap", "holds 2 bars", "flight 999999, which does not exist",
+                                "flight 1, which links to bar 1 instead", "links to bar 9999"})
+        QVERIFY2(outcome.out.contains(QLatin1String(finding)), qPrintable(outcome.out));
+    const Outcome clean = admin({QStringLiteral("check"), TestFolder::sampleDatabase()});
+    QCOMPARE(clean.exitCode, 0);
+    QVERIFY2(clean.out.contains(QLatin1String("No problems found")), qPrintable(clean.out));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
