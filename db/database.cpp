@@ -52,6 +52,8 @@ bool Database::open(const QString &target, int busyTimeoutMs)
 {
     close();
     m_target = target;
+    m_busyTimeoutMs = busyTimeoutMs;
+    m_lost = false;
     if (isServerUri(target)) {
         m_engine = Engine::PostgreSQL;
         return openServer(target, busyTimeoutMs);
@@ -199,6 +201,26 @@ bool Database::prepare(QSqlQuery &query, const QString &sql)
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
         m_lastError = query.lastError();
+        checkConnection();
+        return false;
+    }
+    return true;
+}
+
+void Database::checkConnection()
+{
+    if (m_engine != Engine::PostgreSQL || m_lost)
+        return;
+    QSqlQuery ping(connection());
+    m_lost = !ping.exec(QStringLiteral("SELECT 1"));
+}
+
+bool Database::reconnect()
+{
+    const QSqlError kept = m_lastError;
+    if (!open(m_target, m_busyTimeoutMs)) {
+        m_lost = true;
+        m_lastError = kept;
         return false;
     }
     return true;
@@ -210,6 +232,7 @@ bool Database::run(QSqlQuery &query, const QVariantList &values)
         query.bindValue(i, values.at(i));
     if (!query.exec()) {
         m_lastError = query.lastError();
+        checkConnection();
         return false;
     }
     return true;
@@ -229,6 +252,7 @@ bool Database::execDirect(const QStringList &statements)
     for (const QString &sql : statements) {
         if (!query.exec(sql)) {
             m_lastError = query.lastError();
+            checkConnection();
             return false;
         }
     }

@@ -65,6 +65,12 @@ public:
     bool commit();
     void rollback();
 
+    // A server connection that broke during work: the statement that met it
+    // failed whole (the server rolls back an unfinished transaction).
+    bool connectionLost() const { return m_lost; }
+    // Opens the same plan again after a lost connection; true when back.
+    bool reconnect();
+
     QSqlDatabase connection() const;
     const QSqlError &lastError() const { return m_lastError; }
     // The engine's message in words a user can read.
@@ -77,10 +83,15 @@ private:
     bool openFile(const QString &path, int busyTimeoutMs, bool create = false);
     bool openServer(const QString &uri, int busyTimeoutMs);
     bool fail(const QString &message, const QString &number);
+    // After a failed statement on a server: notes whether the connection
+    // itself is gone.
+    void checkConnection();
 
     QString m_connectionName;
     QString m_target;
     Engine m_engine = Engine::SQLite;
+    int m_busyTimeoutMs = 2000;
+    bool m_lost = false;
     QSqlError m_lastError;
 };
 

@@ -7,6 +7,7 @@
 namespace {
 const QString kChannel = QStringLiteral("veldor_plan");
 constexpr int kDefaultPollMs = 250;
+constexpr int kTicksPerReconnect = 8;
 } // namespace
 
 PlanWatcher::PlanWatcher(Database &db, QObject *parent)
@@ -30,10 +31,14 @@ void PlanWatcher::setPollInterval(int milliseconds)
 
 bool PlanWatcher::start()
 {
-    if (m_db.engine() == Database::Engine::SQLite) {
-        m_timer.start();
+    m_timer.start();
+    if (m_db.engine() == Database::Engine::SQLite)
         return true;
-    }
+    return subscribe();
+}
+
+bool PlanWatcher::subscribe()
+{
     QSqlDriver *driver = m_db.connection().driver();
     connect(driver, &QSqlDriver::notification, this, &PlanWatcher::notified, Qt::UniqueConnection);
     m_subscribed = driver->subscribeToNotification(kChannel);
@@ -55,6 +60,18 @@ void PlanWatcher::watchDay(int day)
 
 void PlanWatcher::poll()
 {
+    if (m_db.engine() == Database::Engine::PostgreSQL) {
+        // A server announces its changes; the timer only brings a lost
+        // connection back, and then the day is shown as it now stands.
+        // Tried every few ticks, since a server that does not answer keeps
+        // each try waiting.
+        if (m_db.connectionLost() && ++m_ticksLost % kTicksPerReconnect == 1 && m_db.reconnect()) {
+            m_ticksLost = 0;
+            subscribe();
+            Q_EMIT dayChanged();
+        }
+        return;
+    }
     qint64 commits = 0;
     if (!dataVersion(commits))
         return;

@@ -10,7 +10,8 @@ class Database;
 // change that touches the day this program shows. A file is asked for its
 // commit counter on a timer, which is cheap and sees every other
 // connection's commit; only then is the day's version read. A server
-// announces each change with the day it touched.
+// announces each change with the day it touched. A lost server connection
+// is opened again on the same timer, and the day then counts as changed.
 class PlanWatcher : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
     void watchDay(int day);
     int watchedDay() const { return m_day; }
 
-    // Asks a file once, as the timer does; for tests that drive time.
+    // Asks a file once, as the timer does; for tests that drive time. On a
+    // server it brings a lost connection back.
     void poll();
 
 Q_SIGNALS:
@@ -36,6 +38,7 @@ Q_SIGNALS:
     void dayChanged();
 
 private:
+    bool subscribe();
     void notified(const QString &name, QSqlDriver::NotificationSource source,
                   const QVariant &payload);
     bool dataVersion(qint64 &out);
@@ -47,4 +50,5 @@ private:
     qint64 m_seenCommits = -1;
     qint64 m_seenVersion = -1;
     bool m_subscribed = false;
+    int m_ticksLost = 0;
 };

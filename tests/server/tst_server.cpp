@@ -83,6 +83,7 @@ private slots:
     void serverRefusesOverlapsWhoeverWrites();
     void watcherHearsOtherClientsOnly();
     void copyKeepsThePlanBothWays();
+    void lostConnectionComesBack();
 };
 
 void TestServer::init()
@@ -291,6 +292,41 @@ void TestServer::copyKeepsThePlanBothWays()
     QCOMPARE(admin({QStringLiteral("copy"), back, sample.plan.uri()}, &report), 1);
     QVERIFY2(report.contains(QLatin1String("not empty")), qPrintable(report));
     QCOMPARE(contents(server), before);
+}
+
+void TestServer::lostConnectionComesBack()
+{
+    SamplePlan sample;
+    QVERIFY(sample.ready);
+    Database db;
+    QVERIFY(db.open(sample.plan.uri()));
+    PlanWatcher watcher(db);
+    watcher.setPollInterval(24 * 3600 * 1000); // the test asks by itself
+    QVERIFY(watcher.start());
+    watcher.watchDay(kSampleBaseDay);
+    QSignalSpy changed(&watcher, &PlanWatcher::dayChanged);
+    ScheduleStore store(db);
+    const QString flights = QStringLiteral("SELECT COUNT(*) FROM Flights");
+    const int before = sample.plan.scalar(flights).toInt();
+
+    QVERIFY(sample.plan.run(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid()")));
+    QVERIFY(!store.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("LOST"), {}}));
+    QVERIFY(db.connectionLost());
+    QCOMPARE(sample.plan.scalar(flights).toInt(), before);
+
+    watcher.poll();
+    QVERIFY(!db.connectionLost());
+    QCOMPARE(changed.count(), 1); // the views are loaded again
+    QVERIFY2(store.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("BACK"), {}}),
+             qPrintable(store.lastErrorText()));
+    QCOMPARE(sample.plan.scalar(flights).toInt(), before + 1);
+    // Still listening on the new connection.
+    QVERIFY(sample.plan.run(QStringLiteral("UPDATE Flights SET FlightNotes = 'z' WHERE "
+                                           "FlightGateInDate = %1")
+                                .arg(kSampleBaseDay)));
+    QTRY_COMPARE(changed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestServer)
