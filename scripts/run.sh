@@ -30,4 +30,4 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -p "$XDG_RUNTIME_DIR"
     chmod 0700 "$XDG_RUNTIME_DIR"
 fi
-exec "$bin/VELDORDatabinding"
+exec "$bin/VELDORDatabinding" "$@"
