@@ -173,10 +173,15 @@ bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
     return true;
 }
 
-bool ScheduleStore::insertFlight(const NewFlight &f)
+bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId)
 {
-    return m_db.exec(kInsertFlight,
-                     {f.day, f.day, f.gateInTime, f.gateOutTime, f.description, f.notes});
+    QSqlQuery insert;
+    if (!m_db.exec(insert, kInsertFlight,
+                   {f.day, f.day, f.gateInTime, f.gateOutTime, f.description, f.notes}))
+        return false;
+    if (newFlightId)
+        *newFlightId = insert.lastInsertId().toInt();
+    return true;
 }
 
 bool ScheduleStore::deleteFlight(int flightId)
