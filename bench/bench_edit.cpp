@@ -193,11 +193,13 @@ int main(int argc, char *argv[])
     QAction *redo = window.menuItem(QStringLiteral("mnuRedo"));
     QList<double> undoMs;
     QList<double> redoMs;
+    QList<double> cpuMs; // the work itself, without waiting for the disk
     const int steps = moves % 2 == 0 ? moves : moves + 1; // ends redone
     for (int i = 0; i < steps; ++i) {
         const bool undoing = i % 2 == 0;
         const int paintsBefore = counter.paints;
         QElapsedTimer timer;
+        const double cpuBefore = bench::cpuMs();
         timer.start();
         (undoing ? undo : redo)->trigger();
         QApplication::processEvents(); // the repaint of what changed
@@ -206,6 +208,7 @@ int main(int argc, char *argv[])
             viewport->repaint();
         }
         (undoing ? undoMs : redoMs).append(timer.nsecsElapsed() / 1e6);
+        cpuMs.append(bench::cpuMs() - cpuBefore);
     }
     const int afterSteps = timeBarValue(database, QStringLiteral("TimebarStartTime"), id).toInt();
     if (afterSteps != expected || messages.count != 0 ||
@@ -218,10 +221,11 @@ int main(int argc, char *argv[])
     }
     std::sort(undoMs.begin(), undoMs.end());
     std::sort(redoMs.begin(), redoMs.end());
+    std::sort(cpuMs.begin(), cpuMs.end());
     std::printf("undo of the move (%lld times): median %.2f ms (min %.2f, max %.2f); "
-                "redo: median %.2f ms (min %.2f, max %.2f)%s\n",
+                "redo: median %.2f ms (min %.2f, max %.2f); cpu median %.2f ms%s\n",
                 static_cast<long long>(undoMs.size()), undoMs.at(undoMs.size() / 2), undoMs.first(),
                 undoMs.last(), redoMs.at(redoMs.size() / 2), redoMs.first(), redoMs.last(),
-                missedPaints ? " (some repaints forced)" : "");
+                cpuMs.at(cpuMs.size() / 2), missedPaints ? " (some repaints forced)" : "");
     return 0;
 }

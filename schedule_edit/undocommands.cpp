@@ -90,8 +90,9 @@ void UndoCommands::refused(const HistoryEntry &entry, const HistoryWrite &write,
         m_day.reloadDay();
         return;
     }
-    m_messages.show(m_parent, text + QStringLiteral(" It is taken off the list, and the day is "
-                                                    "shown again as it is stored now."));
+    m_messages.show(m_parent, text + QStringLiteral(" The step is taken off the %1 list, and the "
+                                                    "day is shown again as it is stored now.")
+                                         .arg(what));
     if (undo)
         m_history.dropNextUndo();
     else

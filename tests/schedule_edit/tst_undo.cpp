@@ -467,8 +467,9 @@ void TestUndo::refusedWhenChangedElsewhere()
     else
         s.undoKey();
     QCOMPARE(s.boxes.texts(),
-             QStringList{message + " It is taken off the list, and the day is shown again as it "
-                                   "is stored now."});
+             QStringList{message + QStringLiteral(" The step is taken off the %1 list, and the day "
+                                                  "is shown again as it is stored now.")
+                                       .arg(undoFirst ? "redo" : "undo")});
     QCOMPARE(s.stored(), stored); // nothing half done
     QVERIFY(s.showsStored());
     // The refused step is gone; the older one is next.
