@@ -219,6 +219,7 @@ private slots:
     void refusedWhenChangedElsewhere();
     void refusedWhileTheFileIsLocked();
     void disabledWhileADrawnBarWaits();
+    void undoInTheMiddleOfADrag();
 };
 
 void TestUndo::editMenuEndsWithUndoAndRedo()
@@ -535,6 +536,26 @@ void TestUndo::disabledWhileADrawnBarWaits()
     QVERIFY(s.item("mnuUndo")->isEnabled());
     QVERIFY(s.item("mnuRedo")->isEnabled());
     QCOMPARE(s.stored(), stored);
+}
+
+// Ctrl+Z while the mouse still drags another bar: the drag ends unwritten,
+// the undo is made, and the release afterwards changes nothing.
+void TestUndo::undoInTheMiddleOfADrag()
+{
+    Screen s;
+    QVERIFY(s.start());
+    const QString before = s.stored();
+    s.move(705, 60);
+    const QPoint from = s.barRect(1, 515).center();
+    const QPoint to = from + QPoint(s.atGate(1, 600).x() - s.atGate(1, 515).x(), 0);
+    pressAndMove(s.viewport(), from, to);
+    s.undoKey();
+    QTest::mouseRelease(s.viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(s.boxes.texts(), QStringList());
+    QCOMPARE(s.stored(), before);
+    QVERIFY(s.showsStored());
+    QCOMPARE(s.item("mnuRedo")->text(), QStringLiteral("Redo Move of KL 3797"));
+    QVERIFY(!s.item("mnuUndo")->isEnabled());
 }
 
 QTEST_MAIN(TestUndo)
