@@ -354,6 +354,10 @@ private:
 
     QString runOperation()
     {
+        // Undo often comes in runs, and redo follows undo: so redo has
+        // something to do now and then.
+        if (std::exchange(m_lastWasUndo, false) && chance(50))
+            return historyStep(chance(40));
         const int kind = pick(0, 1099);
         if (kind >= 1000)
             return historyStep(kind < 1065);
@@ -670,6 +674,7 @@ private:
                 .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"), action->text(),
                      action->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
         action->trigger();
+        m_lastWasUndo = undo;
         m_messages += m_main.boxes.count();
         return what;
     }
@@ -866,6 +871,7 @@ private:
     long long m_dragsStarted = 0;
     bool m_lockHeld = false;
     bool m_skipReload = false; // the day list's skip flag, as the model expects it
+    bool m_lastWasUndo = false;
     QString m_modelProblem;
 };
 
