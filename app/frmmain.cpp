@@ -4,6 +4,7 @@
 #include "app/helppages.h"
 #include "app/schedulecommands.h"
 #include "db/databasestartup.h"
+#include "db/historystore.h"
 #include "db/planwatcher.h"
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
@@ -15,6 +16,8 @@
 #include "resources/pictures.h"
 #include "schedule_edit/allocationdialog.h"
 #include "schedule_edit/scheduleeditor.h"
+#include "schedule_edit/undocommands.h"
+#include "schedule_edit/undohistory.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
 #include "texts/daynumbers.h"
@@ -26,6 +29,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -62,6 +66,7 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
         std::make_unique<ScheduleLoader>(*m_orvalis, m_store, *m_barSetup, m_messages, this);
     m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
     m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
+    m_history = std::make_unique<UndoHistory>();
     buildMenus();
     m_flightList = std::make_unique<FlightList>(
         *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), m_store, m_messages,
@@ -78,7 +83,14 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     connect(m_daySelector.get(), &DaySelector::dayChosen, this, &frmMain::showDay);
     m_editor = std::make_unique<ScheduleEditor>(
         *m_orvalis, *m_flightList, m_store, *m_barSetup, m_messages, this,
-        ScheduleEditor::Reloads{[this] { reloadDay(); }, [this] { LoadList(); }});
+        ScheduleEditor::Reloads{[this] { reloadDay(); }, [this] { LoadList(); }}, *m_history);
+    m_undoCommands = std::make_unique<UndoCommands>(
+        *m_orvalis, m_store, *m_barSetup, *m_history, m_messages, this,
+        UndoCommands::Day{[this] { return m_shownDay; }, [this](int day) { showListedDay(day); },
+                          [this] { reloadDay(); }, [this] { LoadList(); }});
+    connect(m_history.get(), &UndoHistory::changed, this, &frmMain::updateUndoItems);
+    connect(m_editor.get(), &ScheduleEditor::pickingFlightChanged, this, &frmMain::updateUndoItems);
+    updateUndoItems();
 
     connect(m_orvalis, &Orvalis::Ready, this, &frmMain::Orvalis1_Ready);
 }
@@ -218,6 +230,14 @@ void frmMain::buildMenus()
     addItem(edit, QStringLiteral("mnuDeleteFlight"), QStringLiteral("Delete Selected Flight"),
             QKeySequence(Qt::CTRL | Qt::Key_D), &frmMain::mnuDeleteFlight_Click)
         ->setEnabled(false);
+    // Undo and redo follow the described items.
+    edit->addSeparator()->setObjectName(QStringLiteral("mnuUndoSpace"));
+    addItem(edit, QStringLiteral("mnuUndo"), QStringLiteral("Undo"),
+            QKeySequence(Qt::CTRL | Qt::Key_Z), &frmMain::mnuUndo_Click);
+    addItem(edit, QStringLiteral("mnuRedo"), QStringLiteral("Redo"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &frmMain::mnuRedo_Click)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     edit->addSeparator()->setObjectName(QStringLiteral("mnuEditSpace2"));
     addItem(edit, QStringLiteral("mnuAllocate"), QStringLiteral("Allocate Unscheduled Flights..."),
             {}, &frmMain::mnuAllocate_Click)
@@ -339,9 +359,26 @@ void frmMain::LoadSchedule()
     m_scheduleLoader->LoadSchedule(m_shownDay);
 }
 
+void frmMain::showListedDay(int day)
+{
+    const int index = m_cbScheduleDate->findData(day);
+    if (index < 0)
+        return;
+    {
+        // Chosen by the program, not by the user: no announcement.
+        const QSignalBlocker quiet(m_cbScheduleDate);
+        m_cbScheduleDate->setCurrentIndex(index);
+    }
+    showDay(day);
+}
+
 void frmMain::mnuFlights_Click()
 {
-    addFlight(this, FirstScheduleDate(), m_shownDay, *m_flightList, m_store, m_messages);
+    const std::optional<int> flightId =
+        addFlight(this, FirstScheduleDate(), m_shownDay, *m_flightList, m_store, m_messages);
+    std::optional<FlightRecord> stored;
+    if (flightId && HistoryStore(m_db).flight(*flightId, stored) && stored)
+        m_history->record(HistoryEntry::newFlight(*stored));
 }
 
 void frmMain::mnuPrintSchedule_Click()
@@ -372,7 +409,42 @@ void frmMain::mnuScheduleErase_Click()
 
 void frmMain::mnuDeleteFlight_Click()
 {
-    m_flightList->deleteSelectedFlight();
+    // The flight as stored before, so that an undo can bring it back whole.
+    std::optional<FlightRecord> stored;
+    if (const std::optional<int> flightId = m_flightList->selectedFlightId())
+        HistoryStore(m_db).flight(*flightId, stored);
+    if (m_flightList->deleteSelectedFlight() && stored)
+        m_history->record(HistoryEntry::flightDeletion(*stored));
+}
+
+void frmMain::mnuUndo_Click()
+{
+    if (!m_editor->PickingFlight())
+        m_undoCommands->undo();
+}
+
+void frmMain::mnuRedo_Click()
+{
+    if (!m_editor->PickingFlight())
+        m_undoCommands->redo();
+}
+
+void frmMain::updateUndoItems()
+{
+    // A flight's name may hold an ampersand; it is no access key here.
+    const auto caption = [](const QString &command, const QString &name) -> QString {
+        return command + QLatin1Char(' ') +
+               QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    const bool waiting = m_editor && m_editor->PickingFlight();
+    QAction *undo = m_menuItems.value(QStringLiteral("mnuUndo"));
+    QAction *redo = m_menuItems.value(QStringLiteral("mnuRedo"));
+    undo->setText(m_history->canUndo() ? caption(QStringLiteral("Undo"), m_history->nextUndo().name)
+                                       : QStringLiteral("Undo"));
+    redo->setText(m_history->canRedo() ? caption(QStringLiteral("Redo"), m_history->nextRedo().name)
+                                       : QStringLiteral("Redo"));
+    undo->setEnabled(!waiting && m_history->canUndo());
+    redo->setEnabled(!waiting && m_history->canRedo());
 }
 
 void frmMain::mnuAllocate_Click()
@@ -381,6 +453,8 @@ void frmMain::mnuAllocate_Click()
     if (!dialog.propose())
         return;
     dialog.exec();
+    if (!dialog.storedBars().isEmpty())
+        m_history->record(HistoryEntry::allocation(dialog.storedBars(), m_shownDay));
     if (dialog.reloadNeeded())
         reloadDay();
 }

@@ -23,6 +23,8 @@ class QListWidget;
 class ScheduleCommands;
 class ScheduleEditor;
 class ScheduleLoader;
+class UndoCommands;
+class UndoHistory;
 
 // The main window: the logo and title, the date list, the list of
 // unscheduled flights and the schedule. It owns the widgets and wires the
@@ -64,6 +66,11 @@ public:
     bool refreshPending() const { return m_refreshPending; }
     void LoadList();
     void LoadSchedule();
+    // Chooses a day of the day list and shows it; a day the list does not
+    // hold is not shown.
+    void showListedDay(int day);
+
+    UndoHistory &undoHistory() const { return *m_history; }
 
 Q_SIGNALS:
     // The program must end now; nothing is left to save.
@@ -84,7 +91,12 @@ private:
     void mnuScheduleEdit_Click();
     void mnuScheduleErase_Click();
     void mnuDeleteFlight_Click();
+    void mnuUndo_Click();
+    void mnuRedo_Click();
     void mnuAllocate_Click();
+    // Undo and Redo name what they would do, and wait while a drawn bar
+    // waits for its flight.
+    void updateUndoItems();
     void mnuDBOrvalis_Click();
     void mnuPropertyPages_Click();
     void mnuAbout_Click();
@@ -114,10 +126,12 @@ private:
     std::unique_ptr<DaySelector> m_daySelector;
     std::unique_ptr<ScheduleCommands> m_commands;
     std::unique_ptr<HelpPages> m_helpPages;
+    std::unique_ptr<UndoHistory> m_history;
     std::unique_ptr<ScheduleEditor> m_editor;
     std::unique_ptr<PlanWatcher> m_watcher;
     QString m_serverUri;
     bool m_refreshPending = false;
+    std::unique_ptr<UndoCommands> m_undoCommands;
 
     int m_firstListDay = 0;
     int m_shownDay = 0;

@@ -1,13 +1,19 @@
 // The day switch: the flight list and then the schedule reloaded from the
-// SQLite file, as choosing a day in the selector does, on the shared days.
+// SQLite file, as choosing a day in the selector does, on the shared days;
+// then the live refresh: another program's commit to the shown day until
+// this one shows it, and what watching costs while nothing happens.
 //
 //   bench_dayswitch [folder with atl.sql and mega.sql.gz] [runs]
+//
+// With BENCH_SERVER=postgresql://user@host:port set, the same is measured
+// again on copies of the days on that server.
 //
 // Prints, per workload, the median, min and max of the reload alone and of
 // the reload followed by a full repaint of the 1920 x 1080 window.
 
 #include "benchsupport.h"
 #include "db/database.h"
+#include "db/planwatcher.h"
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
@@ -21,13 +27,94 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kDay = bench::kWorkloadDay;
+
+// Another program adds a flight to the shown day at a moment unrelated to
+// the watcher's timer; the time runs until this program has loaded the day
+// again. Then the watcher alone, with nothing changing, for a few seconds.
+bool measureRefresh(Database &db, const QString &target, FlightList &flights,
+                    ScheduleLoader &loader, Orvalis &view, int runs)
+{
+    Database other;
+    if (!other.open(target))
+        return false;
+    ScheduleStore otherStore(other);
+    PlanWatcher watcher(db);
+    if (!watcher.start())
+        return false;
+    watcher.watchDay(kDay);
+    QElapsedTimer sinceCommit;
+    QList<double> latency;
+    QEventLoop loop;
+    QObject::connect(&watcher, &PlanWatcher::dayChanged, &loop, [&] {
+        watcher.watchDay(kDay);
+        flights.LoadList(kDay);
+        loader.LoadSchedule(kDay);
+        view.viewport()->repaint();
+        latency.append(sinceCommit.nsecsElapsed() / 1e6);
+        loop.quit();
+    });
+    QTimer write;
+    write.setSingleShot(true);
+    int written = 0;
+    QObject::connect(&write, &QTimer::timeout, &loop, [&] {
+        sinceCommit.start();
+        otherStore.insertFlight({kDay, 1, 30, QStringLiteral("RF%1").arg(++written), {}});
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (int i = 0; i < runs; ++i) {
+        write.start(QRandomGenerator::global()->bounded(50, 400));
+        giveUp.start(5000);
+        loop.exec();
+    }
+    giveUp.stop();
+    const double idleStart = bench::cpuMs();
+    QElapsedTimer idle;
+    idle.start();
+    giveUp.start(5000);
+    loop.exec();
+    const double idleShare = 100.0 * (bench::cpuMs() - idleStart) / (idle.nsecsElapsed() / 1e6);
+    std::printf("      refresh after another program's commit %s ms (%lld of %d seen)\n",
+                qPrintable(bench::summary(latency, 1)), qlonglong(latency.size()), runs);
+    // The watcher's own part of that: one look at the plan, four times a
+    // second.
+    QElapsedTimer polls;
+    polls.start();
+    constexpr int kPolls = 2000;
+    for (int i = 0; i < kPolls; ++i)
+        watcher.poll();
+    const double pollMs = polls.nsecsElapsed() / 1e6 / kPolls;
+    std::printf("      watching while idle    %.3f %% of one core for the whole program, "
+                "%.4f %% for the watcher (%.1f us a look)\n",
+                idleShare, pollMs * 4 / 1000 * 100, pollMs * 1000);
+    return latency.size() == runs;
+}
+
+// Copies a day's file into a fresh database on the server.
+QString onServer(const QString &server, const QString &name, const QString &file)
+{
+    const QString database = QStringLiteral("veldor_bench_") + name;
+    const QStringList drop = {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("postgres"),
+                              QStringLiteral("-c"),
+                              QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database),
+                              QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(database)};
+    const QString uri = server + u'/' + database;
+    if (QProcess::execute(QStringLiteral("psql"), drop) != 0 ||
+        QProcess::execute(QStringLiteral(VELDOR_ADMIN), {QStringLiteral("copy"), file, uri}) != 0)
+        return {};
+    return uri;
+}
 
 bool measure(const QString &name, const QString &database, int runs)
 {
@@ -98,7 +185,7 @@ bool measure(const QString &name, const QString &database, int runs)
     std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));
     std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
     std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
-    return true;
+    return measureRefresh(db, database, flights, loader, *view, std::max(10, runs));
 }
 
 } // namespace
@@ -123,7 +210,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("day switch, %d runs each, window 1920 x 1080\n", runs);
-    const bool ok =
+    bool ok =
         measure(QStringLiteral("atl"), atl, runs) && measure(QStringLiteral("mega"), mega, runs);
+    const QString server = qEnvironmentVariable("BENCH_SERVER");
+    if (ok && !server.isEmpty()) {
+        std::printf("the same on the server %s\n", qPrintable(server));
+        const QString atlServer = onServer(server, QStringLiteral("atl"), atl);
+        const QString megaServer = onServer(server, QStringLiteral("mega"), mega);
+        ok = !atlServer.isEmpty() && !megaServer.isEmpty() &&
+             measure(QStringLiteral("atl"), atlServer, runs) &&
+             measure(QStringLiteral("mega"), megaServer, runs);
+    }
     return ok ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // One edit round trip through the whole program on the atl day: a bar moved
 // with the mouse by five minutes, from the press to the repaint that shows
-// it (overlap test, database update with its commit, caption rebuilt).
+// it (overlap test, database update with its commit, caption rebuilt). Then
+// the last move undone and redone in turn through the Edit menu's items,
+// each from the command to the repaint (the checked inverse write with its
+// commit, the bar put back on the screen).
 //
 //   bench_edit [folder with atl.sql] [moves]
 //
@@ -15,7 +18,9 @@
 #include "db/database.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
+#include "schedule_edit/undohistory.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -182,5 +187,45 @@ int main(int argc, char *argv[])
                 "1920 x 1080 offscreen): median %.2f ms (min %.2f, max %.2f)%s\n",
                 moves, ms.at(ms.size() / 2), ms.first(), ms.last(),
                 missedPaints ? " (some repaints forced)" : "");
+
+    // The last move undone, then redone, in turn.
+    QAction *undo = window.menuItem(QStringLiteral("mnuUndo"));
+    QAction *redo = window.menuItem(QStringLiteral("mnuRedo"));
+    QList<double> undoMs;
+    QList<double> redoMs;
+    QList<double> cpuMs; // the work itself, without waiting for the disk
+    const int steps = moves % 2 == 0 ? moves : moves + 1; // ends redone
+    for (int i = 0; i < steps; ++i) {
+        const bool undoing = i % 2 == 0;
+        const int paintsBefore = counter.paints;
+        QElapsedTimer timer;
+        const double cpuBefore = bench::cpuMs();
+        timer.start();
+        (undoing ? undo : redo)->trigger();
+        QApplication::processEvents(); // the repaint of what changed
+        if (counter.paints == paintsBefore) {
+            ++missedPaints;
+            viewport->repaint();
+        }
+        (undoing ? undoMs : redoMs).append(timer.nsecsElapsed() / 1e6);
+        cpuMs.append(bench::cpuMs() - cpuBefore);
+    }
+    const int afterSteps = timeBarValue(database, QStringLiteral("TimebarStartTime"), id).toInt();
+    if (afterSteps != expected || messages.count != 0 ||
+        window.undoHistory().undoCount() != moves) {
+        std::fprintf(stderr,
+                     "undo and redo did not keep the last move: start %d, expected %d, "
+                     "%d messages\n",
+                     afterSteps, expected, messages.count);
+        return 1;
+    }
+    std::sort(undoMs.begin(), undoMs.end());
+    std::sort(redoMs.begin(), redoMs.end());
+    std::sort(cpuMs.begin(), cpuMs.end());
+    std::printf("undo of the move (%lld times): median %.2f ms (min %.2f, max %.2f); "
+                "redo: median %.2f ms (min %.2f, max %.2f); cpu median %.2f ms%s\n",
+                static_cast<long long>(undoMs.size()), undoMs.at(undoMs.size() / 2), undoMs.first(),
+                undoMs.last(), redoMs.at(redoMs.size() / 2), redoMs.first(), redoMs.last(),
+                cpuMs.at(cpuMs.size() / 2), missedPaints ? " (some repaints forced)" : "");
     return 0;
 }

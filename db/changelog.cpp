@@ -73,10 +73,15 @@ bool ChangeLog::record(const Change &c)
 {
     const QString at =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-    return m_db.exec(kRecord, {at, who(), kindText(c.kind), valueOf(c.flightId),
-                               valueOf(c.timeBarId), valueOf(c.day), valueOf(c.oldGateId),
-                               valueOf(c.oldStartTime), valueOf(c.oldEndTime), valueOf(c.newGateId),
-                               valueOf(c.newStartTime), valueOf(c.newEndTime)});
+    QString kind = kindText(c.kind);
+    if (c.cause == Change::Cause::Undo)
+        kind += QStringLiteral(" (undo)");
+    else if (c.cause == Change::Cause::Redo)
+        kind += QStringLiteral(" (redo)");
+    return m_db.exec(kRecord,
+                     {at, who(), kind, valueOf(c.flightId), valueOf(c.timeBarId), valueOf(c.day),
+                      valueOf(c.oldGateId), valueOf(c.oldStartTime), valueOf(c.oldEndTime),
+                      valueOf(c.newGateId), valueOf(c.newStartTime), valueOf(c.newEndTime)});
 }
 
 bool ChangeLog::read(std::optional<int> day, QList<LoggedChange> &out)

@@ -10,8 +10,11 @@ class Database;
 struct Change
 {
     enum class Kind { Placed, Moved, Erased, FlightAdded, FlightDeleted, FirstStartShift };
+    // An undo or redo is logged as the change it makes, marked as such.
+    enum class Cause { Edit, Undo, Redo };
 
     Kind kind = Kind::Placed;
+    Cause cause = Cause::Edit;
     std::optional<int> flightId;
     std::optional<int> timeBarId;
     std::optional<int> day;

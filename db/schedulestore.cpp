@@ -186,7 +186,7 @@ bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
     return true;
 }
 
-bool ScheduleStore::insertFlight(const NewFlight &f)
+bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId)
 {
     Transaction transaction(m_db);
     QSqlQuery insert;
@@ -198,6 +198,8 @@ bool ScheduleStore::insertFlight(const NewFlight &f)
         return false;
     Change added{Change::Kind::FlightAdded};
     added.flightId = int(id);
+    if (newFlightId)
+        *newFlightId = int(id);
     added.day = f.day;
     added.newStartTime = f.gateInTime;
     added.newEndTime = f.gateOutTime;

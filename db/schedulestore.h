@@ -126,7 +126,8 @@ public:
     // The day's flights without a bar, by arrival time.
     bool unscheduledFlights(int day, QList<ListedFlight> &out);
 
-    bool insertFlight(const NewFlight &flight);
+    // newFlightId, when given, gets the new flight's id.
+    bool insertFlight(const NewFlight &flight, int *newFlightId = nullptr);
     // Deletes an unscheduled flight. A flight placed on a gate meanwhile (by
     // another program) is kept and reported as a failure; one already gone
     // counts as deleted.

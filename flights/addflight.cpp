@@ -3,12 +3,13 @@
 #include "flights/flightlist.h"
 #include "flights/frmflight.h"
 
-void addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
-               ScheduleStore &store, MessageBoxes &messages)
+std::optional<int> addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
+                             ScheduleStore &store, MessageBoxes &messages)
 {
     frmFlight dialog(firstScheduleDate, store, messages, parent);
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return std::nullopt;
     if (dialog.savedDay() == shownDay)
         list.LoadList(shownDay);
+    return dialog.savedFlightId();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class FlightList;
 class MessageBoxes;
 class QWidget;
@@ -7,6 +9,6 @@ class ScheduleStore;
 
 // File > Flights: opens Add a Flight modally. A flight saved for shownDay,
 // the day the main window shows, is listed at once; one for another day
-// waits until that day is chosen.
-void addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
-               ScheduleStore &store, MessageBoxes &messages);
+// waits until that day is chosen. Gives the saved flight's id, if any.
+std::optional<int> addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
+                             ScheduleStore &store, MessageBoxes &messages);

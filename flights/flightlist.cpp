@@ -216,24 +216,25 @@ void FlightList::removeLine(int index)
     m_list.selectionModel()->clear();
 }
 
-void FlightList::deleteSelectedFlight()
+bool FlightList::deleteSelectedFlight()
 {
     const int index = selectedIndex();
     const std::optional<int> flightId = flightIdAt(index);
     if (!flightId)
-        return;
+        return false;
     if (m_messages.show(m_messageParent, QStringLiteral("Please Confirm Delete Flight ..."),
                         QStringLiteral("Confirm Delete"),
                         MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
-        return;
+        return false;
     if (!m_store.deleteFlight(*flightId)) {
         // The flight is still stored; another program may have placed it.
         m_messages.show(m_messageParent, QStringLiteral("The flight could not be deleted.\n\n") +
                                              m_store.lastErrorText());
         Q_EMIT reloadNeeded();
-        return;
+        return false;
     }
     removeLine(index);
+    return true;
 }
 
 QString FlightList::mimeType()

@@ -60,7 +60,8 @@ public:
 
     // Asks for confirmation, then deletes the selected line's flight from the
     // database and removes exactly that line. Does nothing without a selection.
-    void deleteSelectedFlight();
+    // True when the flight was deleted.
+    bool deleteSelectedFlight();
 
     // The drag of a flight onto the schedule carries this format; its data is
     // the flight id in plain form, empty when no line was selected.

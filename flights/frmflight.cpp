@@ -201,11 +201,13 @@ bool frmFlight::SaveFlight()
     flight.description = m_description->text();
     flight.notes = notesAsTyped();
     // One statement: the row is stored whole or not at all.
-    if (!m_store.insertFlight(flight)) {
+    int flightId = 0;
+    if (!m_store.insertFlight(flight, &flightId)) {
         m_messages.show(this, QStringLiteral("The flight could not be saved.\n\n") +
                                   m_store.lastErrorText());
         return false;
     }
+    m_savedFlightId = flightId;
     return true;
 }
 

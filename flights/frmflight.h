@@ -35,6 +35,8 @@ public:
 
     // The day number of the saved flight; none until a flight has been saved.
     std::optional<int> savedDay() const { return m_savedDay; }
+    // The saved flight's id; none until a flight has been saved.
+    std::optional<int> savedFlightId() const { return m_savedFlightId; }
 
     static constexpr int kFirstTime = 420;  // 7:00am
     static constexpr int kLastTime = 1380;  // 11:00pm
@@ -54,6 +56,7 @@ private:
     ScheduleStore &m_store;
     MessageBoxes &m_messages;
     std::optional<int> m_savedDay;
+    std::optional<int> m_savedFlightId;
 
     QComboBox *m_flightDate = nullptr;
     QLineEdit *m_description = nullptr;

@@ -115,9 +115,16 @@ void AllocationDialog::showProposal()
 void AllocationDialog::apply()
 {
     m_reloadNeeded = true;
-    const PlanWrite write = m_store.placeFlights(plannedBars(m_plan, m_data));
+    const QList<PlannedBar> bars = plannedBars(m_plan, m_data);
+    const PlanWrite write = m_store.placeFlights(bars);
     switch (write.result) {
     case PlanWrite::Result::Done:
+        for (qsizetype i = 0; i < bars.size() && i < write.timeBarIds.size(); ++i) {
+            const BarPlacement &b = bars.at(i).bar;
+            m_storedBars.append({write.timeBarIds.at(i), b.flightId, b.gateId, b.startDay,
+                                 b.startTime, b.endDay, b.endTime, true,
+                                 m_data.flights.value(b.flightId).description});
+        }
         accept();
         return;
     case PlanWrite::Result::FlightChanged:

@@ -2,6 +2,7 @@
 
 #include "allocation/gateallocator.h"
 #include "db/allocationday.h"
+#include "db/historystore.h"
 
 #include <QDialog>
 #include <QHash>
@@ -35,6 +36,8 @@ public:
     // An Apply was tried: the database may hold something other than the
     // screen, so the day must be shown again.
     bool reloadNeeded() const { return m_reloadNeeded; }
+    // The bars an Apply stored, as stored; empty when nothing was stored.
+    const QList<BarRecord> &storedBars() const { return m_storedBars; }
 
     QSpinBox &spinGap() const { return *m_gap; }
     QLabel &labelSummary() const { return *m_summary; }
@@ -54,6 +57,7 @@ private:
     AllocationPlan m_plan;
     QHash<int, int> m_rowOfGate; // the schedule's row of each gate
     bool m_reloadNeeded = false;
+    QList<BarRecord> m_storedBars;
 
     QSpinBox *m_gap = nullptr;
     QLabel *m_summary = nullptr;

@@ -8,13 +8,15 @@
 #include "schedule_edit/gaterows.h"
 
 BarDrawing::BarDrawing(Orvalis &view, FlightList &list, FlightPlacer &placer,
-                       EditFeedback &feedback, EditState &state, QWidget *owner)
+                       EditFeedback &feedback, EditState &state, QWidget *owner,
+                       std::function<void()> pickingChanged)
     : m_view(view)
     , m_list(list)
     , m_placer(placer)
     , m_feedback(feedback)
     , m_state(state)
     , m_owner(owner)
+    , m_pickingChanged(std::move(pickingChanged))
 {
 }
 
@@ -48,12 +50,14 @@ void BarDrawing::pickFlight(int row, int bar)
     m_state.PendingBarRow = row;
     m_state.PendingBar = bar;
     m_state.PickingFlight = true;
+    m_pickingChanged();
     frmSelectFlight picker(
         m_list, [this](int index, int flightId) { flightSelected(index, flightId); },
         [this] { pickCancelled(); }, m_owner);
     picker.exec();
     // However the picker closed, its bar no longer waits.
     m_state.PickingFlight = false;
+    m_pickingChanged();
 }
 
 void BarDrawing::flightSelected(int index, int flightId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class EditFeedback;
 class FlightList;
 class FlightPlacer;
@@ -12,8 +14,9 @@ struct EditState;
 class BarDrawing
 {
 public:
+    // pickingChanged runs when the picker opens and when it has closed.
     BarDrawing(Orvalis &view, FlightList &list, FlightPlacer &placer, EditFeedback &feedback,
-               EditState &state, QWidget *owner);
+               EditState &state, QWidget *owner, std::function<void()> pickingChanged);
 
     void Orvalis1_TimeBarAdded(int row, int bar, bool userDrawn);
 
@@ -29,4 +32,5 @@ private:
     EditFeedback &m_feedback;
     EditState &m_state;
     QWidget *m_owner;
+    std::function<void()> m_pickingChanged;
 };

@@ -5,6 +5,7 @@
 
 class EditFeedback;
 class ScheduleStore;
+class UndoHistory;
 struct EditState;
 
 // A bar erased with the mouse: its record goes and its flight is listed
@@ -14,7 +15,7 @@ class BarEraser
 public:
     // reloadList fills the list of unscheduled flights of the shown day anew.
     BarEraser(std::function<void()> reloadList, ScheduleStore &store, EditFeedback &feedback,
-              const EditState &state);
+              const EditState &state, UndoHistory &history);
 
     void Orvalis1_TimeBarDeleted(int row, int bar, const QString &key);
 
@@ -23,4 +24,5 @@ private:
     ScheduleStore &m_store;
     EditFeedback &m_feedback;
     const EditState &m_state;
+    UndoHistory &m_history;
 };

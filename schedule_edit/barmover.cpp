@@ -1,17 +1,21 @@
 #include "schedule_edit/barmover.h"
 
+#include "db/historystore.h"
 #include "db/schedulestore.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/gaterows.h"
+#include "schedule_edit/undohistory.h"
 #include "schedule_view/barsetup.h"
 #include "texts/numberforms.h"
 
-BarMover::BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback)
+BarMover::BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback,
+                   UndoHistory &history)
     : m_view(view)
     , m_store(store)
     , m_setup(setup)
     , m_feedback(feedback)
+    , m_history(history)
 {
 }
 
@@ -71,11 +75,24 @@ bool BarMover::write(const QString &key, int row, int startTime, int endTime)
 {
     using R = ScheduleStore::WriteResult;
     const auto timeBarId = numberforms::parseKey(key);
-    const R result = timeBarId
-                         ? m_store.moveBar(*timeBarId, m_view.ItemData(row), startTime, endTime)
-                         : R::Missing;
-    if (result == R::Done)
+    // The bar as stored before, for the undo of this change.
+    std::optional<BarRecord> before;
+    HistoryStore history(m_store.database());
+    if (timeBarId && !history.bar(*timeBarId, before))
+        before.reset();
+    const int gateId = m_view.ItemData(row);
+    const R result =
+        timeBarId ? m_store.moveBar(*timeBarId, gateId, startTime, endTime) : R::Missing;
+    if (result == R::Done) {
+        if (before) {
+            BarRecord after = *before;
+            after.gateId = gateId;
+            after.startTime = startTime;
+            after.endTime = endTime;
+            m_history.record(HistoryEntry::barChange(*before, after));
+        }
         return true;
+    }
     const QString engineText = m_store.lastErrorText();
     m_view.CancelMouseAction();
     m_feedback.writeRefused(result, QStringLiteral("The change to the bar could not be saved."),

@@ -6,6 +6,7 @@ class BarSetup;
 class EditFeedback;
 class Orvalis;
 class ScheduleStore;
+class UndoHistory;
 
 // A stored bar moved to another time or gate, stretched or shortened with
 // the mouse. The control reports one mouse operation with up to three
@@ -14,7 +15,8 @@ class ScheduleStore;
 class BarMover
 {
 public:
-    BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback);
+    BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback,
+             UndoHistory &history);
 
     void Orvalis1_TimeBarChanged(int row, int bar, const QString &key, int startTime, int endTime);
     void Orvalis1_TimeBarItemChanged(int oldRow, int oldBar, int row, int bar);
@@ -33,6 +35,7 @@ private:
     ScheduleStore &m_store;
     BarSetup &m_setup;
     EditFeedback &m_feedback;
+    UndoHistory &m_history;
     // A change of times was handled: the row change of the same mouse
     // operation was written with it (or refused with it).
     bool m_skipRowChange = false;

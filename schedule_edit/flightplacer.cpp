@@ -4,16 +4,18 @@
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/editfeedback.h"
+#include "schedule_edit/undohistory.h"
 #include "schedule_view/barsetup.h"
 #include "texts/numberforms.h"
 
 FlightPlacer::FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                           EditFeedback &feedback)
+                           EditFeedback &feedback, UndoHistory &history)
     : m_view(view)
     , m_list(list)
     , m_store(store)
     , m_setup(setup)
     , m_feedback(feedback)
+    , m_history(history)
 {
 }
 
@@ -61,5 +63,8 @@ bool FlightPlacer::place(int row, int bar, int flightId, const bartexts::FlightI
     }
     m_view.setTimeBarKey(row, bar, numberforms::signPadded(timeBarId));
     m_list.removeLine(listIndex);
+    m_history.record(HistoryEntry::placement(
+        {timeBarId, flightId, placement.gateId, placement.startDay, placement.startTime,
+         placement.endDay, placement.endTime, true, flight.description}));
     return true;
 }

@@ -9,6 +9,7 @@ class EditFeedback;
 class FlightList;
 class Orvalis;
 class ScheduleStore;
+class UndoHistory;
 
 // The step that a drawn bar's Select and a drop share: a bar on the schedule
 // gets its flight. The bar is set up, stored with its flight in one
@@ -17,7 +18,7 @@ class FlightPlacer
 {
 public:
     FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                 EditFeedback &feedback);
+                 EditFeedback &feedback, UndoHistory &history);
 
     // The flight as a bar shows it; nullopt when it cannot be read or no
     // longer exists, after the user has been told and the day's reload has
@@ -25,7 +26,8 @@ public:
     std::optional<bartexts::FlightInfo> lookUp(int flightId);
 
     // Sets the bar (row, bar) up for the flight and stores it. True when the
-    // bar is stored, keyed, and the list's line listIndex removed. Otherwise
+    // bar is stored, keyed, recorded for undo, and the list's line listIndex
+    // removed. Otherwise
     // the user has been told, the bar is gone from the schedule and the
     // day's reload has been asked for; nothing was written.
     bool place(int row, int bar, int flightId, const bartexts::FlightInfo &flight, int listIndex);
@@ -36,4 +38,5 @@ private:
     ScheduleStore &m_store;
     BarSetup &m_setup;
     EditFeedback &m_feedback;
+    UndoHistory &m_history;
 };

@@ -12,14 +12,15 @@
 
 ScheduleEditor::ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &store,
                                BarSetup &setup, MessageBoxes &messages, QWidget *parent,
-                               Reloads reloads)
+                               Reloads reloads, UndoHistory &history)
     : m_state(std::make_unique<EditState>())
     , m_feedback(std::make_unique<EditFeedback>(messages, parent, std::move(reloads.reloadDay)))
-    , m_placer(std::make_unique<FlightPlacer>(view, list, store, setup, *m_feedback))
-    , m_drawing(std::make_unique<BarDrawing>(view, list, *m_placer, *m_feedback, *m_state, parent))
-    , m_mover(std::make_unique<BarMover>(view, store, setup, *m_feedback))
-    , m_eraser(
-          std::make_unique<BarEraser>(std::move(reloads.reloadList), store, *m_feedback, *m_state))
+    , m_placer(std::make_unique<FlightPlacer>(view, list, store, setup, *m_feedback, history))
+    , m_drawing(std::make_unique<BarDrawing>(view, list, *m_placer, *m_feedback, *m_state, parent,
+                                             [this] { Q_EMIT pickingFlightChanged(); }))
+    , m_mover(std::make_unique<BarMover>(view, store, setup, *m_feedback, history))
+    , m_eraser(std::make_unique<BarEraser>(std::move(reloads.reloadList), store, *m_feedback,
+                                           *m_state, history))
     , m_drop(std::make_unique<FlightDrop>(view, list, *m_placer, *m_feedback))
     , m_tips(std::make_unique<BarTips>(view))
 {

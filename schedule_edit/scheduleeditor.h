@@ -17,13 +17,14 @@ class MessageBoxes;
 class Orvalis;
 class QWidget;
 class ScheduleStore;
+class UndoHistory;
 struct EditState;
 
 // Everything the user changes on the schedule with the mouse: drawing a bar
 // and choosing its flight, moving and resizing bars, erasing them, dropping a
 // listed flight onto a gate, and the tips of bars. It connects one handler
 // per event of the schedule control; each change is written to the database
-// as it happens.
+// as it happens and recorded in the undo history.
 class ScheduleEditor : public QObject
 {
     Q_OBJECT
@@ -40,11 +41,15 @@ public:
 
     // parent owns the dialogs and message boxes.
     ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                   MessageBoxes &messages, QWidget *parent, Reloads reloads);
+                   MessageBoxes &messages, QWidget *parent, Reloads reloads, UndoHistory &history);
     ~ScheduleEditor() override;
 
     // The flight picker is open for a drawn bar.
     bool PickingFlight() const;
+
+Q_SIGNALS:
+    // The flight picker opened or closed: undo and redo wait while it is open.
+    void pickingFlightChanged();
 
 private:
     std::unique_ptr<EditState> m_state;

@@ -150,7 +150,8 @@ void TestApp::layoutAndMenus()
         QCOMPARE(action->isEnabled(), qstrcmp(item.name, "mnuDeleteFlight") != 0);
     }
     QCOMPARE(menus.at(0)->menu()->actions().size(), 6); // two separators
-    QCOMPARE(menus.at(1)->menu()->actions().size(), 6); // and the allocation after them
+    // Undo and redo, then the allocation, after the described items.
+    QCOMPARE(menus.at(1)->menu()->actions().size(), 9);
 }
 
 void TestApp::arrowKeysMoveWithoutReloading()

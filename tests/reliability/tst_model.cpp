@@ -195,13 +195,30 @@ public:
     // leave the view showing what is stored. Problems as text, or empty.
     QString lockedWrite(const QString &kind)
     {
+        // Undo and redo need a stored step first, made while the file is free.
+        const bool history = kind == QLatin1String("undo") || kind == QLatin1String("redo");
+        if (history) {
+            const QString made = writingEdit(QStringLiteral("move"));
+            if (!made.isEmpty())
+                return made;
+            if (kind == QLatin1String("redo"))
+                w().menuItem(QStringLiteral("mnuUndo"))->trigger();
+            if (!w().menuItem(kind == QLatin1String("undo") ? QStringLiteral("mnuUndo")
+                                                            : QStringLiteral("mnuRedo"))
+                     ->isEnabled())
+                return QStringLiteral("no step to ") + kind;
+        }
         m_main.boxes.clear();
         const QString before = storedLinks();
         ForeignWriteLock other(m_main.folder.databasePath());
         if (!other.held())
             return QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
-        const QString attempted = writingEdit(kind);
+        QString attempted;
+        if (history)
+            historyStep(kind == QLatin1String("undo"));
+        else
+            attempted = writingEdit(kind);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         if (!other.release())
@@ -337,7 +354,13 @@ private:
 
     QString runOperation()
     {
-        const int kind = pick(0, 999);
+        // Undo often comes in runs, and redo follows undo: so redo has
+        // something to do now and then.
+        if (std::exchange(m_lastWasUndo, false) && chance(50))
+            return historyStep(chance(40));
+        const int kind = pick(0, 1099);
+        if (kind >= 1000)
+            return historyStep(kind < 1065);
         if (kind < 170)
             return draw();
         if (kind < 310)
@@ -640,6 +663,22 @@ private:
         return QStringLiteral("day by keys %1Enter -> %2").arg(keys).arg(days().currentIndex());
     }
 
+    // Edit > Undo or Edit > Redo, as the menu gives it (nothing when the
+    // item is disabled).
+    QString historyStep(bool undo)
+    {
+        QAction *action =
+            w().menuItem(undo ? QStringLiteral("mnuUndo") : QStringLiteral("mnuRedo"));
+        const QString what =
+            QStringLiteral("%1 '%2' (%3)")
+                .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"), action->text(),
+                     action->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+        action->trigger();
+        m_lastWasUndo = undo;
+        m_messages += m_main.boxes.count();
+        return what;
+    }
+
     QString tip()
     {
         const auto [row, bar] = anyBar();
@@ -762,7 +801,7 @@ private:
             m_modelProblem = QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
         QString what;
-        switch (pick(0, 3)) {
+        switch (pick(0, 5)) {
         case 0:
             what = draw();
             break;
@@ -771,6 +810,12 @@ private:
             break;
         case 2:
             what = erase();
+            break;
+        case 3:
+            what = historyStep(true);
+            break;
+        case 4:
+            what = historyStep(false);
             break;
         default:
             what = drop();
@@ -826,6 +871,7 @@ private:
     long long m_dragsStarted = 0;
     bool m_lockHeld = false;
     bool m_skipReload = false; // the day list's skip flag, as the model expects it
+    bool m_lastWasUndo = false;
     QString m_modelProblem;
 };
 
@@ -878,13 +924,13 @@ void TestModel::randomOperationsKeepViewAndDatabaseTogether()
 void TestModel::lockedWriteFailsPlainlyAndReloads_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"draw", "drop", "move", "erase"})
+    for (const char *kind : {"draw", "drop", "move", "erase", "undo", "redo"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
 // Another program on the same file holds its write lock while the user
-// edits: the write waits briefly, then fails with a plain message, the file
-// keeps what it held, and the view returns to it.
+// edits, undoes or redoes: the write waits briefly, then fails with a plain
+// message, the file keeps what it held, and the view returns to it.
 void TestModel::lockedWriteFailsPlainlyAndReloads()
 {
     QFETCH(QString, kind);

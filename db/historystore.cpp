@@ -1,0 +1,314 @@
+#include "db/historystore.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString kBar = QStringLiteral(
+    "SELECT t.FlightID, t.GateID, t.TimeBarStartDate, t.TimebarStartTime, t.TimebarEndDate, "
+    "t.TimebarEndTime, f.FlightDescription, f.FlightTimebarID "
+    "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
+    "WHERE t.TimeBarID = ?");
+
+const QString kFlight =
+    QStringLiteral("SELECT FlightDescription, FlightNotes, FlightGateInDate, FlightGateInTime, "
+                   "FlightGateOutDate, FlightGateOutTime FROM Flights WHERE FlightID = ?");
+
+const QString kFlightBar = QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = ?");
+
+// The flight exactly as recorded, and still without a bar. IS NOT DISTINCT
+// FROM compares NULL with NULL as equal, on a file and on a server.
+const QString kSameFlight = QStringLiteral(
+    "SELECT COUNT(*) FROM Flights WHERE FlightID = ? "
+    "AND FlightDescription IS NOT DISTINCT FROM ? AND FlightNotes IS NOT DISTINCT FROM ? "
+    "AND FlightGateInDate IS NOT DISTINCT FROM ? AND FlightGateInTime IS NOT DISTINCT FROM ? "
+    "AND FlightGateOutDate IS NOT DISTINCT FROM ? AND FlightGateOutTime IS NOT DISTINCT FROM ? "
+    "AND FlightTimebarID = 0");
+
+const QString kFlightExists = QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
+
+const QString kOverlapping =
+    QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
+                   "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
+
+const QString kInsertBar = QStringLiteral(
+    "INSERT INTO TimeBars (TimeBarID, TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
+    "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?, ?)");
+
+const QString kUpdateBar = QStringLiteral(
+    "UPDATE TimeBars SET TimeBarStartDate = ?, TimebarStartTime = ?, TimebarEndDate = ?, "
+    "TimebarEndTime = ?, GateID = ? WHERE TimeBarID = ?");
+
+const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
+
+const QString kLinkFlight = QStringLiteral(
+    "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
+
+const QString kUnlinkFlights =
+    QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
+
+const QString kInsertFlight = QStringLiteral(
+    "INSERT INTO Flights (FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
+    "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, 0)");
+
+const QString kDeleteFlight =
+    QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
+
+int intOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+bool sameRow(const BarRecord &a, const BarRecord &b)
+{
+    return a.flightId == b.flightId && a.gateId == b.gateId && a.startDay == b.startDay &&
+           a.startTime == b.startTime && a.endDay == b.endDay && a.endTime == b.endTime;
+}
+
+QVariantList flightValues(const FlightRecord &f)
+{
+    return {f.flightId,   f.description, f.notes,      f.gateInDay,
+            f.gateInTime, f.gateOutDay,  f.gateOutTime};
+}
+
+} // namespace
+
+StoredChange StoredChange::ofBar(std::optional<BarRecord> before, std::optional<BarRecord> after)
+{
+    StoredChange change;
+    change.subject = Subject::Bar;
+    change.barBefore = std::move(before);
+    change.barAfter = std::move(after);
+    return change;
+}
+
+StoredChange StoredChange::ofFlight(std::optional<FlightRecord> before,
+                                    std::optional<FlightRecord> after)
+{
+    StoredChange change;
+    change.subject = Subject::Flight;
+    change.flightBefore = std::move(before);
+    change.flightAfter = std::move(after);
+    return change;
+}
+
+int StoredChange::id() const
+{
+    if (subject == Subject::Bar)
+        return barBefore ? barBefore->timeBarId : barAfter ? barAfter->timeBarId : 0;
+    return flightBefore ? flightBefore->flightId : flightAfter ? flightAfter->flightId : 0;
+}
+
+QString StoredChange::flightDescription() const
+{
+    if (subject == Subject::Bar) {
+        const auto &bar = barAfter ? barAfter : barBefore;
+        return bar ? bar->flightDescription : QString();
+    }
+    const auto &flight = flightAfter ? flightAfter : flightBefore;
+    return flight ? flight->description.toString() : QString();
+}
+
+bool HistoryStore::bar(int timeBarId, std::optional<BarRecord> &out)
+{
+    out.reset();
+    QSqlQuery q;
+    if (!m_db.exec(q, kBar, {timeBarId}))
+        return false;
+    if (!q.next())
+        return true;
+    BarRecord bar;
+    bar.timeBarId = timeBarId;
+    bar.flightId = intOf(q.value(0));
+    bar.gateId = intOf(q.value(1));
+    bar.startDay = intOf(q.value(2));
+    bar.startTime = intOf(q.value(3));
+    bar.endDay = intOf(q.value(4));
+    bar.endTime = intOf(q.value(5));
+    bar.flightDescription = q.value(6).toString();
+    bar.linked = !q.value(7).isNull() && q.value(7).toInt() == timeBarId;
+    out = bar;
+    return true;
+}
+
+bool HistoryStore::flight(int flightId, std::optional<FlightRecord> &out)
+{
+    out.reset();
+    QSqlQuery q;
+    if (!m_db.exec(q, kFlight, {flightId}))
+        return false;
+    if (!q.next())
+        return true;
+    FlightRecord flight;
+    flight.flightId = flightId;
+    flight.description = q.value(0);
+    flight.notes = q.value(1);
+    flight.gateInDay = q.value(2);
+    flight.gateInTime = q.value(3);
+    flight.gateOutDay = q.value(4);
+    flight.gateOutTime = q.value(5);
+    out = flight;
+    return true;
+}
+
+bool HistoryStore::flightBar(int flightId, std::optional<int> &out)
+{
+    out.reset();
+    QSqlQuery q;
+    if (!m_db.exec(q, kFlightBar, {flightId}))
+        return false;
+    if (q.next())
+        out = intOf(q.value(0));
+    return true;
+}
+
+HistoryWrite HistoryStore::apply(const QList<StoredChange> &changes, Direction direction)
+{
+    HistoryWrite out;
+    // BEGIN IMMEDIATE: no other program writes between the checks and the
+    // writes they allow.
+    Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return out;
+    const bool undo = direction == Direction::Undo;
+    for (qsizetype n = 0; n < changes.size(); ++n) {
+        const qsizetype i = undo ? changes.size() - 1 - n : n;
+        const StoredChange &change = changes.at(i);
+        const HistoryWrite::Result result =
+            change.subject == StoredChange::Subject::Bar
+                ? applyBar(undo ? change.barAfter : change.barBefore,
+                           undo ? change.barBefore : change.barAfter)
+                : applyFlight(undo ? change.flightAfter : change.flightBefore,
+                              undo ? change.flightBefore : change.flightAfter);
+        if (result != HistoryWrite::Result::Done) {
+            out.result = result;
+            out.refusedChange = int(i);
+            return out; // rolled back whole
+        }
+        if (!log(change, undo))
+            return out;
+    }
+    if (!transaction.commit())
+        return out;
+    out.result = HistoryWrite::Result::Done;
+    return out;
+}
+
+bool HistoryStore::log(const StoredChange &change, bool undo)
+{
+    Change entry;
+    entry.cause = undo ? Change::Cause::Undo : Change::Cause::Redo;
+    if (change.subject == StoredChange::Subject::Bar) {
+        const std::optional<BarRecord> &from = undo ? change.barAfter : change.barBefore;
+        const std::optional<BarRecord> &to = undo ? change.barBefore : change.barAfter;
+        const BarRecord &any = to ? *to : *from;
+        entry.kind = from && to ? Change::Kind::Moved
+                     : to       ? Change::Kind::Placed
+                                : Change::Kind::Erased;
+        entry.flightId = any.flightId;
+        entry.timeBarId = any.timeBarId;
+        entry.day = any.startDay;
+        if (from) {
+            entry.oldGateId = from->gateId;
+            entry.oldStartTime = from->startTime;
+            entry.oldEndTime = from->endTime;
+        }
+        if (to) {
+            entry.newGateId = to->gateId;
+            entry.newStartTime = to->startTime;
+            entry.newEndTime = to->endTime;
+        }
+    } else {
+        const std::optional<FlightRecord> &to = undo ? change.flightBefore : change.flightAfter;
+        const FlightRecord &any = to ? *to : *(undo ? change.flightAfter : change.flightBefore);
+        entry.kind = to ? Change::Kind::FlightAdded : Change::Kind::FlightDeleted;
+        entry.flightId = any.flightId;
+        if (!any.gateInDay.isNull())
+            entry.day = any.gateInDay.toInt();
+        const auto time = [](const QVariant &v) {
+            return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
+        };
+        (to ? entry.newStartTime : entry.oldStartTime) = time(any.gateInTime);
+        (to ? entry.newEndTime : entry.oldEndTime) = time(any.gateOutTime);
+    }
+    return m_log.record(entry);
+}
+
+HistoryWrite::Result HistoryStore::applyBar(const std::optional<BarRecord> &from,
+                                            const std::optional<BarRecord> &to)
+{
+    using R = HistoryWrite::Result;
+    const int id = from ? from->timeBarId : to ? to->timeBarId : 0;
+
+    // The bar and its flight's link must be as the change left them.
+    std::optional<BarRecord> stored;
+    if (!bar(id, stored))
+        return R::Failed;
+    if (from.has_value() != stored.has_value() || (from && !sameRow(*from, *stored)))
+        return R::Changed;
+    if (from && from->linked && !stored->linked)
+        return R::Changed;
+    const bool keepsLink = from && to && from->linked && to->linked;
+    if (to && to->linked && !keepsLink) {
+        // The flight comes back to its bar: it must still be there, unplaced.
+        std::optional<int> barOfFlight;
+        if (!flightBar(to->flightId, barOfFlight))
+            return R::Failed;
+        if (!barOfFlight || *barOfFlight != 0)
+            return R::Changed;
+    }
+    if (to) {
+        QSqlQuery overlapping;
+        if (!m_db.exec(overlapping, kOverlapping,
+                       {to->startDay, to->gateId, id, to->endTime, to->startTime}))
+            return R::Failed;
+        if (overlapping.next() && overlapping.value(0).toInt() > 0)
+            return R::Conflict;
+    }
+
+    if (from && to) {
+        return m_db.exec(kUpdateBar,
+                         {to->startDay, to->startTime, to->endDay, to->endTime, to->gateId, id})
+                   ? R::Done
+                   : R::Failed;
+    }
+    if (to) {
+        if (!m_db.exec(kInsertBar, {id, to->startDay, to->startTime, to->endDay, to->endTime,
+                                    to->flightId, to->gateId}))
+            return R::Failed;
+        if (!to->linked)
+            return R::Done;
+        QSqlQuery link;
+        if (!m_db.exec(link, kLinkFlight, {id, to->flightId}))
+            return R::Failed;
+        return link.numRowsAffected() == 1 ? R::Done : R::Changed;
+    }
+    if (!m_db.exec(kDeleteBar, {id}) || !m_db.exec(kUnlinkFlights, {id}))
+        return R::Failed;
+    return R::Done;
+}
+
+HistoryWrite::Result HistoryStore::applyFlight(const std::optional<FlightRecord> &from,
+                                               const std::optional<FlightRecord> &to)
+{
+    using R = HistoryWrite::Result;
+    const int id = from ? from->flightId : to ? to->flightId : 0;
+    QSqlQuery check;
+    if (from) {
+        if (!m_db.exec(check, kSameFlight, flightValues(*from)))
+            return R::Failed;
+    } else if (!m_db.exec(check, kFlightExists, {id})) {
+        return R::Failed;
+    }
+    const int matching = check.next() ? check.value(0).toInt() : 0;
+    check.finish();
+    if (matching != (from ? 1 : 0))
+        return R::Changed;
+
+    if (from && !to)
+        return m_db.exec(kDeleteFlight, {id}) ? R::Done : R::Failed;
+    if (to && !from)
+        return m_db.exec(kInsertFlight, flightValues(*to)) ? R::Done : R::Failed;
+    return R::Done; // a flight's own values are never changed by an edit
+}
