@@ -105,10 +105,13 @@ bool measureRefresh(Database &db, const QString &target, FlightList &flights,
 QString onServer(const QString &server, const QString &name, const QString &file)
 {
     const QString database = QStringLiteral("veldor_bench_") + name;
-    const QStringList drop = {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("postgres"),
+    const QStringList drop = {QStringLiteral("-q"),
+                              QStringLiteral("-d"),
+                              QStringLiteral("postgres"),
                               QStringLiteral("-c"),
                               QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database),
-                              QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(database)};
+                              QStringLiteral("-c"),
+                              QStringLiteral("CREATE DATABASE %1").arg(database)};
     const QString uri = server + u'/' + database;
     if (QProcess::execute(QStringLiteral("psql"), drop) != 0 ||
         QProcess::execute(QStringLiteral(VELDOR_ADMIN), {QStringLiteral("copy"), file, uri}) != 0)

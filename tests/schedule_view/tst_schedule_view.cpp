@@ -286,9 +286,11 @@ bool TestScheduleView::makeFixture(TestFolder &folder)
 {
     // Terminals that only differ in case sort together, so "t1" splits the
     // gates of "T1"; a gate without terminal and one with an empty terminal
-    // sort first and start no heading.
+    // sort first and start no heading. The bars break the plan's rules in
+    // every way a file from before its guards may, so the guards are lifted.
     return folder.installEmptySchema() &&
            folder.runSql(QStringLiteral(
+               "DROP TRIGGER TimeBarsNoOverlapAdded; DROP TRIGGER TimeBarsOnePerFlightAdded;"
                "INSERT INTO System VALUES (0, 45000);"
                "INSERT INTO Gates VALUES (1, 'T1', 'G1');"
                "INSERT INTO Gates VALUES (2, 't1', 'G2');"
