@@ -128,6 +128,9 @@ void frmMain::buildControls()
 
     m_orvalis = new Orvalis(client);
     m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
+    // Today's schedule shows the current time; the clock is the program's own,
+    // so tests can set it.
+    m_orvalis->setNowSource([this] { return m_clock.now(); });
     twips::place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
 
     setTabOrder(m_listFlights, m_cbScheduleDate);
