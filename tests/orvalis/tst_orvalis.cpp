@@ -5,6 +5,7 @@
 #include "orvalis/orvalis.h"
 #include "orvalis/schedulelayout.h"
 #include "orvalis/schedulemodel.h"
+#include "orvalis/schedulepainter.h"
 #include "orvalis/viewsettings.h"
 #include "pdffile.h"
 
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -297,6 +299,24 @@ private Q_SLOTS:
     void settingsDialogAppliesAtOnce();
     void settingsDialogShowsEveryValue_data();
     void settingsDialogShowsEveryValue();
+
+    // Beyond the described control: feedback, zoom, keyboard, now-line.
+    void conflictWhileDragging_data();
+    void conflictWhileDragging();
+    void dropTintFollowsTheSpan_data();
+    void dropTintFollowsTheSpan();
+    void flashEndsByItself();
+    void zoomKeepsTheMinuteUnderTheMouse();
+    void zoomKeysAndLimits();
+    void shiftWheelScrollsAcross();
+    void focusFrameGoesFromBarToBar();
+    void focusFrameScrollsIntoViewAndShowsTheTip();
+    void keyboardOnAnEmptyDay();
+    void nowLineOnTodayOnly();
+    void nowLineRepaintsOnlyItsStrip();
+    void autoScrollSpeed_data();
+    void autoScrollSpeed();
+    void dragNearTheEdgeScrolls();
 };
 
 void TestOrvalis::timeAndXRoundTrip_data()
@@ -1613,6 +1633,357 @@ void TestOrvalis::settingsDialogShowsEveryValue()
     snapBox->setValue(snapBox->minimum());
     QCOMPARE(view.snapMinutes(), Orvalis::MinSnapMinutes);
     dialog->reject();
+}
+
+// ---- Beyond the described control -------------------------------------------
+
+namespace {
+// The colour that covers most of a rectangle of the viewport's picture.
+bool mostlyReddish(const QImage &image, const QRect &rect)
+{
+    int reddish = 0;
+    int all = 0;
+    for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y) {
+        for (int x = rect.left() + 2; x < rect.right() - 1; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            reddish += c.red() > c.blue() + 40 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 && reddish * 2 > all;
+}
+
+void sendWheel(QWidget *port, QPoint at, int delta, Qt::KeyboardModifiers modifiers)
+{
+    QWheelEvent wheel(at, port->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &wheel);
+}
+} // namespace
+
+void TestOrvalis::conflictWhileDragging_data()
+{
+    QTest::addColumn<int>("fromRow");
+    QTest::addColumn<int>("fromMinute");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toMinute");
+    QTest::addColumn<int>("conflictBar"); // in the row the bar is over; -1 none
+    QTest::addColumn<QString>("events");  // as released
+    // A1 holds 480-540 and 600-660, A2 500-560.
+    QTest::newRow("moved onto the next bar")
+        << 1 << 510 << 1 << 600 << 1 << "Changed 1 0 [ 1] 570-630|After";
+    QTest::newRow("moved to touch it: free")
+        << 1 << 510 << 1 << 570 << -1 << "Changed 1 0 [ 1] 540-600|After";
+    QTest::newRow("moved onto another gate's bar")
+        << 1 << 510 << 2 << 540 << 0 << "Changed 2 1 [ 1] 510-570|ItemChanged 1 0 -> 2 1|After";
+    QTest::newRow("right end stretched into the next bar")
+        << 1 << 539 << 1 << 620 << 1 << "Changed 1 0 [ 1] 480-620|After";
+    QTest::newRow("drawn across a bar") << 2 << 400 << 2 << 520 << 0 << "Added 2 0 1|After";
+    QTest::newRow("drawn in free time") << 4 << 400 << 4 << 520 << -1 << "Added 4 0 1|After";
+}
+
+void TestOrvalis::conflictWhileDragging()
+{
+    QFETCH(int, fromRow);
+    QFETCH(int, fromMinute);
+    QFETCH(int, toRow);
+    QFETCH(int, toMinute);
+    QFETCH(int, conflictBar);
+    QFETCH(QString, events);
+    Fixture f;
+    const QPoint from = f.at(fromRow, fromMinute);
+    const QPoint to = f.at(toRow, toMinute);
+    f.dragTo(from, to);
+    QCOMPARE(f.view.editConflictBar(), conflictBar);
+    QCOMPARE(f.log, QStringList()); // feedback raises nothing
+    // The preview is drawn red while it would overlap, in its own colours otherwise.
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    const QRect preview(QPoint(to.x() - 6, to.y() - 3), QPoint(to.x() + 2, to.y() + 3));
+    QCOMPARE(mostlyReddish(shown, preview), conflictBar >= 0);
+    // Released, the described events come as they always did; the warning goes.
+    f.release(to);
+    QCOMPARE(f.log.join(QLatin1Char('|')), events);
+    QCOMPARE(f.view.editConflictBar(), -1);
+}
+
+void TestOrvalis::dropTintFollowsTheSpan_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QList<int>>("tints"); // rows 0 to 4
+    // Surface: 0 heading, A1 480-540 and 600-660, A2 500-504, A3 locked, A4 700-760.
+    QTest::newRow("no span, no tints") << 0 << 540 << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("between two bars, touching both") << 60 << 540 << QList<int>{0, 1, 1, 0, 1};
+    QTest::newRow("one minute too long") << 61 << 540 << QList<int>{0, 2, 1, 0, 1};
+    QTest::newRow("over a narrow bar") << 10 << 498 << QList<int>{0, 2, 2, 0, 1};
+    QTest::newRow("up to the range's end") << 60 << 1320 << QList<int>{0, 1, 1, 0, 1};
+    QTest::newRow("past the range's end") << 60 << 1321 << QList<int>{0, 2, 2, 0, 2};
+}
+
+void TestOrvalis::dropTintFollowsTheSpan()
+{
+    QFETCH(int, span);
+    QFETCH(int, minute);
+    QFETCH(QList<int>, tints);
+    Surface s;
+    PaintOverlay o;
+    o.dropSpan = span;
+    o.dropTimeKnown = true;
+    o.dropMinute = minuteOf(minute);
+    o.rangeFirst = s.layout.firstMinute();
+    o.rangeLast = s.layout.lastMinute();
+    QList<int> shown;
+    for (int r = 0; r < 5; ++r)
+        shown.append(o.dropTint(s.model, r));
+    QCOMPARE(shown, tints);
+    // Away from the bar area there is no drop time and no tint.
+    o.dropTimeKnown = false;
+    QCOMPARE(o.dropTint(s.model, 1), 0);
+}
+
+void TestOrvalis::flashEndsByItself()
+{
+    Fixture f;
+    f.view.flashTimeBar(1, 1);
+    QVERIFY(f.view.timeBarFlashing(1, 1));
+    QVERIFY(!f.view.timeBarFlashing(1, 0));
+    f.view.flashTimeBar(1, 7); // no such bar: nothing changes
+    QVERIFY(f.view.timeBarFlashing(1, 1));
+    QTRY_VERIFY(!f.view.timeBarFlashing(1, 1));
+    QCOMPARE(f.log, QStringList());
+    QCOMPARE(f.bars(1), QStringList({"480-540 [ 1]", "600-660 [ 2]"}));
+}
+
+void TestOrvalis::zoomKeepsTheMinuteUnderTheMouse()
+{
+    Fixture f;
+    const QPoint mouse = f.at(2, 900);
+    const double minute = f.view.minuteAt(mouse.x());
+    int zoom = f.view.ViewSettingD();
+    for (const int delta : {120, 120, 120, -120}) {
+        sendWheel(f.port(), mouse, delta, Qt::ControlModifier);
+        QVERIFY(delta > 0 ? f.view.ViewSettingD() > zoom : f.view.ViewSettingD() < zoom);
+        zoom = f.view.ViewSettingD();
+        QVERIFY2(std::abs(f.view.xForTime(Day, int(minute)) - mouse.x()) <= 2.0,
+                 qPrintable(QString::number(f.view.xForTime(Day, int(minute)))));
+    }
+    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::zoomKeysAndLimits()
+{
+    Fixture f;
+    QCoreApplication::processEvents(); // Ready, after which the zoom is the home zoom
+    QCOMPARE(f.view.homeZoom(), 100);
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(f.view.ViewSettingD() > 100);
+    QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(f.view.ViewSettingD() < 100);
+    QTest::keyClick(&f.view, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(f.view.ViewSettingD(), 100);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+
+    // At a limit a further step does nothing at all, not even scroll.
+    for (const int limit : {Orvalis::MaxZoom, Orvalis::MinZoom}) {
+        f.view.setViewSettingD(limit);
+        QCoreApplication::processEvents();
+        f.view.horizontalScrollBar()->setValue(f.view.horizontalScrollBar()->maximum() / 2);
+        const int scrolled = f.view.horizontalScrollBar()->value();
+        const int delta = limit == Orvalis::MaxZoom ? 120 : -120;
+        sendWheel(f.port(), f.at(2, 700), delta, Qt::ControlModifier);
+        QTest::keyClick(&f.view, limit == Orvalis::MaxZoom ? Qt::Key_Plus : Qt::Key_Minus,
+                        Qt::ControlModifier);
+        QCOMPARE(f.view.ViewSettingD(), limit);
+        QCOMPARE(f.view.horizontalScrollBar()->value(), scrolled);
+    }
+}
+
+void TestOrvalis::shiftWheelScrollsAcross()
+{
+    Fixture f;
+    f.view.setViewSettingD(400);
+    QCoreApplication::processEvents();
+    const int down = f.view.verticalScrollBar()->value();
+    sendWheel(f.port(), f.at(2, 700), -120, Qt::ShiftModifier);
+    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+    QCOMPARE(f.view.verticalScrollBar()->value(), down);
+    sendWheel(f.port(), f.at(2, 700), 240, Qt::ShiftModifier);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+}
+
+void TestOrvalis::focusFrameGoesFromBarToBar()
+{
+    Fixture f;
+    f.view.AddTimeBar(4, 900, 960, Day, Day, QStringLiteral(" 4"));
+    f.log.clear();
+    f.view.setFocus();
+    QCOMPARE(f.view.focusedRow(), -1);
+    const auto focus = [&f] { return QPoint(f.view.focusedRow(), f.view.focusedBar()); };
+    // The first key finds the first bar; heading, locked and empty rows have none.
+    const QList<std::pair<Qt::Key, QPoint>> steps = {
+        {Qt::Key_Right, {1, 0}}, {Qt::Key_Right, {1, 1}}, {Qt::Key_Right, {1, 1}},
+        {Qt::Key_Home, {1, 0}},  {Qt::Key_End, {1, 1}},   {Qt::Key_Down, {2, 0}},
+        {Qt::Key_Down, {4, 0}},  {Qt::Key_Down, {4, 0}},  {Qt::Key_Up, {2, 0}},
+        {Qt::Key_Up, {1, 0}},    {Qt::Key_Up, {1, 0}},    {Qt::Key_Left, {1, 0}},
+    };
+    for (const auto &[key, expected] : steps) {
+        QTest::keyClick(&f.view, key);
+        QCOMPARE(focus(), expected);
+    }
+    QCOMPARE(f.log, QStringList());
+    QCOMPARE(f.bars(1), QStringList({"480-540 [ 1]", "600-660 [ 2]"}));
+    // The frame goes with its bar.
+    f.view.RemoveTimeBar(1, 0);
+    QCOMPARE(f.view.focusedRow(), -1);
+}
+
+void TestOrvalis::focusFrameScrollsIntoViewAndShowsTheTip()
+{
+    Fixture f;
+    f.view.setViewSettingD(800);
+    QCoreApplication::processEvents();
+    QList<QList<QVariant>> asked;
+    QObject::connect(&f.view, &Orvalis::TimeBarTipsRequest, &f.view, [&](int r, int row, int bar) {
+        asked.append({r, row, bar});
+        f.view.setTipsText(QStringLiteral("Bar %1 of row %2\r\nsecond line").arg(bar).arg(row));
+    });
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_End); // the first bar: 480-540, left of the start
+    QTest::keyClick(&f.view, Qt::Key_End); // 600-660, far right at this zoom
+    QCOMPARE(f.view.focusedBar(), 1);
+    const QRect shown = f.view.rowRect(1);
+    const QRect bar = f.view.barRect(1, 1);
+    QVERIFY2(shown.contains(bar.left(), bar.center().y()) &&
+                 shown.contains(bar.right(), bar.center().y()),
+             qPrintable(QStringLiteral("%1 %2").arg(bar.left()).arg(shown.right())));
+    QTest::keyClick(&f.view, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(asked, QList<QList<QVariant>>({{0, 1, 1}}));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Bar 1 of row 1\nsecond line"));
+    QToolTip::hideText();
+    QTest::keyClick(&f.view, Qt::Key_Menu);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::keyboardOnAnEmptyDay()
+{
+    Fixture f;
+    f.view.Clear();
+    f.view.setFocus();
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_Menu})
+        QTest::keyClick(&f.view, key);
+    QTest::keyClick(&f.view, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(f.view.focusedRow(), -1);
+    // Gates without bars: still nothing to frame.
+    f.view.AddItem(QStringLiteral("A1"));
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QCOMPARE(f.view.focusedRow(), -1);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::nowLineOnTodayOnly()
+{
+    Fixture f;
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(10, 0, 30));
+    const QImage printed = f.view.renderImage();
+    f.view.setNowSource([&now] { return now; });
+    QCOMPARE(f.view.nowLineRect().left(), int(std::floor(f.view.xForTime(Day, 600))));
+    QCOMPARE(f.view.nowLineRect().height(), f.port()->height());
+    // Never in the picture of the whole schedule (nor, by the same painter, in prints).
+    QCOMPARE(f.view.renderImage(), printed);
+    // Before the shown hours there is no line; another day shows none.
+    now.setTime(QTime(5, 0));
+    f.view.refreshNow();
+    QVERIFY(f.view.nowLineRect().isEmpty());
+    now = now.addDays(1);
+    now.setTime(QTime(10, 0));
+    f.view.refreshNow();
+    QVERIFY(f.view.nowLineRect().isEmpty());
+    f.view.setStartDate(Day + 1);
+    f.view.setEndDate(Day + 1);
+    QVERIFY(!f.view.nowLineRect().isEmpty());
+    f.view.setNowSource({});
+    QVERIFY(f.view.nowLineRect().isEmpty());
+}
+
+void TestOrvalis::nowLineRepaintsOnlyItsStrip()
+{
+    Fixture f;
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(10, 0));
+    f.view.setNowSource([&now] { return now; });
+    QCoreApplication::processEvents();
+    struct PaintRecorder : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder;
+    f.port()->installEventFilter(&recorder);
+    now = now.addSecs(60);
+    f.view.refreshNow();
+    QCoreApplication::processEvents();
+    const QRect strip = recorder.painted.boundingRect();
+    QVERIFY(!strip.isEmpty());
+    const double minuteWidth = f.view.xForTime(Day, 601) - f.view.xForTime(Day, 600);
+    QVERIFY2(strip.width() <= minuteWidth + 6, qPrintable(QString::number(strip.width())));
+    QVERIFY(strip.contains(f.view.nowLineRect().topLeft()));
+    // The same minute again repaints nothing.
+    recorder.painted = QRegion();
+    f.view.refreshNow();
+    QCoreApplication::processEvents();
+    QVERIFY(recorder.painted.isEmpty());
+}
+
+void TestOrvalis::autoScrollSpeed_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QPoint>("velocity");
+    // Surface: 1200 x 300 viewport; the bar area starts right of the labels.
+    QTest::newRow("middle") << QPoint(600, 150) << QPoint(0, 0);
+    QTest::newRow("near the right") << QPoint(1185, 150) << QPoint(13, 0);
+    QTest::newRow("at the right") << QPoint(1199, 150) << QPoint(24, 0);
+    QTest::newRow("beyond the right") << QPoint(1300, 150) << QPoint(24, 0);
+    QTest::newRow("near the bottom") << QPoint(600, 290) << QPoint(0, 17);
+    QTest::newRow("above the top") << QPoint(600, -20) << QPoint(0, -24);
+}
+
+void TestOrvalis::autoScrollSpeed()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QPoint, velocity);
+    Surface s;
+    QCOMPARE(s.layout.autoScrollVelocity(point), velocity);
+    // Next to the label column it scrolls back, as fast as at the right.
+    const int left = s.layout.barArea().left();
+    QCOMPARE(s.layout.autoScrollVelocity(QPoint(left, 150)), QPoint(-24, 0));
+    QCOMPARE(s.layout.autoScrollVelocity(QPoint(left + 15, 150)), QPoint(-12, 0));
+}
+
+void TestOrvalis::dragNearTheEdgeScrolls()
+{
+    Fixture f;
+    f.view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    QScrollBar *h = f.view.horizontalScrollBar();
+    const QPoint grab = f.at(1, 500);
+    const QPoint edge(f.port()->width() - 3, grab.y());
+    f.dragTo(grab, edge);
+    // The mouse stands still at the edge; the view goes on and the bar with it.
+    QTRY_VERIFY(h->value() >= 200);
+    f.release(edge);
+    QCOMPARE(f.log.size(), 2);
+    QVERIFY(f.view.BarStartTime(1, 1) > 700);
+    const int stopped = h->value();
+    QCoreApplication::processEvents();
+    QCOMPARE(h->value(), stopped);
 }
 
 QTEST_MAIN(TestOrvalis)
