@@ -485,7 +485,6 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(column & dirty, m_settings.labelBackground);
     const QFont &labelFont = m_settings.fonts[Orvalis::LabelFont];
-    const QFont &headingFont = m_settings.fonts[Orvalis::HeadingFont];
     const QFontMetrics labelMetrics(labelFont);
     const QPixmap &fin = m_settings.pictures[Orvalis::HeadingPicture];
     for (int r = first; r <= last; ++r) {
@@ -502,15 +501,19 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
                 painter.drawPixmap(QRect(x, band.top() + 1, side, side), fin);
                 x += side + 4;
             }
-            painter.setFont(headingFont);
+            const QRect textRect = band.adjusted(x, 0, -4, 0);
+            painter.setFont(fittedHeadingFont(row->text, textRect.size()));
             painter.setPen(BarDefinitions::colour(row->colourB));
-            painter.drawText(band.adjusted(x, 0, -4, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row->text);
+            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             row->text);
             continue;
         }
         const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
         painter.setPen(m_settings.gridColour);
         painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+        // The column's edge stops at heading rows, whose text runs across it.
+        painter.setPen(m_settings.hourColour);
+        painter.drawLine(labelWidth - 1, cell.top(), labelWidth - 1, cell.bottom());
         painter.setFont(labelFont);
         painter.setPen(m_settings.textColour);
         const QRect textRect = cell.adjusted(8, 0, -4, 0);
@@ -526,9 +529,38 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
                              labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
         }
     }
-    painter.setPen(m_settings.hourColour);
-    painter.drawLine(labelWidth - 1, area.top(), labelWidth - 1, area.bottom());
+    const int rowsBottom = layout.rowRect(last).bottom();
+    if (last < first || rowsBottom < area.bottom()) {
+        painter.setPen(m_settings.hourColour);
+        painter.drawLine(labelWidth - 1, last < first ? area.top() : rowsBottom + 1, labelWidth - 1,
+                         area.bottom());
+    }
     painter.restore();
+}
+
+QFont SchedulePainter::fittedHeadingFont(const QString &text, QSize room) const
+{
+    // The heading font as set, made smaller where the row is too low or the
+    // surface too narrow for the whole text.
+    QFont font = m_settings.fonts[Orvalis::HeadingFont];
+    QFontMetricsF metrics(font);
+    const double height = metrics.height();
+    const double width = metrics.horizontalAdvance(text);
+    const double scale =
+        std::min({1.0, room.height() / std::max(1.0, height), room.width() / std::max(1.0, width)});
+    if (scale >= 1.0)
+        return font;
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : metrics.height() * 0.8;
+    int size = std::max(6, int(std::floor(pixels * scale)));
+    font.setPixelSize(size);
+    // Font heights do not scale exactly with the size: step down until it fits.
+    while (size > 6) {
+        const QFontMetricsF fitted(font);
+        if (fitted.height() <= room.height() && fitted.horizontalAdvance(text) <= room.width())
+            break;
+        font.setPixelSize(--size);
+    }
+    return font;
 }
 
 const QStaticText &SchedulePainter::cachedLabel(const QString &text, int width,

@@ -87,6 +87,10 @@ public:
 
     void setShownDay(int day) { m_day = day; }
 
+    // The font of a heading row's text: the heading font, smaller where the
+    // text would not fit the room it has whole.
+    QFont fittedHeadingFont(const QString &text, QSize room) const;
+
 private:
     // Paints a bar; its caption is clipped to the bar and to area. The
     // painter's font is the caption font.

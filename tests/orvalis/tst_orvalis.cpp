@@ -317,6 +317,8 @@ private Q_SLOTS:
     void autoScrollSpeed_data();
     void autoScrollSpeed();
     void dragNearTheEdgeScrolls();
+    void headingTextFitsItsRow_data();
+    void headingTextFitsItsRow();
 };
 
 void TestOrvalis::timeAndXRoundTrip_data()
@@ -1984,6 +1986,60 @@ void TestOrvalis::dragNearTheEdgeScrolls()
     const int stopped = h->value();
     QCoreApplication::processEvents();
     QCOMPARE(h->value(), stopped);
+}
+
+void TestOrvalis::headingTextFitsItsRow_data()
+{
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("low rows") << Orvalis::MinRowHeight << 100;
+    QTest::newRow("the program's rows") << 20 << 100;
+    QTest::newRow("tall rows, zoomed out") << 60 << Orvalis::MinZoom;
+    QTest::newRow("zoomed in") << 20 << Orvalis::MaxZoom;
+}
+
+void TestOrvalis::headingTextFitsItsRow()
+{
+    QFETCH(int, rowHeight);
+    QFETCH(int, zoom);
+    Fixture f;
+    QFont big = f.view.roleFont(Orvalis::HeadingFont);
+    big.setPointSizeF(16);
+    big.setBold(true);
+    f.view.setRoleFont(Orvalis::HeadingFont, big);
+    f.view.setViewSettingC(rowHeight);
+    f.view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+
+    // The label column's edge does not run through the heading's text, on
+    // screen or in the picture (which pages are painted like).
+    const QColor edge(196, 202, 212);
+    const int x = f.view.labelColumnWidth() - 1;
+    const QImage whole = f.view.renderImage();
+    const int headingY = f.view.headerHeight() + rowHeight / 2;
+    for (int y = headingY - rowHeight / 4; y <= headingY + rowHeight / 4; ++y)
+        QVERIFY2(whole.pixelColor(x, y) != edge, qPrintable(QString::number(y)));
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    QVERIFY(shown.pixelColor(x, f.view.rowRect(0).center().y()) != edge);
+    QCOMPARE(whole.pixelColor(x, f.view.headerHeight() + rowHeight + rowHeight / 2), edge);
+
+    // Its font is made to fit the row's height and the width it has.
+    ViewSettings settings;
+    settings.fonts[Orvalis::HeadingFont] = big;
+    ScheduleModel model;
+    BarDefinitions definitions;
+    const SchedulePainter painter(model, definitions, settings);
+    const QString text = QStringLiteral("Terminal A");
+    for (const QSize room : {QSize(900, rowHeight), QSize(60, rowHeight)}) {
+        const QFontMetricsF fitted(painter.fittedHeadingFont(text, room));
+        QVERIFY2(fitted.height() <= room.height() || fitted.height() <= 8,
+                 qPrintable(QString::number(fitted.height())));
+        QVERIFY(fitted.horizontalAdvance(text) <= room.width());
+    }
+    // Where it fits, it keeps the font as set.
+    if (QFontMetricsF(big).height() <= rowHeight)
+        QCOMPARE(painter.fittedHeadingFont(text, QSize(900, rowHeight)), big);
 }
 
 QTEST_MAIN(TestOrvalis)
