@@ -987,6 +987,18 @@ Orvalis::RowTint Orvalis::rowTint(int row) const
     return RowTint(d->overlay().dropTint(d->model, row));
 }
 
+void Orvalis::hoverDropAt(QPoint viewportPoint)
+{
+    if (viewportPoint.x() < 0 || viewportPoint.y() < 0) {
+        d->autoScrollTimer.stop();
+        d->dropRow = -1;
+        d->dropTimeKnown = false;
+        viewport()->update();
+        return;
+    }
+    d->dropMovedTo(viewportPoint);
+}
+
 int Orvalis::firstOverlappingBar(int row, int bar, int targetRow, int startTime, int endTime,
                                  int startDay, int endDay) const
 {

@@ -270,6 +270,10 @@ public:
     enum RowTint { NoTint = 0, FitsTint = 1, ClashTint = 2 };
     Q_ENUM(RowTint)
     RowTint rowTint(int row) const; // as the view shows it now
+    // What a drag from this program shows while it hovers at a point of the
+    // viewport (the row and minute marked, the rows tinted), as the drag's
+    // own moves show it; a point with a negative coordinate ends the display.
+    void hoverDropAt(QPoint viewportPoint);
     // The first bar of targetRow (in the row's order) that the span
     // overlaps, other than (row, bar); -1 when none.
     int firstOverlappingBar(int row, int bar, int targetRow, int startTime, int endTime,

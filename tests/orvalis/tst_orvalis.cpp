@@ -305,6 +305,7 @@ private Q_SLOTS:
     void conflictWhileDragging();
     void dropTintFollowsTheSpan_data();
     void dropTintFollowsTheSpan();
+    void dropTintsInTheView();
     void flashEndsByItself();
     void zoomKeepsTheMinuteUnderTheMouse();
     void zoomKeysAndLimits();
@@ -1742,6 +1743,37 @@ void TestOrvalis::dropTintFollowsTheSpan()
     // Away from the bar area there is no drop time and no tint.
     o.dropTimeKnown = false;
     QCOMPARE(o.dropTint(s.model, 1), 0);
+}
+
+void TestOrvalis::dropTintsInTheView()
+{
+    Fixture f;
+    f.view.setDropSpanMinutes(60);
+    const auto tints = [&f] {
+        QList<int> all;
+        for (int r = 0; r < f.view.itemCount(); ++r)
+            all.append(f.view.rowTint(r));
+        return all;
+    };
+    QCOMPARE(tints(), QList<int>({0, 0, 0, 0, 0}));
+    // A1 is free 540-600, A2 holds 500-560; the heading and the locked A3 get none.
+    f.view.hoverDropAt(f.at(2, 540));
+    QCOMPARE(tints(), QList<int>({0, 1, 2, 0, 1}));
+    f.view.hoverDropAt(f.at(4, 450)); // the row under the mouse does not matter
+    QCOMPARE(tints(), QList<int>({0, 2, 2, 0, 1}));
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    const QPoint a1 = f.at(1, 1000);
+    const QPoint a4 = f.at(4, 1000);
+    QVERIFY(shown.pixelColor(a1).red() > shown.pixelColor(a1).green());
+    QVERIFY(shown.pixelColor(a4).green() > shown.pixelColor(a4).red());
+    // Over the labels there is no drop time; the drag gone, no tints.
+    f.view.hoverDropAt(QPoint(5, f.at(1, 540).y()));
+    QCOMPARE(tints(), QList<int>({0, 0, 0, 0, 0}));
+    f.view.hoverDropAt(f.at(2, 540));
+    f.view.hoverDropAt(QPoint(-1, -1));
+    QCOMPARE(tints(), QList<int>({0, 0, 0, 0, 0}));
+    QCOMPARE(f.log, QStringList());
 }
 
 void TestOrvalis::flashEndsByItself()
