@@ -1,9 +1,11 @@
 #include "orvalis.h"
 #include "orvalis_p.h"
 
+#include "scheduleaccessible.h"
 #include "scheduleheader.h"
 #include "scheduleprinter.h"
 
+#include <QAccessible>
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
@@ -350,8 +352,18 @@ void Orvalis::Private::setFocusBar(quint64 id)
     focusBarId = id;
     const auto [row, index] = model.find(id);
     updateRow(row);
-    if (index >= 0)
-        ensureVisible(row, index);
+    if (index < 0)
+        return;
+    ensureVisible(row, index);
+    // Assistive technology follows the frame (Qt drops the event when none listens).
+    if (q->hasFocus()) {
+        auto *schedule =
+            static_cast<ScheduleAccessible *>(QAccessible::queryAccessibleInterface(q));
+        if (QAccessibleInterface *bar = schedule ? schedule->barInterface(id) : nullptr) {
+            QAccessibleEvent event(bar, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 void Orvalis::Private::moveFocus(int key)
@@ -522,6 +534,7 @@ Orvalis::Orvalis(QWidget *parent)
     });
     d->placeHeader();
     d->updateScrollBars();
+    ScheduleAccessible::installFactory();
     connect(&d->flashTimer, &QTimer::timeout, this, [this] { d->flashTick(); });
     d->nowTimer.setSingleShot(true);
     connect(&d->nowTimer, &QTimer::timeout, this, [this] { d->updateNow(); });
@@ -820,6 +833,53 @@ void Orvalis::setTimeBarDef(int row, int bar, int definition)
         b->definition = d->definitions.has(definition) ? definition : 0;
         d->updateRow(row);
     }
+}
+
+void Orvalis::setTimeBarSpokenName(int row, int bar, const QString &name)
+{
+    if (TimeBar *b = d->model.bar(row, bar))
+        b->spokenName = name;
+}
+
+namespace {
+// "6:50 am", "12:00 pm": a minute of the day in words for the ear.
+QString spokenTime(qint64 minute)
+{
+    const int ofDay = ScheduleTime::minuteOfDay(minute);
+    const int hour = ofDay / 60;
+    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(twelve)
+        .arg(ofDay % 60, 2, 10, QLatin1Char('0'))
+        .arg(hour < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+} // namespace
+
+QString Orvalis::accessibleBarText(int row, int bar) const
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    if (!b)
+        return {};
+    const QString name = b->spokenName.isEmpty() ? b->text : b->spokenName;
+    const qint64 length = b->end - b->start;
+    const QString times =
+        QStringLiteral("%1 to %2, %3 %4")
+            .arg(spokenTime(b->start), spokenTime(b->end))
+            .arg(length)
+            .arg(length == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+    return name.isEmpty() ? times : name + QStringLiteral(", ") + times;
+}
+
+QString Orvalis::accessibleRowText(int row) const
+{
+    const ScheduleRow *r = d->model.row(row);
+    if (!r)
+        return {};
+    if (r->heading)
+        return r->text + QStringLiteral(", heading");
+    if (d->settings.columnHeader.isEmpty())
+        return r->text;
+    return d->settings.columnHeader + QLatin1Char(' ') + r->text;
 }
 
 int Orvalis::TimeBarSettingA(int row, int bar) const

@@ -151,6 +151,13 @@ public:
     void setTimeBarKey(int row, int bar, const QString &key);
     int TimeBarDef(int row, int bar) const; // the bar definition that draws it
     void setTimeBarDef(int row, int bar, int definition);
+    // What assistive technology says of a bar: its spoken name (the caption
+    // until one is set), then its times and length in words: "SK 4964,
+    // 6:50 am to 8:50 am, 120 minutes". A row is "<column header> <label>"
+    // ("Gate A03"), a heading row "<label>, heading".
+    void setTimeBarSpokenName(int row, int bar, const QString &name);
+    QString accessibleBarText(int row, int bar) const;
+    QString accessibleRowText(int row) const;
     // TimeBarSettingA: 0 = an ordinary bar, 1 = a locked bar the mouse cannot
     // move, resize or erase.
     int TimeBarSettingA(int row, int bar) const;
@@ -452,6 +459,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class ScheduleAccessible;
     struct Private;
     std::unique_ptr<Private> d;
 };

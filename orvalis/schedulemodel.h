@@ -35,6 +35,7 @@ struct TimeBar
     QString text; // caption
     QString tag;  // the caller's own text
     QString key;
+    QString spokenName; // what assistive technology says before the times
     int definition = 0;
     int settingA = 0; // 1 = locked against the mouse
     quint64 id = 0;   // stable identity, also the age that breaks ties in the order

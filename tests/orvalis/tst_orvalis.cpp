@@ -9,6 +9,7 @@
 #include "orvalis/viewsettings.h"
 #include "pdffile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -320,6 +321,8 @@ private Q_SLOTS:
     void dragNearTheEdgeScrolls();
     void headingTextFitsItsRow_data();
     void headingTextFitsItsRow();
+    void accessibleRowsAndBars();
+    void accessibleFocusFollowsTheFrame();
 };
 
 void TestOrvalis::timeAndXRoundTrip_data()
@@ -2072,6 +2075,69 @@ void TestOrvalis::headingTextFitsItsRow()
     // Where it fits, it keeps the font as set.
     if (QFontMetricsF(big).height() <= rowHeight)
         QCOMPARE(painter.fittedHeadingFont(text, QSize(900, rowHeight)), big);
+}
+
+void TestOrvalis::accessibleRowsAndBars()
+{
+    Fixture f;
+    f.view.setColumnHeader(QStringLiteral("Gate"));
+    f.view.setTimeBarSpokenName(1, 0, QStringLiteral("SK 4964"));
+    f.view.setTimeBarText(1, 1, QStringLiteral("KL 5011"));
+    f.view.AddTimeBar(4, 720, 765, Day, Day, QStringLiteral(" 7"));
+    f.view.AddTimeBar(4, 1410, 1441, Day, Day, QStringLiteral(" 8"));
+    const auto name = [](QAccessibleInterface *i) {
+        return i ? i->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(&f.view);
+    QVERIFY(schedule);
+    QCOMPARE(schedule->childCount(), 5);
+    QCOMPARE(name(schedule->child(0)), QStringLiteral("Terminal A, heading"));
+    QCOMPARE(name(schedule->child(1)), QStringLiteral("Gate A1"));
+    QCOMPARE(schedule->child(5), nullptr);
+    QAccessibleInterface *a1 = schedule->child(1);
+    QCOMPARE(schedule->indexOfChild(a1), 1);
+    QCOMPARE(a1->role(), QAccessible::Row);
+    QCOMPARE(a1->childCount(), 2);
+    // The spoken name where one is set, else the caption; then the times in words.
+    QCOMPARE(name(a1->child(0)), QStringLiteral("SK 4964, 8:00 am to 9:00 am, 60 minutes"));
+    QCOMPARE(name(a1->child(1)), QStringLiteral("KL 5011, 10:00 am to 11:00 am, 60 minutes"));
+    QCOMPARE(a1->child(0)->parent(), a1);
+    QCOMPARE(a1->indexOfChild(a1->child(1)), 1);
+    QAccessibleInterface *a4 = schedule->child(4);
+    QCOMPARE(name(a4->child(0)), QStringLiteral("12:00 pm to 12:45 pm, 45 minutes"));
+    QCOMPARE(name(a4->child(1)), QStringLiteral("11:30 pm to 12:01 am, 31 minutes"));
+    QVERIFY(a1->child(0)->rect().intersects(a1->rect()));
+
+    // A bar's interface stays with its bar when the numbers change, and goes with it.
+    QAccessibleInterface *kl = a1->child(1);
+    f.view.AddTimeBar(1, 380, 400, Day, Day, QStringLiteral(" 9"));
+    QCOMPARE(name(kl), QStringLiteral("KL 5011, 10:00 am to 11:00 am, 60 minutes"));
+    QCOMPARE(a1->indexOfChild(kl), 2);
+    f.view.RemoveTimeBar(1, 2);
+    QVERIFY(!kl->isValid());
+    QCOMPARE(name(kl), QString());
+}
+
+void TestOrvalis::accessibleFocusFollowsTheFrame()
+{
+    // Qt hands focus events on only to an active platform bridge, which the
+    // offscreen platform lacks: what a screen reader asks then is checked.
+    Fixture f;
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(&f.view);
+    QCOMPARE(schedule->focusChild(), nullptr);
+    f.view.setFocus();
+    QTRY_VERIFY(f.view.hasFocus());
+    const auto focused = [schedule] {
+        QAccessibleInterface *bar = schedule->focusChild();
+        return bar && bar->state().focused ? bar->text(QAccessible::Name) : QString();
+    };
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QCOMPARE(focused(), QStringLiteral("8:00 am to 9:00 am, 60 minutes"));
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("8:20 am to 9:20 am, 60 minutes"));
+    QCOMPARE(schedule->focusChild()->parent(), schedule->child(2));
+    f.view.clearFocus();
+    QVERIFY(!schedule->focusChild()->state().focused);
 }
 
 QTEST_MAIN(TestOrvalis)
