@@ -17,6 +17,7 @@
 #include "schedule_edit/frmselectflight.h"
 #include "texts/daynumbers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -306,6 +307,11 @@ void TestScheduleEdit::pickerLayout()
         auto *select = picker.findChild<QPushButton *>(QStringLiteral("cmdSelectFlight"));
         auto *cancel = picker.findChild<QPushButton *>(QStringLiteral("cmdCancelSelect"));
         QVERIFY(list && label && select && cancel);
+        const auto spoken = [](QObject *o) {
+            return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+        };
+        QCOMPARE(spoken(&picker), QStringLiteral("Please select a flight"));
+        QCOMPARE(spoken(list), QStringLiteral("Unscheduled flights"));
         QCOMPARE(list->geometry(), twips::toPixels(0, 0, 3930, 7230));
         QCOMPARE(label->geometry(), twips::toPixels(3945, 705, 2445, 1125));
         QCOMPARE(select->geometry(), twips::toPixels(4335, 2280, 1605, 465));
