@@ -1817,6 +1817,13 @@ void TestOrvalis::zoomKeysAndLimits()
     f.view.setFocus();
     QTest::keyClick(&f.view, Qt::Key_Plus, Qt::ControlModifier);
     QVERIFY(f.view.ViewSettingD() > 100);
+    // It is the zoom the settings dialog shows.
+    f.view.setPropertyPages(1);
+    auto *dialog = f.view.findChild<QDialog *>(QStringLiteral("OrvalisSettings"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("zoom"))->value(), f.view.ViewSettingD());
+    dialog->close();
+    f.view.setFocus();
     QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
     QVERIFY(f.view.ViewSettingD() < 100);
