@@ -374,11 +374,16 @@ void Orvalis::Private::moveFocus(int key)
         return sr && !sr->heading ? int(sr->bars.size()) : 0;
     };
     if (index < 0) {
-        // No frame yet: any of the keys puts it on the first bar.
-        for (int r = 0; r < model.rowCount(); ++r) {
-            if (barsIn(r) > 0) {
-                setFocusBar(model.bar(r, 0)->id);
-                return;
+        // No frame yet: any of the keys puts it on the first bar of the
+        // rows in view, or else of the whole schedule.
+        const QRect bars = layout().barArea();
+        const int firstShown = std::max(0, layout().rowsIn(bars.top(), bars.bottom() + 1).first);
+        for (const int from : {firstShown, 0}) {
+            for (int r = from; r < model.rowCount(); ++r) {
+                if (barsIn(r) > 0) {
+                    setFocusBar(model.bar(r, 0)->id);
+                    return;
+                }
             }
         }
         return; // an empty day: nothing to go to

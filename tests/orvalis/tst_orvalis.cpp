@@ -1883,6 +1883,14 @@ void TestOrvalis::focusFrameGoesFromBarToBar()
     // The frame goes with its bar.
     f.view.RemoveTimeBar(1, 0);
     QCOMPARE(f.view.focusedRow(), -1);
+    // A new frame starts in the rows in view.
+    for (int i = 0; i < 60; ++i)
+        f.view.AddItem(QStringLiteral("B%1").arg(i));
+    f.view.AddTimeBar(40, 700, 760, Day, Day, QStringLiteral(" 5"));
+    QCoreApplication::processEvents();
+    f.view.verticalScrollBar()->setValue(f.view.rowRect(38).top());
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QCOMPARE(focus(), QPoint(40, 0));
 }
 
 void TestOrvalis::focusFrameScrollsIntoViewAndShowsTheTip()
