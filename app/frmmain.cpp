@@ -115,10 +115,12 @@ void frmMain::buildControls()
     // Created in tab order: the flight list first, so it has the focus at start.
     m_listFlights = new QListWidget(client);
     m_listFlights->setObjectName(QStringLiteral("listFlights"));
+    m_listFlights->setAccessibleName(QStringLiteral("Unscheduled flights"));
     twips::place(m_listFlights, 0, kListTop, 3810, 7230);
 
     m_cbScheduleDate = new QComboBox(client);
     m_cbScheduleDate->setObjectName(QStringLiteral("cbScheduleDate"));
+    m_cbScheduleDate->setAccessibleName(QStringLiteral("Schedule date"));
     m_cbScheduleDate->setEditable(false);
     m_cbScheduleDate->setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
     QPalette comboPalette = m_cbScheduleDate->palette();
@@ -145,6 +147,10 @@ void frmMain::buildControls()
 
     m_orvalis = new Orvalis(client);
     m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
+    m_orvalis->setAccessibleName(QStringLiteral("Gate schedule"));
+    // Today's schedule shows the current time; the clock is the program's own,
+    // so tests can set it.
+    m_orvalis->setNowSource([this] { return m_clock.now(); });
     twips::place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
 
     setTabOrder(m_listFlights, m_cbScheduleDate);

@@ -4,6 +4,9 @@
 //
 //   bench_orvalis [folder] [--shot file.png] [--memory name]
 //
+// With BENCH_FEEDBACK set it times the live feedback instead: a dragged bar
+// over its neighbours and a hovering flight with row tints, per mouse move.
+//
 // --memory loads one day into a shown control, paints it and prints the
 // process's peak resident size in kB; the main run starts itself with it so
 // that each figure comes from a fresh process.
@@ -347,6 +350,55 @@ Figures measureMove(Orvalis &view, int runs)
     });
 }
 
+// Live feedback, per mouse move with the repaint of what changed (the event
+// loop paints the updated rows, as on screen): a bar dragged to and fro over
+// its neighbours, so that the warning and the outline come and go; and a
+// 60-minute span hovering across a row, retinting the shown gates.
+struct Feedback
+{
+    Figures move;
+    Figures hover;
+};
+
+Feedback measureFeedback(Orvalis &view, int runs)
+{
+    Feedback f;
+    int row = view.rowAt(view.viewport()->height() / 2);
+    while (row < view.itemCount() && (view.ItemFlagA(row) || view.timeBarCount(row) < 3))
+        ++row;
+    QWidget *port = view.viewport();
+    const QRect r = view.barRect(row, view.timeBarCount(row) / 2);
+    const QPoint from = r.center();
+    const double perMinute =
+        view.xForTime(view.StartDate(), 61) - view.xForTime(view.StartDate(), 60);
+    mouse(port, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(port, QEvent::MouseMove, from + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    int step = 0;
+    f.move = measure(runs, [&] {
+        // Up to two hours either way, five minutes a move.
+        const int minutes = ((step++ % 48) - 24) * 5;
+        mouse(port, QEvent::MouseMove, from + QPoint(int(std::lround(minutes * perMinute)), 0),
+              Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    });
+    view.CancelMouseAction();
+    QCoreApplication::processEvents();
+
+    view.setDropSpanMinutes(60);
+    const QPoint hover = view.rowRect(row).center();
+    step = 0;
+    f.hover = measure(runs, [&] {
+        const int minutes = ((step++ % 48) - 24) * 5;
+        view.hoverDropAt(hover + QPoint(int(std::lround(minutes * perMinute)), 0));
+        QCoreApplication::processEvents();
+    });
+    view.hoverDropAt(QPoint(-1, -1));
+    view.setDropSpanMinutes(0);
+    QCoreApplication::processEvents();
+    return f;
+}
+
 int memoryRun(const QString &folder, const QString &name)
 {
     const bool steps = qEnvironmentVariableIsSet("BENCH_MEMORY_STEPS");
@@ -411,9 +463,13 @@ int main(int argc, char **argv)
         return memoryRun(folder, memoryOf);
 
     QTextStream out(stdout);
-    out << "| Workload | Full repaint 1920x1080 (ms) | Bar move (ms) | Clear + refill (ms) "
-           "| Clear + refill + repaint (ms) | SaveImage whole schedule (ms) | Peak RSS filled "
-           "(MB) |\n|---|---|---|---|---|---|---|\n";
+    if (qEnvironmentVariableIsSet("BENCH_FEEDBACK"))
+        out << "| Workload | Bar dragged over others, per move (ms) | Flight hovering with "
+               "tints, per move (ms) |\n|---|---|---|\n";
+    else
+        out << "| Workload | Full repaint 1920x1080 (ms) | Bar move (ms) | Clear + refill (ms) "
+               "| Clear + refill + repaint (ms) | SaveImage whole schedule (ms) | Peak RSS filled "
+               "(MB) |\n|---|---|---|---|---|---|---|\n";
     for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
         AirportDay day;
         if (!load(folder + QLatin1Char('/') + name + QStringLiteral(".json"), &day)) {
@@ -451,6 +507,12 @@ int main(int argc, char **argv)
             const Figures print = measure(1, [&] { view.printViewTo(printer); });
             out << "printed " << view.printPageCount(printer) << " pages in " << cell(print)
                 << '\n';
+        }
+        if (qEnvironmentVariableIsSet("BENCH_FEEDBACK")) {
+            const Feedback f = measureFeedback(view, 200);
+            out << "| " << name << " | " << cell(f.move) << " | " << cell(f.hover) << " |\n";
+            out.flush();
+            continue;
         }
         if (qEnvironmentVariableIsSet("BENCH_REPAINT_ONLY")) {
             out << name << " repaint "

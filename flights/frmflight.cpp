@@ -54,6 +54,7 @@ frmFlight::frmFlight(int firstScheduleDate, ScheduleStore &store, MessageBoxes &
 {
     setObjectName(QStringLiteral("frmFlight"));
     setWindowTitle(QStringLiteral("Add a Flight"));
+    setAccessibleName(windowTitle());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);

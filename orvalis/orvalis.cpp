@@ -1,9 +1,11 @@
 #include "orvalis.h"
 #include "orvalis_p.h"
 
+#include "scheduleaccessible.h"
 #include "scheduleheader.h"
 #include "scheduleprinter.h"
 
+#include <QAccessible>
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
@@ -15,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -80,6 +83,14 @@ PaintOverlay Orvalis::Private::overlay() const
     o.dropRow = dropRow;
     o.dropMinute = dropMinute;
     o.ghosts = ghosts;
+    o.conflictBarId = conflictBarId;
+    o.dropSpan = dropSpan;
+    o.dropTimeKnown = dropTimeKnown;
+    o.flashBarId = flashPhases % 2 == 0 ? flashBarId : 0;
+    o.focusBarId = q->hasFocus() ? focusBarId : 0;
+    o.nowMinute = nowMinute;
+    o.rangeFirst = firstMinute();
+    o.rangeLast = lastMinute();
     return o;
 }
 
@@ -167,6 +178,299 @@ void Orvalis::Private::setCursorFor(const Hit &hit)
         q->viewport()->setCursor(shape);
 }
 
+void Orvalis::Private::editMoved()
+{
+    const EditController::Preview &p = editor.preview();
+    quint64 hit = 0;
+    if (p.dragging && p.end > p.start && p.action != EditController::Action::Erase) {
+        const int index = model.firstOverlap(p.row, p.start, p.end, p.barId);
+        if (index >= 0)
+            hit = model.bar(p.row, index)->id;
+    }
+    conflictBarId = hit; // in the preview's row, which is repainted with it
+}
+
+bool Orvalis::Private::dropMovedTo(QPoint point)
+{
+    const Hit hit = hitAt(point);
+    const bool inBars = hit.part == Hit::RowArea || hit.onBar();
+    const bool onRow = inBars && model.takesBars(hit.row);
+    const int row = onRow ? hit.row : -1;
+    if (row == dropRow && inBars == dropTimeKnown && (!inBars || hit.minute == dropMinute))
+        return false;
+    const PaintOverlay before = overlay();
+    updateRow(dropRow);
+    dropRow = row;
+    dropMinute = hit.minute;
+    dropTimeKnown = inBars;
+    updateRow(dropRow);
+    if (dropSpan > 0) {
+        // Only the rows whose tint changed are painted again.
+        const PaintOverlay after = overlay();
+        const ScheduleLayout &l = layout();
+        const QRect bars = l.barArea();
+        const auto [first, last] = l.rowsIn(bars.top(), bars.bottom() + 1);
+        for (int r = first; r <= last; ++r) {
+            if (before.dropTint(model, r) != after.dropTint(model, r))
+                q->viewport()->update(l.rowRect(r));
+        }
+    }
+    return true;
+}
+
+void Orvalis::Private::flashTick()
+{
+    if (flashPhases > 0)
+        --flashPhases;
+    if (flashPhases == 0) {
+        flashTimer.stop();
+        flashBarId = 0;
+    }
+    // The flash repaints the bar's whole row, wherever the bar is now.
+    updateAll();
+}
+
+void Orvalis::Private::updateNow()
+{
+    qint64 minute = -1;
+    if (nowSource) {
+        const QDateTime now = nowSource();
+        const int day = int(QDate(1899, 12, 30).daysTo(now.date()));
+        if (now.isValid() && day >= startDate && day <= endDate)
+            minute = ScheduleTime::absolute(day, now.time().hour() * 60 + now.time().minute());
+    }
+    scheduleNowTimer();
+    if (minute == nowMinute)
+        return;
+    const qint64 before = nowMinute;
+    nowMinute = minute;
+    // Only the strip between the old line and the new one changes.
+    const ScheduleLayout &l = layout();
+    const QRect bars = l.barArea();
+    const double x0 = before < 0 ? bars.left() : l.xAt(before);
+    const double x1 = minute < 0 ? bars.left() : l.xAt(minute);
+    const int left = int(std::floor(std::min(x0, x1))) - 1;
+    const int right = int(std::ceil(std::max(x0, x1))) + 2;
+    if (before < 0 || minute < 0) {
+        // Appearing or going, the shade changes from the range's start.
+        q->viewport()->update(
+            QRect(QPoint(bars.left(), bars.top()), QPoint(std::max(left, right), bars.bottom())) &
+            bars);
+        return;
+    }
+    q->viewport()->update(QRect(QPoint(left, bars.top()), QPoint(right, bars.bottom())) & bars);
+}
+
+void Orvalis::Private::scheduleNowTimer()
+{
+    if (!nowSource) {
+        nowTimer.stop();
+        return;
+    }
+    const QTime time = nowSource().time();
+    const int intoMinute = time.isValid() ? time.second() * 1000 + time.msec() : 0;
+    nowTimer.start(60000 - intoMinute + 20);
+}
+
+bool Orvalis::Private::zoomAround(int steps, double x)
+{
+    const int zoom = settings.zoom;
+    int target = zoom;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        target = steps > 0 ? std::max(target + 1, int(std::lround(target * 1.25)))
+                           : std::min(target - 1, int(std::lround(target / 1.25)));
+    }
+    target = std::clamp(target, Orvalis::MinZoom, Orvalis::MaxZoom);
+    if (target == zoom)
+        return false;
+    setZoomAround(target, x);
+    return true;
+}
+
+void Orvalis::Private::setZoomAround(int zoom, double x)
+{
+    const QRect bars = layout().barArea();
+    x = std::clamp<double>(x, bars.left(), std::max(bars.left(), bars.right()));
+    // The minute under x stays under x.
+    const double minute = layout().exactMinuteAt(x);
+    settings.zoom = zoom;
+    updateScrollBars();
+    const ScheduleLayout &l = layout();
+    const double shift = (minute - l.exactMinuteAt(x)) * l.pixelsPerMinute();
+    QScrollBar *h = q->horizontalScrollBar();
+    h->setValue(h->value() + int(std::lround(shift)));
+    updateAll();
+}
+
+void Orvalis::Private::autoScrollFollow(QPoint point, bool forDrop)
+{
+    autoScrollPos = point;
+    autoScrollForDrop = forDrop;
+    if (layout().autoScrollVelocity(point).isNull())
+        autoScrollTimer.stop();
+    else if (!autoScrollTimer.isActive())
+        autoScrollTimer.start(30);
+}
+
+void Orvalis::Private::autoScrollTick()
+{
+    const QPoint velocity = layout().autoScrollVelocity(autoScrollPos);
+    QScrollBar *h = q->horizontalScrollBar();
+    QScrollBar *v = q->verticalScrollBar();
+    const QPoint before(h->value(), v->value());
+    h->setValue(h->value() + velocity.x());
+    v->setValue(v->value() + velocity.y());
+    if (QPoint(h->value(), v->value()) == before) {
+        autoScrollTimer.stop();
+        return;
+    }
+    // What lies under the standing mouse moved: the drag follows it.
+    if (autoScrollForDrop)
+        dropMovedTo(autoScrollPos);
+    else if (editor.isActive())
+        editFollow(autoScrollPos, autoScrollPos.x());
+}
+
+void Orvalis::Private::editFollow(QPoint pos, double x)
+{
+    const ScheduleLayout &l = layout();
+    if (editor.move(pos, l.rowAt(pos.y()), l.exactMinuteAt(x))) {
+        const EditController::Preview &p = editor.preview();
+        editMoved();
+        updateRow(p.originalRow);
+        updateRow(previewRow);
+        updateRow(p.row);
+        previewRow = p.row;
+    }
+}
+
+void Orvalis::Private::setFocusBar(quint64 id)
+{
+    if (id == focusBarId)
+        return;
+    updateRow(model.find(focusBarId).first);
+    focusBarId = id;
+    const auto [row, index] = model.find(id);
+    updateRow(row);
+    if (index < 0)
+        return;
+    ensureVisible(row, index);
+    // Assistive technology follows the frame (Qt drops the event when none listens).
+    if (q->hasFocus()) {
+        auto *schedule =
+            static_cast<ScheduleAccessible *>(QAccessible::queryAccessibleInterface(q));
+        if (QAccessibleInterface *bar = schedule ? schedule->barInterface(id) : nullptr) {
+            QAccessibleEvent event(bar, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void Orvalis::Private::moveFocus(int key)
+{
+    auto [row, index] = model.find(focusBarId);
+    const auto barsIn = [this](int r) {
+        const ScheduleRow *sr = model.row(r);
+        return sr && !sr->heading ? int(sr->bars.size()) : 0;
+    };
+    if (index < 0) {
+        // No frame yet: any of the keys puts it on the first bar of the
+        // rows in view, or else of the whole schedule.
+        const QRect bars = layout().barArea();
+        const int firstShown = std::max(0, layout().rowsIn(bars.top(), bars.bottom() + 1).first);
+        for (const int from : {firstShown, 0}) {
+            for (int r = from; r < model.rowCount(); ++r) {
+                if (barsIn(r) > 0) {
+                    setFocusBar(model.bar(r, 0)->id);
+                    return;
+                }
+            }
+        }
+        return; // an empty day: nothing to go to
+    }
+    const int count = barsIn(row);
+    switch (key) {
+    case Qt::Key_Left:
+        index = std::max(0, index - 1);
+        break;
+    case Qt::Key_Right:
+        index = std::min(count - 1, index + 1);
+        break;
+    case Qt::Key_Home:
+        index = 0;
+        break;
+    case Qt::Key_End:
+        index = count - 1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // To the nearest row with bars (heading rows have none), to the bar
+        // nearest in time.
+        const int step = key == Qt::Key_Up ? -1 : 1;
+        int r = row + step;
+        while (r >= 0 && r < model.rowCount() && barsIn(r) == 0)
+            r += step;
+        if (r < 0 || r >= model.rowCount())
+            return;
+        const qint64 from = model.bar(row, index)->start;
+        const std::vector<TimeBar> &bars = model.row(r)->bars;
+        const auto nearest =
+            std::min_element(bars.begin(), bars.end(), [from](const TimeBar &a, const TimeBar &b) {
+                return std::abs(a.start - from) < std::abs(b.start - from);
+            });
+        row = r;
+        index = int(nearest - bars.begin());
+        break;
+    }
+    default:
+        return;
+    }
+    setFocusBar(model.bar(row, index)->id);
+}
+
+void Orvalis::Private::ensureVisible(int row, int bar)
+{
+    const TimeBar *b = model.bar(row, bar);
+    if (!b)
+        return;
+    const ScheduleLayout &l = layout();
+    const QRectF rect = l.barRect(row, b->start, b->end, definitions.at(b->definition));
+    const QRect area = l.barArea();
+    QScrollBar *h = q->horizontalScrollBar();
+    QScrollBar *v = q->verticalScrollBar();
+    constexpr int margin = 8;
+    // The bar's start is what counts most when it is wider than the view.
+    if (rect.right() > area.right() - margin)
+        h->setValue(h->value() + int(std::ceil(rect.right() - area.right() + margin)));
+    const QRectF moved = layout().barRect(row, b->start, b->end, definitions.at(b->definition));
+    if (moved.left() < area.left() + margin)
+        h->setValue(h->value() - int(std::ceil(area.left() + margin - moved.left())));
+    const QRect rowRect = layout().rowRect(row);
+    if (rowRect.bottom() > area.bottom())
+        v->setValue(v->value() + rowRect.bottom() - area.bottom());
+    else if (rowRect.top() < area.top())
+        v->setValue(v->value() - (area.top() - rowRect.top()));
+}
+
+void Orvalis::Private::showFocusTip()
+{
+    auto [row, index] = model.find(focusBarId);
+    if (index < 0)
+        return;
+    const quint64 id = focusBarId;
+    Q_EMIT q->TimeBarTipsRequest(0, row, index);
+    // The handler may have changed the bars: look the bar up again.
+    std::tie(row, index) = model.find(id);
+    QString text = tipsText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (index < 0 || text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QRect rect = q->barRect(row, index);
+    QToolTip::showText(q->viewport()->mapToGlobal(rect.bottomLeft()), text, q->viewport(), rect);
+}
+
 void Orvalis::Private::apply(const EditController::Outcome &outcome)
 {
     switch (outcome.kind) {
@@ -235,6 +539,11 @@ Orvalis::Orvalis(QWidget *parent)
     });
     d->placeHeader();
     d->updateScrollBars();
+    ScheduleAccessible::installFactory();
+    connect(&d->flashTimer, &QTimer::timeout, this, [this] { d->flashTick(); });
+    d->nowTimer.setSingleShot(true);
+    connect(&d->nowTimer, &QTimer::timeout, this, [this] { d->updateNow(); });
+    connect(&d->autoScrollTimer, &QTimer::timeout, this, [this] { d->autoScrollTick(); });
 }
 
 Orvalis::~Orvalis() = default;
@@ -255,6 +564,7 @@ void Orvalis::setStartDate(int day)
 {
     d->startDate = day;
     d->layoutChanged();
+    d->updateNow();
 }
 
 int Orvalis::EndDate() const
@@ -266,6 +576,7 @@ void Orvalis::setEndDate(int day)
 {
     d->endDate = day;
     d->layoutChanged();
+    d->updateNow();
 }
 
 int Orvalis::StartTime() const
@@ -300,6 +611,12 @@ void Orvalis::Clear()
     d->hotBarId = 0;
     d->dropRow = -1;
     d->ghosts.clear();
+    d->conflictBarId = 0;
+    d->focusBarId = 0;
+    d->flashBarId = 0;
+    d->flashPhases = 0;
+    d->flashTimer.stop();
+    d->autoScrollTimer.stop();
     verticalScrollBar()->setValue(0);
     d->viewLayout.labelsChanged();
     d->layoutChanged();
@@ -440,6 +757,8 @@ void Orvalis::RemoveTimeBar(int row, int bar)
         CancelMouseAction();
     if (d->hotBarId == removed.id)
         d->hotBarId = 0;
+    if (d->focusBarId == removed.id)
+        d->focusBarId = 0;
     d->updateRow(row);
     Q_EMIT TimeBarDeleted(row, bar, removed.key);
 }
@@ -526,6 +845,53 @@ void Orvalis::setTimeBarDef(int row, int bar, int definition)
     }
 }
 
+void Orvalis::setTimeBarSpokenName(int row, int bar, const QString &name)
+{
+    if (TimeBar *b = d->model.bar(row, bar))
+        b->spokenName = name;
+}
+
+namespace {
+// "6:50 am", "12:00 pm": a minute of the day in words for the ear.
+QString spokenTime(qint64 minute)
+{
+    const int ofDay = ScheduleTime::minuteOfDay(minute);
+    const int hour = ofDay / 60;
+    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(twelve)
+        .arg(ofDay % 60, 2, 10, QLatin1Char('0'))
+        .arg(hour < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+} // namespace
+
+QString Orvalis::accessibleBarText(int row, int bar) const
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    if (!b)
+        return {};
+    const QString name = b->spokenName.isEmpty() ? b->text : b->spokenName;
+    const qint64 length = b->end - b->start;
+    const QString times =
+        QStringLiteral("%1 to %2, %3 %4")
+            .arg(spokenTime(b->start), spokenTime(b->end))
+            .arg(length)
+            .arg(length == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+    return name.isEmpty() ? times : name + QStringLiteral(", ") + times;
+}
+
+QString Orvalis::accessibleRowText(int row) const
+{
+    const ScheduleRow *r = d->model.row(row);
+    if (!r)
+        return {};
+    if (r->heading)
+        return r->text + QStringLiteral(", heading");
+    if (d->settings.columnHeader.isEmpty())
+        return r->text;
+    return d->settings.columnHeader + QLatin1Char(' ') + r->text;
+}
+
 int Orvalis::TimeBarSettingA(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
@@ -599,6 +965,8 @@ void Orvalis::CancelMouseAction()
         return;
     d->updateEdited(cancelled);
     d->previewRow = -1;
+    d->conflictBarId = 0;
+    d->autoScrollTimer.stop();
 }
 
 void Orvalis::UndoTimeBarEdit()
@@ -662,6 +1030,113 @@ int Orvalis::snapMinutes() const
 void Orvalis::setSnapMinutes(int minutes)
 {
     d->settings.snapMinutes = std::clamp(minutes, MinSnapMinutes, MaxSnapMinutes);
+}
+
+// ---- Live feedback --------------------------------------------------------
+
+int Orvalis::editConflictBar() const
+{
+    if (d->conflictBarId == 0)
+        return -1;
+    return d->model.indexOf(d->editor.preview().row, d->conflictBarId);
+}
+
+int Orvalis::dropSpanMinutes() const
+{
+    return int(d->dropSpan);
+}
+
+void Orvalis::setDropSpanMinutes(int minutes)
+{
+    d->dropSpan = std::max(0, minutes);
+    viewport()->update();
+}
+
+Orvalis::RowTint Orvalis::rowTint(int row) const
+{
+    return RowTint(d->overlay().dropTint(d->model, row));
+}
+
+void Orvalis::hoverDropAt(QPoint viewportPoint)
+{
+    if (viewportPoint.x() < 0 || viewportPoint.y() < 0) {
+        d->autoScrollTimer.stop();
+        d->dropRow = -1;
+        d->dropTimeKnown = false;
+        viewport()->update();
+        return;
+    }
+    d->dropMovedTo(viewportPoint);
+}
+
+int Orvalis::firstOverlappingBar(int row, int bar, int targetRow, int startTime, int endTime,
+                                 int startDay, int endDay) const
+{
+    const TimeBar *own = d->model.bar(row, bar);
+    return d->model.firstOverlap(targetRow, ScheduleTime::absolute(startDay, startTime),
+                                 ScheduleTime::absolute(endDay, endTime), own ? own->id : 0);
+}
+
+void Orvalis::flashTimeBar(int row, int bar)
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    if (!b)
+        return;
+    d->flashBarId = b->id;
+    d->flashPhases = 6; // bright, dark, bright, dark, bright, dark
+    d->flashTimer.start(140);
+    d->updateAll();
+}
+
+bool Orvalis::timeBarFlashing(int row, int bar) const
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    return b && d->flashPhases > 0 && b->id == d->flashBarId;
+}
+
+// ---- Now-line -------------------------------------------------------------
+
+void Orvalis::setNowSource(NowSource source)
+{
+    d->nowSource = std::move(source);
+    d->updateNow();
+}
+
+void Orvalis::refreshNow()
+{
+    d->updateNow();
+}
+
+QRect Orvalis::nowLineRect() const
+{
+    if (d->nowMinute < d->firstMinute() || d->nowMinute > d->lastMinute())
+        return {};
+    const ScheduleLayout &l = d->layout();
+    const int x = int(std::floor(l.xAt(d->nowMinute)));
+    return QRect(x, l.barArea().top(), 1, l.barArea().height()) & l.barArea();
+}
+
+// ---- Zoom and keyboard -------------------------------------------------------
+
+int Orvalis::homeZoom() const
+{
+    return d->homeZoom;
+}
+
+int Orvalis::focusedRow() const
+{
+    return d->model.find(d->focusBarId).first;
+}
+
+int Orvalis::focusedBar() const
+{
+    return d->model.find(d->focusBarId).second;
+}
+
+void Orvalis::setFocusedBar(int row, int bar)
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    d->setFocusBar(b ? b->id : 0);
 }
 
 // ---- Tips -----------------------------------------------------------------
@@ -1080,7 +1555,14 @@ void Orvalis::showEvent(QShowEvent *event)
     d->updateScrollBars();
     if (!d->readyQueued) {
         d->readyQueued = true;
-        QMetaObject::invokeMethod(this, &Orvalis::Ready, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Q_EMIT Ready();
+                // What the program set up is where Ctrl+0 comes back to.
+                d->homeZoom = d->settings.zoom;
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -1102,15 +1584,9 @@ void Orvalis::mouseMoveEvent(QMouseEvent *event)
     if (d->editor.isActive()) {
         if (!(event->buttons() & Qt::LeftButton))
             return;
-        const ScheduleLayout &layout = d->layout();
-        if (d->editor.move(pos, layout.rowAt(pos.y()),
-                           layout.exactMinuteAt(event->position().x()))) {
-            const EditController::Preview &p = d->editor.preview();
-            d->updateRow(p.originalRow);
-            d->updateRow(d->previewRow);
-            d->updateRow(p.row);
-            d->previewRow = p.row;
-        }
+        d->editFollow(pos, event->position().x());
+        if (d->editor.preview().dragging)
+            d->autoScrollFollow(pos, false);
         return;
     }
     const Hit hit = d->hitAt(pos);
@@ -1132,6 +1608,8 @@ void Orvalis::mouseReleaseEvent(QMouseEvent *event)
     const EditController::Outcome done = d->editor.release(d->hitAt(event->position().toPoint()));
     d->updateEdited(done);
     d->previewRow = -1;
+    d->conflictBarId = 0;
+    d->autoScrollTimer.stop();
     d->apply(done);
 }
 
@@ -1142,7 +1620,84 @@ void Orvalis::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const int key = event->key();
+    if (modifiers == Qt::ControlModifier) {
+        const double centre = d->layout().barArea().center().x();
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+            d->zoomAround(1, centre);
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Minus) {
+            d->zoomAround(-1, centre);
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_0) {
+            if (d->settings.zoom != d->homeZoom)
+                d->setZoomAround(d->homeZoom, centre);
+            event->accept();
+            return;
+        }
+    }
+    if (d->editor.isActive()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if ((key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) || key == Qt::Key_Menu) {
+        d->showFocusTip();
+        event->accept();
+        return;
+    }
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            d->moveFocus(key);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void Orvalis::wheelEvent(QWheelEvent *event)
+{
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (delta != 0)
+            d->zoomAround(delta > 0 ? 1 : -1, event->position().x());
+        event->accept();
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        QScrollBar *h = horizontalScrollBar();
+        h->setValue(h->value() - delta * 3 * h->singleStep() / 120);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void Orvalis::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    d->updateRow(focusedRow());
+}
+
+void Orvalis::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    d->updateRow(focusedRow());
 }
 
 void Orvalis::dragEnterEvent(QDragEnterEvent *event)
@@ -1163,27 +1718,24 @@ void Orvalis::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     event->acceptProposedAction();
-    const Hit hit = d->hitAt(event->position().toPoint());
-    const bool onRow = hit.part != Hit::Nothing && hit.part != Hit::Title &&
-                       hit.part != Hit::Ruler && hit.part != Hit::Label &&
-                       d->model.takesBars(hit.row);
-    const int row = onRow ? hit.row : -1;
-    if (row != d->dropRow || (onRow && hit.minute != d->dropMinute)) {
-        d->dropRow = row;
-        d->dropMinute = hit.minute;
-        viewport()->update();
-    }
+    const QPoint point = event->position().toPoint();
+    d->dropMovedTo(point);
+    d->autoScrollFollow(point, true);
 }
 
 void Orvalis::dragLeaveEvent(QDragLeaveEvent *)
 {
     d->dropRow = -1;
+    d->dropTimeKnown = false;
+    d->autoScrollTimer.stop();
     viewport()->update();
 }
 
 void Orvalis::dropEvent(QDropEvent *event)
 {
     d->dropRow = -1;
+    d->dropTimeKnown = false;
+    d->autoScrollTimer.stop();
     viewport()->update();
     if (!event->source()) {
         event->ignore();

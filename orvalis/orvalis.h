@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
@@ -152,6 +153,13 @@ public:
     void setTimeBarKey(int row, int bar, const QString &key);
     int TimeBarDef(int row, int bar) const; // the bar definition that draws it
     void setTimeBarDef(int row, int bar, int definition);
+    // What assistive technology says of a bar: its spoken name (the caption
+    // until one is set), then its times and length in words: "SK 4964,
+    // 6:50 am to 8:50 am, 120 minutes". A row is "<column header> <label>"
+    // ("Gate A03"), a heading row "<label>, heading".
+    void setTimeBarSpokenName(int row, int bar, const QString &name);
+    QString accessibleBarText(int row, int bar) const;
+    QString accessibleRowText(int row) const;
     // TimeBarSettingA: 0 = an ordinary bar, 1 = a locked bar the mouse cannot
     // move, resize or erase.
     int TimeBarSettingA(int row, int bar) const;
@@ -252,6 +260,60 @@ public:
     // MinSnapMinutes to MaxSnapMinutes).
     int snapMinutes() const;
     void setSnapMinutes(int minutes);
+
+    // ---- Live feedback ---------------------------------------------------
+    // Shown in the view alone, with no events: the described checks on
+    // release stay the caller's.
+    // While a bar is moved, resized or drawn over a place where it would
+    // overlap another bar of its row, it is drawn in a warning style and the
+    // bar it would hit is outlined. editConflictBar: that bar's number in
+    // the edited bar's row, -1 when there is none (or no edit).
+    int editConflictBar() const;
+    // While something is dragged from this program over the bar area, every
+    // row that takes bars is tinted by whether a span of this many minutes,
+    // from the minute under the mouse, lies in the shown range and is free
+    // there. The caller sets it when its drag starts and 0 (the default, no
+    // tints) when the drag ends.
+    int dropSpanMinutes() const;
+    void setDropSpanMinutes(int minutes);
+    enum RowTint { NoTint = 0, FitsTint = 1, ClashTint = 2 };
+    Q_ENUM(RowTint)
+    RowTint rowTint(int row) const; // as the view shows it now
+    // What a drag from this program shows while it hovers at a point of the
+    // viewport (the row and minute marked, the rows tinted), as the drag's
+    // own moves show it; a point with a negative coordinate ends the display.
+    void hoverDropAt(QPoint viewportPoint);
+    // The first bar of targetRow (in the row's order) that the span
+    // overlaps, other than (row, bar); -1 when none.
+    int firstOverlappingBar(int row, int bar, int targetRow, int startTime, int endTime,
+                            int startDay, int endDay) const;
+    // Flashes a bar briefly: the one that made the caller refuse a change.
+    void flashTimeBar(int row, int bar);
+    bool timeBarFlashing(int row, int bar) const;
+
+    // ---- Now-line ----------------------------------------------------------
+    // With a source of the current time, a schedule that shows the current
+    // time draws a thin line there, kept current each minute, and shades the
+    // time before it. Never printed or saved. No source: no line.
+    using NowSource = std::function<QDateTime()>;
+    void setNowSource(NowSource source);
+    // Reads the source again now (the view also does so at every new minute).
+    void refreshNow();
+    // The line's strip in viewport coordinates; empty when none is shown.
+    QRect nowLineRect() const;
+
+    // ---- Zoom and keyboard ---------------------------------------------------
+    // Ctrl+wheel and Ctrl+plus/minus zoom the time axis (ViewSettingD) around
+    // the mouse or the view's centre; Ctrl+0 returns to homeZoom, the zoom
+    // as it stood once Ready was handled. Shift+wheel scrolls across.
+    int homeZoom() const;
+    // The keyboard's focus frame: arrows go from bar to bar in a row and
+    // from row to row, Home and End to the ends of the row, Shift+F10 or the
+    // Menu key show the bar's tip (through TimeBarTipsRequest, as the mouse
+    // does). The frame never changes a bar. -1 when no bar has it.
+    int focusedRow() const;
+    int focusedBar() const;
+    void setFocusedBar(int row, int bar);
 
     // ---- Tips ------------------------------------------------------------
     QString TipsText() const;
@@ -390,12 +452,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class ScheduleAccessible;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -14,6 +14,7 @@
 #include "viewsettings.h"
 
 #include <QPointer>
+#include <QTimer>
 
 class ScheduleHeader;
 
@@ -48,6 +49,31 @@ struct Orvalis::Private
     QList<PaintOverlay::Ghost> ghosts; // a proposal shown over the rows
     int dropRow = -1;                  // where a drag from the flight list would land
     qint64 dropMinute = 0;
+    bool dropTimeKnown = false; // the drag is over the bar area, at dropMinute
+    qint64 dropSpan = 0;        // the caller's span to test for each row; 0: no tints
+
+    quint64 conflictBarId = 0; // the bar the edited bar would hit now
+
+    // A bar that caused a refusal flashes a few times.
+    QTimer flashTimer;
+    quint64 flashBarId = 0;
+    int flashPhases = 0; // left to show; odd: bright
+
+    quint64 focusBarId = 0; // the keyboard's focus frame
+
+    // The now-line: the clock, the absolute minute shown (-1: none) and the
+    // timer that wakes at each new minute.
+    Orvalis::NowSource nowSource;
+    qint64 nowMinute = -1;
+    QTimer nowTimer;
+
+    int homeZoom = 100; // the zoom as the program set it up, for Ctrl+0
+
+    // Dragging near an edge scrolls the view; the timer keeps it going while
+    // the mouse stands still.
+    QTimer autoScrollTimer;
+    QPoint autoScrollPos; // the mouse in viewport coordinates
+    bool autoScrollForDrop = false;
 
     // The last finished mouse change, for UndoTimeBarEdit.
     struct Undo
@@ -86,6 +112,29 @@ struct Orvalis::Private
     void scrolled(int dx, int dy);
 
     void setCursorFor(const Hit &hit);
+
+    // The edited bar's preview moved: the bar it would hit follows.
+    void editMoved();
+    // The mouse of a mouse operation stands at pos (x exact): the preview follows.
+    void editFollow(QPoint pos, double x);
+    // Follows a drag from this program to a point; true when what is
+    // shown changed.
+    bool dropMovedTo(QPoint viewportPoint);
+    void flashTick();
+    // The now-line follows the clock; repaints only the strip it crossed.
+    void updateNow();
+    void scheduleNowTimer();
+    // Zoom in (steps > 0) or out around x in the viewport; false at a limit.
+    bool zoomAround(int steps, double x);
+    void setZoomAround(int zoom, double x);
+    // Scrolling while a drag stands near an edge.
+    void autoScrollFollow(QPoint viewportPoint, bool forDrop);
+    void autoScrollTick();
+    // The keyboard's focus frame.
+    void setFocusBar(quint64 id);
+    void moveFocus(int key);
+    void ensureVisible(int row, int bar);
+    void showFocusTip();
     // Applies what a mouse operation did and raises its events.
     void apply(const EditController::Outcome &outcome);
     void applyMove(const EditController::Outcome &outcome);

@@ -15,6 +15,22 @@ constexpr int MinLabelWidth = 110;
 constexpr int MaxLabelWidth = 260;
 constexpr int LabelPadding = 16; // room left and right of the widest label
 constexpr int HorizontalScrollStep = 20;
+constexpr int AutoScrollZone = 30;    // pixels inside an edge where dragging scrolls
+constexpr int AutoScrollFastest = 24; // pixels a step, at and beyond the edge
+
+// Speed for a point distance pixels inside the low edge and the high edge of a band.
+int edgeSpeed(int fromLow, int fromHigh)
+{
+    const auto speed = [](int distance) {
+        const int depth = AutoScrollZone - std::max(0, distance);
+        return std::max(0, (depth * AutoScrollFastest + AutoScrollZone - 1) / AutoScrollZone);
+    };
+    if (fromLow < AutoScrollZone && fromLow <= fromHigh)
+        return -speed(fromLow);
+    if (fromHigh < AutoScrollZone)
+        return speed(fromHigh);
+    return 0;
+}
 
 int fittedLabelWidth(int widestText)
 {
@@ -241,6 +257,15 @@ QRect ScheduleLayout::labelColumn() const
 QRect ScheduleLayout::barArea() const
 {
     return rowsArea().adjusted(labelWidth(), 0, 0, 0);
+}
+
+QPoint ScheduleLayout::autoScrollVelocity(QPoint point) const
+{
+    const QRect area = barArea();
+    if (area.isEmpty())
+        return {};
+    return QPoint(edgeSpeed(point.x() - area.left(), area.right() - point.x()),
+                  edgeSpeed(point.y() - area.top(), area.bottom() - point.y()));
 }
 
 // ---- Scroll bars ----------------------------------------------------------------

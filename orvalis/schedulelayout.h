@@ -99,6 +99,11 @@ public:
     // keeps their laid-out glyphs. One-off surfaces (pictures, pages) do not.
     bool onScreen() const { return m_onScreen; }
 
+    // How far a drag standing at point scrolls the view each step, across
+    // and down: zero away from the edges of the bar area, more the closer
+    // the point comes to an edge (and most beyond it).
+    QPoint autoScrollVelocity(QPoint point) const;
+
     // ---- Scroll bars -----------------------------------------------------
     struct ScrollRanges
     {

@@ -134,6 +134,22 @@ int ScheduleModel::overlapCount(int row, qint64 start, qint64 end, quint64 ignor
     return count;
 }
 
+int ScheduleModel::firstOverlap(int row, qint64 start, qint64 end, quint64 ignoreId) const
+{
+    const ScheduleRow *r = this->row(row);
+    if (!r)
+        return -1;
+    if (end < start)
+        std::swap(start, end);
+    const auto [first, last] = candidates(row, start, end);
+    for (int i = first; i < last; ++i) {
+        const TimeBar &b = r->bars[size_t(i)];
+        if (b.id != ignoreId && overlaps(start, end, b.start, b.end))
+            return i;
+    }
+    return -1;
+}
+
 void ScheduleModel::addBlock(int row, const TimeBlock &block)
 {
     if (ScheduleRow *r = this->row(row))

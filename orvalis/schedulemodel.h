@@ -35,6 +35,7 @@ struct TimeBar
     QString text; // caption
     QString tag;  // the caller's own text
     QString key;
+    QString spokenName; // what assistive technology says before the times
     int definition = 0;
     int settingA = 0; // 1 = locked against the mouse
     quint64 id = 0;   // stable identity, also the age that breaks ties in the order
@@ -95,8 +96,18 @@ public:
     static bool overlaps(qint64 s1, qint64 e1, qint64 s2, qint64 e2) { return s1 < e2 && s2 < e1; }
     // Bars of row that overlap [start, end), leaving out the bar with id ignoreId (0: none).
     int overlapCount(int row, qint64 start, qint64 end, quint64 ignoreId = 0) const;
+    // The first bar (in the row's order) of row that overlaps [start, end),
+    // leaving out ignoreId; -1 when none does.
+    int firstOverlap(int row, qint64 start, qint64 end, quint64 ignoreId = 0) const;
     // Bars of row that contain the minute (start <= minute < end).
     int barsAt(int row, qint64 minute) const { return overlapCount(row, minute, minute + 1); }
+    // A span of a new bar fits row when the row takes bars, the span lies in
+    // [first, last] and it overlaps no bar there.
+    bool spanFits(int row, qint64 start, qint64 end, qint64 first, qint64 last) const
+    {
+        return takesBars(row) && start >= first && end <= last &&
+               overlapCount(row, start, end) == 0;
+    }
     // Bar numbers [first, last) whose bars may reach into [start, end); each
     // still needs its own test.
     std::pair<int, int> candidates(int row, qint64 start, qint64 end) const;

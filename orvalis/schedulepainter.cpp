@@ -72,8 +72,25 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
         }
     }
 
-    // Grid lines: hours stronger than their subdivisions.
     const QRect rowsRect = layout.rowRect(first).united(layout.rowRect(last)) & area;
+    // On today's schedule the time already past is faintly shaded.
+    if (overlay.nowMinute > from && !rowsRect.isEmpty()) {
+        const double x1 = layout.xAt(std::min(overlay.nowMinute, to));
+        painter.fillRect(
+            QRectF(rowsRect.left(), rowsRect.top(), x1 - rowsRect.left(), rowsRect.height()),
+            QColor(120, 130, 150, 28));
+    }
+    // While a span is dragged, each row tells whether it would fit there.
+    if (overlay.dropSpan > 0 && overlay.dropTimeKnown) {
+        for (int r = first; r <= last; ++r) {
+            const int tint = overlay.dropTint(m_model, r);
+            if (tint != 0)
+                painter.fillRect(layout.rowRect(r),
+                                 tint == 1 ? QColor(60, 180, 90, 50) : QColor(225, 60, 50, 50));
+        }
+    }
+
+    // Grid lines: hours stronger than their subdivisions.
     if (m_settings.gridLines && !rowsRect.isEmpty()) {
         const int step = 60 / std::clamp(m_settings.ticksPerHour, 1, 12);
         const qint64 firstLine = from - (from % step + step) % step;
@@ -123,12 +140,15 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
         }
     }
 
+    paintMarkedBars(painter, layout, first, last, overlay);
     if (!overlay.ghosts.isEmpty())
         paintGhosts(painter, layout, area, first, last, overlay);
     if (overlay.edit.dragging)
-        paintEditPreview(painter, layout, area, overlay.edit);
+        paintEditPreview(painter, layout, area, overlay.edit, overlay.conflictBarId != 0);
     if (overlay.dropRow >= 0)
         paintDropMarker(painter, layout, overlay);
+    if (overlay.nowMinute >= from && overlay.nowMinute <= to)
+        paintNowLine(painter, layout, rowsRect, overlay);
     painter.restore();
 }
 
@@ -319,11 +339,81 @@ void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, co
     painter.setClipRect(area);
 }
 
+namespace {
+// A bar that would overlap where it is now: red, hatched, with a strong border.
+void paintWarning(QPainter &painter, const QRectF &rect)
+{
+    const QColor red(200, 40, 30);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF inner = rect.adjusted(1, 1, -1, -1);
+    painter.fillRect(rect, withAlpha(red, 170));
+    painter.fillRect(inner, QBrush(QColor(255, 255, 255, 120), Qt::BDiagPattern));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(red.darker(140), 2));
+    painter.drawRect(inner);
+}
+} // namespace
+
+int PaintOverlay::dropTint(const ScheduleModel &model, int row) const
+{
+    if (dropSpan <= 0 || !dropTimeKnown)
+        return 0;
+    const ScheduleRow *r = model.row(row);
+    if (!r || r->heading || r->locked)
+        return 0;
+    return model.spanFits(row, dropMinute, dropMinute + dropSpan, rangeFirst, rangeLast) ? 1 : 2;
+}
+
+void SchedulePainter::paintMarkedBars(QPainter &painter, const ScheduleLayout &layout, int firstRow,
+                                      int lastRow, const PaintOverlay &o) const
+{
+    const auto outline = [&](quint64 id, const QPen &pen, int grow) {
+        if (id == 0)
+            return;
+        const auto [row, index] = m_model.find(id);
+        if (row < firstRow || row > lastRow)
+            return;
+        const TimeBar *bar = m_model.bar(row, index);
+        const QRectF rect =
+            layout.barRect(row, bar->start, bar->end, m_definitions.at(bar->definition));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen);
+        painter.drawRect(rect.adjusted(-grow + 0.5, -grow + 0.5, grow - 0.5, grow - 0.5));
+    };
+    if (o.flashBarId != 0) {
+        const auto [row, index] = m_model.find(o.flashBarId);
+        if (row >= firstRow && row <= lastRow) {
+            const TimeBar *bar = m_model.bar(row, index);
+            painter.fillRect(
+                layout.barRect(row, bar->start, bar->end, m_definitions.at(bar->definition)),
+                QColor(255, 190, 0, 150));
+        }
+        outline(o.flashBarId, QPen(QColor(230, 120, 0), 2), 1);
+    }
+    outline(o.conflictBarId, QPen(QColor(200, 30, 20), 2), 1);
+    outline(o.focusBarId, QPen(m_settings.textColour, 1, Qt::DotLine), 2);
+}
+
+void SchedulePainter::paintNowLine(QPainter &painter, const ScheduleLayout &layout,
+                                   const QRect &rows, const PaintOverlay &o) const
+{
+    const double x = std::floor(layout.xAt(o.nowMinute)) + 0.5;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(215, 40, 40), 1));
+    painter.drawLine(QPointF(x, rows.top()), QPointF(x, rows.bottom() + 1));
+}
+
 void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &layout,
-                                       const QRect &area, const EditController::Preview &edit) const
+                                       const QRect &area, const EditController::Preview &edit,
+                                       bool conflict) const
 {
     if (edit.action == EditController::Action::Draw) {
         const QRectF rect = layout.barRect(edit.row, edit.start, edit.end, m_definitions.at(0));
+        if (conflict) {
+            paintWarning(painter, rect);
+            return;
+        }
         QColor fill = BarDefinitions::colour(m_settings.barColour);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setBrush(withAlpha(fill, 140));
@@ -339,8 +429,10 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &
     shown.start = edit.start;
     shown.end = edit.end;
     const BarDefinition &definition = m_definitions.at(bar->definition);
-    paintBar(painter, layout.barRect(edit.row, edit.start, edit.end, definition), area, shown,
-             definition, true, layout.onScreen());
+    const QRectF rect = layout.barRect(edit.row, edit.start, edit.end, definition);
+    paintBar(painter, rect, area, shown, definition, true, layout.onScreen());
+    if (conflict)
+        paintWarning(painter, rect);
 }
 
 void SchedulePainter::paintGhosts(QPainter &painter, const ScheduleLayout &layout,
@@ -393,7 +485,6 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(column & dirty, m_settings.labelBackground);
     const QFont &labelFont = m_settings.fonts[Orvalis::LabelFont];
-    const QFont &headingFont = m_settings.fonts[Orvalis::HeadingFont];
     const QFontMetrics labelMetrics(labelFont);
     const QPixmap &fin = m_settings.pictures[Orvalis::HeadingPicture];
     for (int r = first; r <= last; ++r) {
@@ -410,15 +501,19 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
                 painter.drawPixmap(QRect(x, band.top() + 1, side, side), fin);
                 x += side + 4;
             }
-            painter.setFont(headingFont);
+            const QRect textRect = band.adjusted(x, 0, -4, 0);
+            painter.setFont(fittedHeadingFont(row->text, textRect.size()));
             painter.setPen(BarDefinitions::colour(row->colourB));
-            painter.drawText(band.adjusted(x, 0, -4, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row->text);
+            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             row->text);
             continue;
         }
         const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
         painter.setPen(m_settings.gridColour);
         painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+        // The column's edge stops at heading rows, whose text runs across it.
+        painter.setPen(m_settings.hourColour);
+        painter.drawLine(labelWidth - 1, cell.top(), labelWidth - 1, cell.bottom());
         painter.setFont(labelFont);
         painter.setPen(m_settings.textColour);
         const QRect textRect = cell.adjusted(8, 0, -4, 0);
@@ -434,9 +529,38 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
                              labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
         }
     }
-    painter.setPen(m_settings.hourColour);
-    painter.drawLine(labelWidth - 1, area.top(), labelWidth - 1, area.bottom());
+    const int rowsBottom = layout.rowRect(last).bottom();
+    if (last < first || rowsBottom < area.bottom()) {
+        painter.setPen(m_settings.hourColour);
+        painter.drawLine(labelWidth - 1, last < first ? area.top() : rowsBottom + 1, labelWidth - 1,
+                         area.bottom());
+    }
     painter.restore();
+}
+
+QFont SchedulePainter::fittedHeadingFont(const QString &text, QSize room) const
+{
+    // The heading font as set, made smaller where the row is too low or the
+    // surface too narrow for the whole text.
+    QFont font = m_settings.fonts[Orvalis::HeadingFont];
+    QFontMetricsF metrics(font);
+    const double height = metrics.height();
+    const double width = metrics.horizontalAdvance(text);
+    const double scale =
+        std::min({1.0, room.height() / std::max(1.0, height), room.width() / std::max(1.0, width)});
+    if (scale >= 1.0)
+        return font;
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : metrics.height() * 0.8;
+    int size = std::max(6, int(std::floor(pixels * scale)));
+    font.setPixelSize(size);
+    // Font heights do not scale exactly with the size: step down until it fits.
+    while (size > 6) {
+        const QFontMetricsF fitted(font);
+        if (fitted.height() <= room.height() && fitted.horizontalAdvance(text) <= room.width())
+            break;
+        font.setPixelSize(--size);
+    }
+    return font;
 }
 
 const QStaticText &SchedulePainter::cachedLabel(const QString &text, int width,

@@ -36,6 +36,19 @@ struct PaintOverlay
         QString text;
     };
     QList<Ghost> ghosts;
+
+    // Live feedback while the mouse works.
+    quint64 conflictBarId = 0;  // the bar an edited bar would hit; the edit shows a warning
+    qint64 dropSpan = 0;        // > 0: rows are tinted by whether a span this long fits
+    bool dropTimeKnown = false; // the drag is over the bar area, at dropMinute
+    quint64 flashBarId = 0;     // a bar that caused a refusal, in a bright phase
+    quint64 focusBarId = 0;     // the keyboard's focus frame
+    qint64 nowMinute = -1;      // the now-line; -1: none
+    qint64 rangeFirst = 0;      // the shown range, for the tints
+    qint64 rangeLast = 0;
+
+    // The tint of a row for a dragged span: 0 none, 1 fits, 2 does not.
+    int dropTint(const ScheduleModel &model, int row) const;
 };
 
 // Paints the schedule onto any surface a ScheduleLayout describes: the
@@ -74,6 +87,10 @@ public:
 
     void setShownDay(int day) { m_day = day; }
 
+    // The font of a heading row's text: the heading font, smaller where the
+    // text would not fit the room it has whole.
+    QFont fittedHeadingFont(const QString &text, QSize room) const;
+
 private:
     // Paints a bar; its caption is clipped to the bar and to area. The
     // painter's font is the caption font.
@@ -87,12 +104,18 @@ private:
                       const TimeBar &bar, const QColor &colour, const QColor &shadow,
                       bool onScreen) const;
     void paintEditPreview(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
-                          const EditController::Preview &edit) const;
+                          const EditController::Preview &edit, bool conflict) const;
     // Only the rows first to last, the ones the dirty area meets.
     void paintGhosts(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
                      int firstRow, int lastRow, const PaintOverlay &overlay) const;
     void paintDropMarker(QPainter &painter, const ScheduleLayout &layout,
                          const PaintOverlay &o) const;
+    // Outlines of bars singled out: the one an edit would hit, the flashing
+    // one and the keyboard's focus.
+    void paintMarkedBars(QPainter &painter, const ScheduleLayout &layout, int firstRow, int lastRow,
+                         const PaintOverlay &o) const;
+    void paintNowLine(QPainter &painter, const ScheduleLayout &layout, const QRect &rows,
+                      const PaintOverlay &o) const;
     const QBrush &fillBrush(const QColor &fill, int gradient) const;
 
     const ScheduleModel &m_model;

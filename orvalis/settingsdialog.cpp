@@ -34,6 +34,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
 {
     setObjectName(QStringLiteral("OrvalisSettings"));
     setWindowTitle(tr("Schedule Settings"));
+    setAccessibleName(windowTitle());
     setModal(true);
 
     auto *form = new QFormLayout;

@@ -39,6 +39,8 @@ void BarDrawing::Orvalis1_TimeBarAdded(int row, int bar, bool userDrawn)
     if (m_view.TimeSpanOverlaps(row, bar, row, startTime, endTime, startDay, endDay) != 0) {
         m_view.CancelMouseAction();
         m_feedback.conflict();
+        m_view.flashTimeBar(
+            row, m_view.firstOverlappingBar(row, bar, row, startTime, endTime, startDay, endDay));
         m_view.UndoTimeBarEdit();
         return;
     }

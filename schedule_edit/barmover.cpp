@@ -58,16 +58,21 @@ bool BarMover::acceptPlace(int row, int bar)
         return false;
     }
     if (m_view.TimeBarOverlaps(row, bar, row) > 0) {
-        refuse();
+        refuse(row, bar);
         return false;
     }
     return true;
 }
 
-void BarMover::refuse()
+void BarMover::refuse(int row, int bar)
 {
     m_view.CancelMouseAction();
     m_feedback.conflict();
+    // Once the message is read, the bar in the way flashes.
+    m_view.flashTimeBar(
+        row, m_view.firstOverlappingBar(row, bar, row, m_view.BarStartTime(row, bar),
+                                        m_view.BarEndTime(row, bar), m_view.BarStartDate(row, bar),
+                                        m_view.BarEndDate(row, bar)));
     m_view.UndoTimeBarEdit();
 }
 

@@ -26,7 +26,7 @@ private:
     // True when the bar may stay where the mouse put it; otherwise the user
     // has been told and the change is undone.
     bool acceptPlace(int row, int bar);
-    void refuse();
+    void refuse(int row, int bar);
     // Writes the bar's new place; false when the database did not take it,
     // after the change has been undone and the day's reload asked for.
     bool write(const QString &key, int row, int startTime, int endTime);

@@ -33,6 +33,8 @@ void FlightDrop::Orvalis1_DragDropInfo(int area, int row, int overlap, int time)
     } else if (overlap > 0) {
         m_view.CancelMouseAction();
         m_feedback.conflict();
+        const int day = m_view.StartDate();
+        m_view.flashTimeBar(row, m_view.firstOverlappingBar(-1, -1, row, time, time + 1, day, day));
     }
 }
 
@@ -68,6 +70,7 @@ void FlightDrop::placeSelectedFlight(int row, int time)
     if (m_view.TimeSpanOverlaps(row, -1, row, time, end, day, day) != 0) {
         m_view.CancelMouseAction();
         m_feedback.conflict();
+        m_view.flashTimeBar(row, m_view.firstOverlappingBar(-1, -1, row, time, end, day, day));
         return;
     }
     const int bar = m_view.InsertTimeBar(row, time, end, day, day);

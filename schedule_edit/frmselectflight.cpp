@@ -22,6 +22,7 @@ frmSelectFlight::frmSelectFlight(const FlightList &mainList, SelectHandler selec
 {
     setObjectName(QStringLiteral("frmSelectFlight"));
     setWindowTitle(QStringLiteral("Please select a flight"));
+    setAccessibleName(windowTitle());
     setModal(true);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
     setAutoFillBackground(true);
@@ -39,6 +40,7 @@ void frmSelectFlight::buildControls()
     // Created in tab order.
     m_listFlights = new QListWidget(this);
     m_listFlights->setObjectName(QStringLiteral("listFlights"));
+    m_listFlights->setAccessibleName(QStringLiteral("Unscheduled flights"));
     m_listFlights->setFont(FlightList::listFont());
     m_listFlights->setSelectionMode(QAbstractItemView::SingleSelection);
     twips::place(m_listFlights, 0, 0, 3930, 7230);

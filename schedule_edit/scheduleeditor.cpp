@@ -5,6 +5,7 @@
 #include "schedule_edit/bareraser.h"
 #include "schedule_edit/barmover.h"
 #include "schedule_edit/bartips.h"
+#include "schedule_edit/droptints.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/editstate.h"
 #include "schedule_edit/flightdrop.h"
@@ -24,6 +25,7 @@ ScheduleEditor::ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &s
     , m_drop(std::make_unique<FlightDrop>(view, list, *m_placer, *m_feedback))
     , m_tips(std::make_unique<BarTips>(view))
 {
+    new DropTints(view, store, this);
     connect(&view, &Orvalis::TimeBarAdded, this, [this](int row, int bar, bool userDrawn) {
         m_drawing->Orvalis1_TimeBarAdded(row, bar, userDrawn);
     });

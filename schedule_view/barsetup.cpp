@@ -14,6 +14,8 @@ void BarSetup::SetUpTimeBar(int row, int bar, QString &description, const QStrin
                           bartexts::captionText(description, m_view.BarStartTime(row, bar),
                                                 m_view.BarEndTime(row, bar)));
     m_view.setTimeBarSettingA(row, bar, 0);
+    // Screen readers say the flight, then the times in words.
+    m_view.setTimeBarSpokenName(row, bar, description);
 }
 
 int BarSetup::defineFlightBar()

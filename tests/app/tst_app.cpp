@@ -7,8 +7,10 @@
 #include "pdffile.h"
 #include "texts/daynumbers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QDialog>
 #include <QDir>
 #include <QImageReader>
@@ -16,7 +18,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -46,6 +47,8 @@ private slots:
     void helpPages();
     void helpKindOtherThanHelpSkipsTheCheck();
     void closeEndsTheProgram();
+    void nowLineFollowsTheProgramsClock();
+    void scheduleSpeaksToAssistiveTechnology();
     void otherProgramsChangesShowWithoutAClick();
     void refreshWaitsForAnOpenDialog();
 };
@@ -396,6 +399,72 @@ void TestApp::closeEndsTheProgram()
     f.window->menuItem(QStringLiteral("mnuClose"))->trigger();
     QCOMPARE(f.endRequests, QList<int>{0});
     QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestApp::nowLineFollowsTheProgramsClock()
+{
+    MainWindowFixture f;
+    f.clock.setTime(QTime(9, 30));
+    QVERIFY(f.start());
+    Orvalis &view = f.window->Orvalis1();
+    QCOMPARE(view.nowLineRect().left(), int(std::floor(view.xForTime(kToday, 570))));
+    f.clock.setTime(QTime(9, 31));
+    view.refreshNow();
+    QCOMPARE(view.nowLineRect().left(), int(std::floor(view.xForTime(kToday, 571))));
+    // Tomorrow's schedule has none; today's shows it again.
+    QComboBox &days = f.window->cbScheduleDate();
+    days.setCurrentIndex(1);
+    QTRY_COMPARE(view.StartDate(), kToday + 1);
+    QVERIFY(view.nowLineRect().isEmpty());
+    days.setCurrentIndex(0);
+    QTRY_COMPARE(view.StartDate(), kToday);
+    QVERIFY(!view.nowLineRect().isEmpty());
+    QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestApp::scheduleSpeaksToAssistiveTechnology()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    const auto spoken = [](QAccessibleInterface *i) {
+        return i ? i->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QCOMPARE(spoken(QAccessible::queryAccessibleInterface(&w.listFlights())),
+             QStringLiteral("Unscheduled flights"));
+    // On this platform Qt speaks a combo box's current text as its name and
+    // hands the accessible name on beside it.
+    QCOMPARE(w.cbScheduleDate().accessibleName(), QStringLiteral("Schedule date"));
+    Orvalis &view = w.Orvalis1();
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(&view);
+    QCOMPARE(spoken(schedule), QStringLiteral("Gate schedule"));
+    QCOMPARE(schedule->childCount(), view.itemCount());
+    // Each row as its gate or terminal, each bar as its flight and times in words.
+    int headings = 0;
+    int bars = 0;
+    static const QRegularExpression barText(QStringLiteral(
+        "^[A-Z0-9]{2} \\d+, \\d{1,2}:\\d\\d [ap]m to \\d{1,2}:\\d\\d [ap]m, \\d+ minutes$"));
+    for (int row = 0; row < view.itemCount(); ++row) {
+        QAccessibleInterface *r = schedule->child(row);
+        if (view.ItemFlagA(row)) {
+            ++headings;
+            QCOMPARE(spoken(r), view.itemText(row) + QStringLiteral(", heading"));
+            continue;
+        }
+        QCOMPARE(spoken(r), QStringLiteral("Gate ") + view.itemText(row));
+        for (int bar = 0; bar < r->childCount(); ++bar, ++bars)
+            QVERIFY2(barText.match(spoken(r->child(bar))).hasMatch(),
+                     qPrintable(spoken(r->child(bar))));
+    }
+    QVERIFY(headings > 0);
+    QVERIFY(bars > 0);
+    // The control's settings dialog has its name too.
+    view.setPropertyPages(1);
+    auto *settings = view.findChild<QDialog *>(QStringLiteral("OrvalisSettings"));
+    QVERIFY(settings);
+    QCOMPARE(spoken(QAccessible::queryAccessibleInterface(settings)),
+             QStringLiteral("Schedule Settings"));
+    settings->close();
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "testfolder.h"
 #include "texts/daynumbers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDrag>
@@ -628,6 +629,8 @@ void TestFlights::dialogLayoutAndLists()
     DialogFixture f;
     QVERIFY(f.open(folder.databasePath()));
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Add a Flight"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&f.dialog)->text(QAccessible::Name),
+             QStringLiteral("Add a Flight"));
     QCOMPARE(f.dialog.minimumSize(), QSize(368, 213));
     QCOMPARE(f.dialog.maximumSize(), QSize(368, 213));
 

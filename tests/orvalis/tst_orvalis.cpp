@@ -5,9 +5,11 @@
 #include "orvalis/orvalis.h"
 #include "orvalis/schedulelayout.h"
 #include "orvalis/schedulemodel.h"
+#include "orvalis/schedulepainter.h"
 #include "orvalis/viewsettings.h"
 #include "pdffile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -297,6 +300,29 @@ private Q_SLOTS:
     void settingsDialogAppliesAtOnce();
     void settingsDialogShowsEveryValue_data();
     void settingsDialogShowsEveryValue();
+
+    // Beyond the described control: feedback, zoom, keyboard, now-line.
+    void conflictWhileDragging_data();
+    void conflictWhileDragging();
+    void dropTintFollowsTheSpan_data();
+    void dropTintFollowsTheSpan();
+    void dropTintsInTheView();
+    void flashEndsByItself();
+    void zoomKeepsTheMinuteUnderTheMouse();
+    void zoomKeysAndLimits();
+    void shiftWheelScrollsAcross();
+    void focusFrameGoesFromBarToBar();
+    void focusFrameScrollsIntoViewAndShowsTheTip();
+    void keyboardOnAnEmptyDay();
+    void nowLineOnTodayOnly();
+    void nowLineRepaintsOnlyItsStrip();
+    void autoScrollSpeed_data();
+    void autoScrollSpeed();
+    void dragNearTheEdgeScrolls();
+    void headingTextFitsItsRow_data();
+    void headingTextFitsItsRow();
+    void accessibleRowsAndBars();
+    void accessibleFocusFollowsTheFrame();
 };
 
 void TestOrvalis::timeAndXRoundTrip_data()
@@ -1613,6 +1639,520 @@ void TestOrvalis::settingsDialogShowsEveryValue()
     snapBox->setValue(snapBox->minimum());
     QCOMPARE(view.snapMinutes(), Orvalis::MinSnapMinutes);
     dialog->reject();
+}
+
+// ---- Beyond the described control -------------------------------------------
+
+namespace {
+// The colour that covers most of a rectangle of the viewport's picture.
+bool mostlyReddish(const QImage &image, const QRect &rect)
+{
+    int reddish = 0;
+    int all = 0;
+    for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y) {
+        for (int x = rect.left() + 2; x < rect.right() - 1; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            reddish += c.red() > c.blue() + 40 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 && reddish * 2 > all;
+}
+
+void sendWheel(QWidget *port, QPoint at, int delta, Qt::KeyboardModifiers modifiers)
+{
+    QWheelEvent wheel(at, port->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(port, &wheel);
+}
+} // namespace
+
+void TestOrvalis::conflictWhileDragging_data()
+{
+    QTest::addColumn<int>("fromRow");
+    QTest::addColumn<int>("fromMinute");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toMinute");
+    QTest::addColumn<int>("conflictBar"); // in the row the bar is over; -1 none
+    QTest::addColumn<QString>("events");  // as released
+    // A1 holds 480-540 and 600-660, A2 500-560.
+    QTest::newRow("moved onto the next bar")
+        << 1 << 510 << 1 << 600 << 1 << "Changed 1 0 [ 1] 570-630|After";
+    QTest::newRow("moved to touch it: free")
+        << 1 << 510 << 1 << 570 << -1 << "Changed 1 0 [ 1] 540-600|After";
+    QTest::newRow("moved onto another gate's bar")
+        << 1 << 510 << 2 << 540 << 0 << "Changed 2 1 [ 1] 510-570|ItemChanged 1 0 -> 2 1|After";
+    QTest::newRow("right end stretched into the next bar")
+        << 1 << 539 << 1 << 620 << 1 << "Changed 1 0 [ 1] 480-620|After";
+    QTest::newRow("drawn across a bar") << 2 << 400 << 2 << 520 << 0 << "Added 2 0 1|After";
+    QTest::newRow("drawn in free time") << 4 << 400 << 4 << 520 << -1 << "Added 4 0 1|After";
+}
+
+void TestOrvalis::conflictWhileDragging()
+{
+    QFETCH(int, fromRow);
+    QFETCH(int, fromMinute);
+    QFETCH(int, toRow);
+    QFETCH(int, toMinute);
+    QFETCH(int, conflictBar);
+    QFETCH(QString, events);
+    Fixture f;
+    const QPoint from = f.at(fromRow, fromMinute);
+    const QPoint to = f.at(toRow, toMinute);
+    f.dragTo(from, to);
+    QCOMPARE(f.view.editConflictBar(), conflictBar);
+    QCOMPARE(f.log, QStringList()); // feedback raises nothing
+    // The preview is drawn red while it would overlap, in its own colours otherwise.
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    const QRect preview(QPoint(to.x() - 6, to.y() - 3), QPoint(to.x() + 2, to.y() + 3));
+    QCOMPARE(mostlyReddish(shown, preview), conflictBar >= 0);
+    // Released, the described events come as they always did; the warning goes.
+    f.release(to);
+    QCOMPARE(f.log.join(QLatin1Char('|')), events);
+    QCOMPARE(f.view.editConflictBar(), -1);
+}
+
+void TestOrvalis::dropTintFollowsTheSpan_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QList<int>>("tints"); // rows 0 to 4
+    // Surface: 0 heading, A1 480-540 and 600-660, A2 500-504, A3 locked, A4 700-760.
+    QTest::newRow("no span, no tints") << 0 << 540 << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("between two bars, touching both") << 60 << 540 << QList<int>{0, 1, 1, 0, 1};
+    QTest::newRow("one minute too long") << 61 << 540 << QList<int>{0, 2, 1, 0, 1};
+    QTest::newRow("over a narrow bar") << 10 << 498 << QList<int>{0, 2, 2, 0, 1};
+    QTest::newRow("up to the range's end") << 60 << 1320 << QList<int>{0, 1, 1, 0, 1};
+    QTest::newRow("past the range's end") << 60 << 1321 << QList<int>{0, 2, 2, 0, 2};
+}
+
+void TestOrvalis::dropTintFollowsTheSpan()
+{
+    QFETCH(int, span);
+    QFETCH(int, minute);
+    QFETCH(QList<int>, tints);
+    Surface s;
+    PaintOverlay o;
+    o.dropSpan = span;
+    o.dropTimeKnown = true;
+    o.dropMinute = minuteOf(minute);
+    o.rangeFirst = s.layout.firstMinute();
+    o.rangeLast = s.layout.lastMinute();
+    QList<int> shown;
+    for (int r = 0; r < 5; ++r)
+        shown.append(o.dropTint(s.model, r));
+    QCOMPARE(shown, tints);
+    // Away from the bar area there is no drop time and no tint.
+    o.dropTimeKnown = false;
+    QCOMPARE(o.dropTint(s.model, 1), 0);
+}
+
+void TestOrvalis::dropTintsInTheView()
+{
+    Fixture f;
+    f.view.setDropSpanMinutes(60);
+    const auto tints = [&f] {
+        QList<int> all;
+        for (int r = 0; r < f.view.itemCount(); ++r)
+            all.append(f.view.rowTint(r));
+        return all;
+    };
+    QCOMPARE(tints(), QList<int>({0, 0, 0, 0, 0}));
+    // A1 is free 540-600, A2 holds 500-560; the heading and the locked A3 get none.
+    f.view.hoverDropAt(f.at(2, 540));
+    QCOMPARE(tints(), QList<int>({0, 1, 2, 0, 1}));
+    f.view.hoverDropAt(f.at(4, 450)); // the row under the mouse does not matter
+    QCOMPARE(tints(), QList<int>({0, 2, 2, 0, 1}));
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    const QPoint a1 = f.at(1, 1000);
+    const QPoint a4 = f.at(4, 1000);
+    QVERIFY(shown.pixelColor(a1).red() > shown.pixelColor(a1).green());
+    QVERIFY(shown.pixelColor(a4).green() > shown.pixelColor(a4).red());
+    // Over the labels there is no drop time; the drag gone, no tints.
+    f.view.hoverDropAt(QPoint(5, f.at(1, 540).y()));
+    QCOMPARE(tints(), QList<int>({0, 0, 0, 0, 0}));
+    f.view.hoverDropAt(f.at(2, 540));
+    f.view.hoverDropAt(QPoint(-1, -1));
+    QCOMPARE(tints(), QList<int>({0, 0, 0, 0, 0}));
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::flashEndsByItself()
+{
+    Fixture f;
+    f.view.flashTimeBar(1, 1);
+    QVERIFY(f.view.timeBarFlashing(1, 1));
+    QVERIFY(!f.view.timeBarFlashing(1, 0));
+    f.view.flashTimeBar(1, 7); // no such bar: nothing changes
+    QVERIFY(f.view.timeBarFlashing(1, 1));
+    QTRY_VERIFY(!f.view.timeBarFlashing(1, 1));
+    QCOMPARE(f.log, QStringList());
+    QCOMPARE(f.bars(1), QStringList({"480-540 [ 1]", "600-660 [ 2]"}));
+}
+
+void TestOrvalis::zoomKeepsTheMinuteUnderTheMouse()
+{
+    Fixture f;
+    const QPoint mouse = f.at(2, 900);
+    const double minute = f.view.minuteAt(mouse.x());
+    int zoom = f.view.ViewSettingD();
+    for (const int delta : {120, 120, 120, -120}) {
+        sendWheel(f.port(), mouse, delta, Qt::ControlModifier);
+        QVERIFY(delta > 0 ? f.view.ViewSettingD() > zoom : f.view.ViewSettingD() < zoom);
+        zoom = f.view.ViewSettingD();
+        QVERIFY2(std::abs(f.view.xForTime(Day, int(minute)) - mouse.x()) <= 2.0,
+                 qPrintable(QString::number(f.view.xForTime(Day, int(minute)))));
+    }
+    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::zoomKeysAndLimits()
+{
+    Fixture f;
+    QCoreApplication::processEvents(); // Ready, after which the zoom is the home zoom
+    QCOMPARE(f.view.homeZoom(), 100);
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(f.view.ViewSettingD() > 100);
+    // It is the zoom the settings dialog shows.
+    f.view.setPropertyPages(1);
+    auto *dialog = f.view.findChild<QDialog *>(QStringLiteral("OrvalisSettings"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("zoom"))->value(), f.view.ViewSettingD());
+    dialog->close();
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(f.view.ViewSettingD() < 100);
+    QTest::keyClick(&f.view, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(f.view.ViewSettingD(), 100);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+
+    // At a limit a further step does nothing at all, not even scroll.
+    for (const int limit : {Orvalis::MaxZoom, Orvalis::MinZoom}) {
+        f.view.setViewSettingD(limit);
+        QCoreApplication::processEvents();
+        f.view.horizontalScrollBar()->setValue(f.view.horizontalScrollBar()->maximum() / 2);
+        const int scrolled = f.view.horizontalScrollBar()->value();
+        const int delta = limit == Orvalis::MaxZoom ? 120 : -120;
+        sendWheel(f.port(), f.at(2, 700), delta, Qt::ControlModifier);
+        QTest::keyClick(&f.view, limit == Orvalis::MaxZoom ? Qt::Key_Plus : Qt::Key_Minus,
+                        Qt::ControlModifier);
+        QCOMPARE(f.view.ViewSettingD(), limit);
+        QCOMPARE(f.view.horizontalScrollBar()->value(), scrolled);
+    }
+}
+
+void TestOrvalis::shiftWheelScrollsAcross()
+{
+    Fixture f;
+    f.view.setViewSettingD(400);
+    QCoreApplication::processEvents();
+    const int down = f.view.verticalScrollBar()->value();
+    sendWheel(f.port(), f.at(2, 700), -120, Qt::ShiftModifier);
+    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+    QCOMPARE(f.view.verticalScrollBar()->value(), down);
+    sendWheel(f.port(), f.at(2, 700), 240, Qt::ShiftModifier);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+}
+
+void TestOrvalis::focusFrameGoesFromBarToBar()
+{
+    Fixture f;
+    f.view.AddTimeBar(4, 900, 960, Day, Day, QStringLiteral(" 4"));
+    f.log.clear();
+    f.view.setFocus();
+    QCOMPARE(f.view.focusedRow(), -1);
+    const auto focus = [&f] { return QPoint(f.view.focusedRow(), f.view.focusedBar()); };
+    // The first key finds the first bar; heading, locked and empty rows have none.
+    const QList<std::pair<Qt::Key, QPoint>> steps = {
+        {Qt::Key_Right, {1, 0}}, {Qt::Key_Right, {1, 1}}, {Qt::Key_Right, {1, 1}},
+        {Qt::Key_Home, {1, 0}},  {Qt::Key_End, {1, 1}},   {Qt::Key_Down, {2, 0}},
+        {Qt::Key_Down, {4, 0}},  {Qt::Key_Down, {4, 0}},  {Qt::Key_Up, {2, 0}},
+        {Qt::Key_Up, {1, 0}},    {Qt::Key_Up, {1, 0}},    {Qt::Key_Left, {1, 0}},
+    };
+    for (const auto &[key, expected] : steps) {
+        QTest::keyClick(&f.view, key);
+        QCOMPARE(focus(), expected);
+    }
+    QCOMPARE(f.log, QStringList());
+    QCOMPARE(f.bars(1), QStringList({"480-540 [ 1]", "600-660 [ 2]"}));
+    // The frame goes with its bar.
+    f.view.RemoveTimeBar(1, 0);
+    QCOMPARE(f.view.focusedRow(), -1);
+    // A new frame starts in the rows in view.
+    for (int i = 0; i < 60; ++i)
+        f.view.AddItem(QStringLiteral("B%1").arg(i));
+    f.view.AddTimeBar(40, 700, 760, Day, Day, QStringLiteral(" 5"));
+    QCoreApplication::processEvents();
+    f.view.verticalScrollBar()->setValue(f.view.rowRect(38).top());
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QCOMPARE(focus(), QPoint(40, 0));
+}
+
+void TestOrvalis::focusFrameScrollsIntoViewAndShowsTheTip()
+{
+    Fixture f;
+    f.view.setViewSettingD(800);
+    QCoreApplication::processEvents();
+    QList<QList<QVariant>> asked;
+    QObject::connect(&f.view, &Orvalis::TimeBarTipsRequest, &f.view, [&](int r, int row, int bar) {
+        asked.append({r, row, bar});
+        f.view.setTipsText(QStringLiteral("Bar %1 of row %2\r\nsecond line").arg(bar).arg(row));
+    });
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_End); // the first bar: 480-540, left of the start
+    QTest::keyClick(&f.view, Qt::Key_End); // 600-660, far right at this zoom
+    QCOMPARE(f.view.focusedBar(), 1);
+    const QRect shown = f.view.rowRect(1);
+    const QRect bar = f.view.barRect(1, 1);
+    QVERIFY2(shown.contains(bar.left(), bar.center().y()) &&
+                 shown.contains(bar.right(), bar.center().y()),
+             qPrintable(QStringLiteral("%1 %2").arg(bar.left()).arg(shown.right())));
+    QTest::keyClick(&f.view, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(asked, QList<QList<QVariant>>({{0, 1, 1}}));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Bar 1 of row 1\nsecond line"));
+    QToolTip::hideText();
+    QTest::keyClick(&f.view, Qt::Key_Menu);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::keyboardOnAnEmptyDay()
+{
+    Fixture f;
+    f.view.Clear();
+    f.view.setFocus();
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_Menu})
+        QTest::keyClick(&f.view, key);
+    QTest::keyClick(&f.view, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(f.view.focusedRow(), -1);
+    // Gates without bars: still nothing to frame.
+    f.view.AddItem(QStringLiteral("A1"));
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QCOMPARE(f.view.focusedRow(), -1);
+    QCOMPARE(f.log, QStringList());
+}
+
+void TestOrvalis::nowLineOnTodayOnly()
+{
+    Fixture f;
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(10, 0, 30));
+    const QImage printed = f.view.renderImage();
+    f.view.setNowSource([&now] { return now; });
+    QCOMPARE(f.view.nowLineRect().left(), int(std::floor(f.view.xForTime(Day, 600))));
+    QCOMPARE(f.view.nowLineRect().height(), f.port()->height());
+    // Never in the picture of the whole schedule (nor, by the same painter, in prints).
+    QCOMPARE(f.view.renderImage(), printed);
+    // Before the shown hours there is no line; another day shows none.
+    now.setTime(QTime(5, 0));
+    f.view.refreshNow();
+    QVERIFY(f.view.nowLineRect().isEmpty());
+    now = now.addDays(1);
+    now.setTime(QTime(10, 0));
+    f.view.refreshNow();
+    QVERIFY(f.view.nowLineRect().isEmpty());
+    f.view.setStartDate(Day + 1);
+    f.view.setEndDate(Day + 1);
+    QVERIFY(!f.view.nowLineRect().isEmpty());
+    f.view.setNowSource({});
+    QVERIFY(f.view.nowLineRect().isEmpty());
+}
+
+void TestOrvalis::nowLineRepaintsOnlyItsStrip()
+{
+    Fixture f;
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(10, 0));
+    f.view.setNowSource([&now] { return now; });
+    QCoreApplication::processEvents();
+    struct PaintRecorder : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder;
+    f.port()->installEventFilter(&recorder);
+    now = now.addSecs(60);
+    f.view.refreshNow();
+    QCoreApplication::processEvents();
+    const QRect strip = recorder.painted.boundingRect();
+    QVERIFY(!strip.isEmpty());
+    const double minuteWidth = f.view.xForTime(Day, 601) - f.view.xForTime(Day, 600);
+    QVERIFY2(strip.width() <= minuteWidth + 6, qPrintable(QString::number(strip.width())));
+    QVERIFY(strip.contains(f.view.nowLineRect().topLeft()));
+    // The same minute again repaints nothing.
+    recorder.painted = QRegion();
+    f.view.refreshNow();
+    QCoreApplication::processEvents();
+    QVERIFY(recorder.painted.isEmpty());
+}
+
+void TestOrvalis::autoScrollSpeed_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QPoint>("velocity");
+    // Surface: 1200 x 300 viewport; the bar area starts right of the labels.
+    QTest::newRow("middle") << QPoint(600, 150) << QPoint(0, 0);
+    QTest::newRow("near the right") << QPoint(1185, 150) << QPoint(13, 0);
+    QTest::newRow("at the right") << QPoint(1199, 150) << QPoint(24, 0);
+    QTest::newRow("beyond the right") << QPoint(1300, 150) << QPoint(24, 0);
+    QTest::newRow("near the bottom") << QPoint(600, 290) << QPoint(0, 17);
+    QTest::newRow("above the top") << QPoint(600, -20) << QPoint(0, -24);
+}
+
+void TestOrvalis::autoScrollSpeed()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QPoint, velocity);
+    Surface s;
+    QCOMPARE(s.layout.autoScrollVelocity(point), velocity);
+    // Next to the label column it scrolls back, as fast as at the right.
+    const int left = s.layout.barArea().left();
+    QCOMPARE(s.layout.autoScrollVelocity(QPoint(left, 150)), QPoint(-24, 0));
+    QCOMPARE(s.layout.autoScrollVelocity(QPoint(left + 15, 150)), QPoint(-12, 0));
+}
+
+void TestOrvalis::dragNearTheEdgeScrolls()
+{
+    Fixture f;
+    f.view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    QScrollBar *h = f.view.horizontalScrollBar();
+    const QPoint grab = f.at(1, 500);
+    const QPoint edge(f.port()->width() - 3, grab.y());
+    f.dragTo(grab, edge);
+    // The mouse stands still at the edge; the view goes on and the bar with it.
+    QTRY_VERIFY(h->value() >= 200);
+    f.release(edge);
+    QCOMPARE(f.log.size(), 2);
+    QVERIFY(f.view.BarStartTime(1, 1) > 700);
+    const int stopped = h->value();
+    QCoreApplication::processEvents();
+    QCOMPARE(h->value(), stopped);
+}
+
+void TestOrvalis::headingTextFitsItsRow_data()
+{
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("low rows") << Orvalis::MinRowHeight << 100;
+    QTest::newRow("the program's rows") << 20 << 100;
+    QTest::newRow("tall rows, zoomed out") << 60 << Orvalis::MinZoom;
+    QTest::newRow("zoomed in") << 20 << Orvalis::MaxZoom;
+}
+
+void TestOrvalis::headingTextFitsItsRow()
+{
+    QFETCH(int, rowHeight);
+    QFETCH(int, zoom);
+    Fixture f;
+    QFont big = f.view.roleFont(Orvalis::HeadingFont);
+    big.setPointSizeF(16);
+    big.setBold(true);
+    f.view.setRoleFont(Orvalis::HeadingFont, big);
+    f.view.setViewSettingC(rowHeight);
+    f.view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+
+    // The label column's edge does not run through the heading's text, on
+    // screen or in the picture (which pages are painted like).
+    const QColor edge(196, 202, 212);
+    const int x = f.view.labelColumnWidth() - 1;
+    const QImage whole = f.view.renderImage();
+    const int headingY = f.view.headerHeight() + rowHeight / 2;
+    for (int y = headingY - rowHeight / 4; y <= headingY + rowHeight / 4; ++y)
+        QVERIFY2(whole.pixelColor(x, y) != edge, qPrintable(QString::number(y)));
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    QVERIFY(shown.pixelColor(x, f.view.rowRect(0).center().y()) != edge);
+    QCOMPARE(whole.pixelColor(x, f.view.headerHeight() + rowHeight + rowHeight / 2), edge);
+
+    // Its font is made to fit the row's height and the width it has.
+    ViewSettings settings;
+    settings.fonts[Orvalis::HeadingFont] = big;
+    ScheduleModel model;
+    BarDefinitions definitions;
+    const SchedulePainter painter(model, definitions, settings);
+    const QString text = QStringLiteral("Terminal A");
+    for (const QSize room : {QSize(900, rowHeight), QSize(60, rowHeight)}) {
+        const QFontMetricsF fitted(painter.fittedHeadingFont(text, room));
+        QVERIFY2(fitted.height() <= room.height() || fitted.height() <= 8,
+                 qPrintable(QString::number(fitted.height())));
+        QVERIFY(fitted.horizontalAdvance(text) <= room.width());
+    }
+    // Where it fits, it keeps the font as set.
+    if (QFontMetricsF(big).height() <= rowHeight)
+        QCOMPARE(painter.fittedHeadingFont(text, QSize(900, rowHeight)), big);
+}
+
+void TestOrvalis::accessibleRowsAndBars()
+{
+    Fixture f;
+    f.view.setColumnHeader(QStringLiteral("Gate"));
+    f.view.setTimeBarSpokenName(1, 0, QStringLiteral("SK 4964"));
+    f.view.setTimeBarText(1, 1, QStringLiteral("KL 5011"));
+    f.view.AddTimeBar(4, 720, 765, Day, Day, QStringLiteral(" 7"));
+    f.view.AddTimeBar(4, 1410, 1441, Day, Day, QStringLiteral(" 8"));
+    const auto name = [](QAccessibleInterface *i) {
+        return i ? i->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(&f.view);
+    QVERIFY(schedule);
+    QCOMPARE(schedule->childCount(), 5);
+    QCOMPARE(name(schedule->child(0)), QStringLiteral("Terminal A, heading"));
+    QCOMPARE(name(schedule->child(1)), QStringLiteral("Gate A1"));
+    QCOMPARE(schedule->child(5), nullptr);
+    QAccessibleInterface *a1 = schedule->child(1);
+    QCOMPARE(schedule->indexOfChild(a1), 1);
+    QCOMPARE(a1->role(), QAccessible::Row);
+    QCOMPARE(a1->childCount(), 2);
+    // The spoken name where one is set, else the caption; then the times in words.
+    QCOMPARE(name(a1->child(0)), QStringLiteral("SK 4964, 8:00 am to 9:00 am, 60 minutes"));
+    QCOMPARE(name(a1->child(1)), QStringLiteral("KL 5011, 10:00 am to 11:00 am, 60 minutes"));
+    QCOMPARE(a1->child(0)->parent(), a1);
+    QCOMPARE(a1->indexOfChild(a1->child(1)), 1);
+    QAccessibleInterface *a4 = schedule->child(4);
+    QCOMPARE(name(a4->child(0)), QStringLiteral("12:00 pm to 12:45 pm, 45 minutes"));
+    QCOMPARE(name(a4->child(1)), QStringLiteral("11:30 pm to 12:01 am, 31 minutes"));
+    QVERIFY(a1->child(0)->rect().intersects(a1->rect()));
+
+    // A bar's interface stays with its bar when the numbers change, and goes with it.
+    QAccessibleInterface *kl = a1->child(1);
+    f.view.AddTimeBar(1, 380, 400, Day, Day, QStringLiteral(" 9"));
+    QCOMPARE(name(kl), QStringLiteral("KL 5011, 10:00 am to 11:00 am, 60 minutes"));
+    QCOMPARE(a1->indexOfChild(kl), 2);
+    f.view.RemoveTimeBar(1, 2);
+    QVERIFY(!kl->isValid());
+    QCOMPARE(name(kl), QString());
+}
+
+void TestOrvalis::accessibleFocusFollowsTheFrame()
+{
+    // Qt hands focus events on only to an active platform bridge, which the
+    // offscreen platform lacks: what a screen reader asks then is checked.
+    Fixture f;
+    QAccessibleInterface *schedule = QAccessible::queryAccessibleInterface(&f.view);
+    QCOMPARE(schedule->focusChild(), nullptr);
+    f.view.setFocus();
+    QTRY_VERIFY(f.view.hasFocus());
+    const auto focused = [schedule] {
+        QAccessibleInterface *bar = schedule->focusChild();
+        return bar && bar->state().focused ? bar->text(QAccessible::Name) : QString();
+    };
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QCOMPARE(focused(), QStringLiteral("8:00 am to 9:00 am, 60 minutes"));
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("8:20 am to 9:20 am, 60 minutes"));
+    QCOMPARE(schedule->focusChild()->parent(), schedule->child(2));
+    f.view.clearFocus();
+    QVERIFY(!schedule->focusChild()->state().focused);
 }
 
 QTEST_MAIN(TestOrvalis)

@@ -17,10 +17,13 @@
 #include "schedule_edit/frmselectflight.h"
 #include "texts/daynumbers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -139,6 +142,16 @@ struct Screen : MainWindowFixture
         return -1;
     }
     int barsOf(int gateId) const { return view().timeBarCount(rowOfGate(gateId)); }
+    // The start of the gate's bar that flashes after a refusal; -1 when none does.
+    int flashingStart(int gateId) const
+    {
+        const int row = rowOfGate(gateId);
+        for (int bar = 0; bar < view().timeBarCount(row); ++bar) {
+            if (view().timeBarFlashing(row, bar))
+                return view().BarStartTime(row, bar);
+        }
+        return -1;
+    }
     QString captionAt(int gateId, int start) const
     {
         return view().TimeBarText(rowOfGate(gateId), barAt(gateId, start));
@@ -231,6 +244,7 @@ private slots:
     void tips();
     void databaseRefusals_data();
     void databaseRefusals();
+    void dragOverTheScheduleTintsByTheFlightsStay();
 };
 
 void TestScheduleEdit::drawThenSelectStoresTheBarWithItsFlight()
@@ -293,6 +307,11 @@ void TestScheduleEdit::pickerLayout()
         auto *select = picker.findChild<QPushButton *>(QStringLiteral("cmdSelectFlight"));
         auto *cancel = picker.findChild<QPushButton *>(QStringLiteral("cmdCancelSelect"));
         QVERIFY(list && label && select && cancel);
+        const auto spoken = [](QObject *o) {
+            return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+        };
+        QCOMPARE(spoken(&picker), QStringLiteral("Please select a flight"));
+        QCOMPARE(spoken(list), QStringLiteral("Unscheduled flights"));
         QCOMPARE(list->geometry(), twips::toPixels(0, 0, 3930, 7230));
         QCOMPARE(label->geometry(), twips::toPixels(3945, 705, 2445, 1125));
         QCOMPARE(select->geometry(), twips::toPixels(4335, 2280, 1605, 465));
@@ -401,6 +420,8 @@ void TestScheduleEdit::drawnBarIsJudgedByOverlap()
     QCOMPARE(s.barsOf(2), 1);
     QCOMPARE(s.captionAt(2, 705), QStringLiteral("KL 3797 11:45a/12:20p- 35min."));
     QCOMPARE(s.log(), QString());
+    // The bar in the way flashes; a bar that was only cancelled has none.
+    QCOMPARE(s.flashingStart(2), refused ? 705 : -1);
 }
 
 void TestScheduleEdit::pickerWithoutFlights()
@@ -542,6 +563,10 @@ void TestScheduleEdit::refusedMoveThenAcceptedMove()
     QCOMPARE(s.log(), QString());
     QCOMPARE(s.storedBar(id), before);
     QCOMPARE(s.shownBar(key), before);
+    // The bar it would have hit flashes: one of the target gate, not the moved one.
+    const int flashing = s.flashingStart(toGate);
+    QVERIFY(flashing >= 0);
+    QVERIFY(s.keyAt(toGate, flashing) != key);
 
     // The next operation is handled afresh: one write.
     s.boxes.clear();
@@ -633,6 +658,8 @@ void TestScheduleEdit::drop()
                              twips::fromPixels(onControl.y()));
 
     QCOMPARE(s.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    // A conflict flashes gate 2's bar 705-740, which was in the way.
+    QCOMPARE(s.flashingStart(2), message == kConflict ? 705 : -1);
     if (!placed) {
         QCOMPARE(s.log(), QString());
         QCOMPARE(s.barCount(), bars);
@@ -829,6 +856,27 @@ void TestScheduleEdit::databaseRefusals()
                                     "TimeBars t WHERE t.TimeBarID = f.FlightTimebarID)")),
              foreignSql.contains(QLatin1String("DELETE FROM TimeBars")) ? 1 : 0);
     QCOMPARE(s.boxes.count(), 1); // the program goes on quietly
+}
+
+void TestScheduleEdit::dragOverTheScheduleTintsByTheFlightsStay()
+{
+    Screen s;
+    QVERIFY(s.start());
+    const auto dragIn = [&s](const QByteArray &flightId) {
+        QMimeData data;
+        data.setData(FlightList::mimeType(), flightId);
+        const QPoint p = s.atGate(2, 615);
+        QDragEnterEvent enter(p, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s.viewport(), &enter);
+        return s.view().dropSpanMinutes();
+    };
+    // Flight 12 (AF 4804) stays 60 minutes at the gate.
+    QCOMPARE(dragIn("12"), 60);
+    // A flight that is gone, or a drag without one, tints nothing.
+    QCOMPARE(dragIn("99999"), 0);
+    QCOMPARE(dragIn(""), 0);
+    QCOMPARE(s.boxes.texts(), QStringList());
+    QCOMPARE(s.log(), QString());
 }
 
 QTEST_MAIN(TestScheduleEdit)
