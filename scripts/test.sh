@@ -14,7 +14,8 @@ cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# pg_virtualenv makes a temporary cluster, exports its address in the PG*
+# pg_virtualenv makes a temporary cluster (-t: in a folder of its own, so
+# runs side by side do not meet), exports its address in the PG*
 # variables (its password too, which libpq reads from the environment) and
 # drops the cluster when ctest ends.
-exec pg_virtualenv ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+exec pg_virtualenv -t ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
