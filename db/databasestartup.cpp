@@ -77,6 +77,26 @@ bool DatabaseStartup::Connect2Database()
 
     // Reading the System row fails on its own when the connection did not
     // open, and says so in a message of its own.
+    return startPlan() && opened;
+}
+
+// A server plan: the same steps, with the server's own messages. Nothing is
+// written unless the plan opens, is of this version and has its first start
+// still to make.
+bool DatabaseStartup::connectToServer()
+{
+    m_databasePath = m_serverUri;
+    if (!m_db.open(m_serverUri) || !planschema::upgrade(m_db)) {
+        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
+    return startPlan();
+}
+
+// Reads the System row and makes the plan's first start when it is still to
+// come.
+bool DatabaseStartup::startPlan()
+{
     QSqlQuery system;
     if (!m_db.exec(system, kReadSystem)) {
         reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
@@ -96,33 +116,6 @@ bool DatabaseStartup::Connect2Database()
     } else {
         m_firstListDay = storedDay;
     }
-    return checkFirstListDay() && opened;
-}
-
-// A server plan: the same steps, with the server's own messages. Nothing is
-// written unless the plan opens, is of this version and has its first start
-// still to make.
-bool DatabaseStartup::connectToServer()
-{
-    m_databasePath = m_serverUri;
-    if (!m_db.open(m_serverUri) || !planschema::upgrade(m_db)) {
-        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
-        return false;
-    }
-    QSqlQuery system;
-    if (!m_db.exec(system, kReadSystem)) {
-        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
-        return false;
-    }
-    if (!system.next()) {
-        reportError(-1, QStringLiteral("The System table holds no row."));
-        return false;
-    }
-    const bool firstRun = system.value(1).toInt() != 0;
-    m_firstListDay = system.value(0).toInt();
-    system.finish();
-    if (firstRun && !shiftSampleDates(daynumbers::fromDate(m_clock.today())))
-        return false;
     return checkFirstListDay();
 }
 

@@ -36,6 +36,7 @@ public:
 private:
     void reportError(int number, const QString &description);
     bool connectToServer();
+    bool startPlan();
     bool checkFirstListDay();
     bool shiftSampleDates(int today);
 
