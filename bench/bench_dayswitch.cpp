@@ -17,6 +17,7 @@
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
+#include "schedule_edit/allocationdialog.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
 #include "texts/daynumbers.h"
@@ -188,6 +189,22 @@ bool measure(const QString &name, const QString &database, int runs)
     std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));
     std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
     std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
+
+    // Edit > Allocate Unscheduled Flights...: from the command until the
+    // proposal stands on the screen as ghost bars (the day read for the
+    // allocator, the plan, the ghosts painted).
+    QList<double> preview;
+    for (int i = 0; i < std::min(runs, 7); ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        AllocationDialog dialog(*view, store, messages, kDay, &window);
+        if (!dialog.propose())
+            return false;
+        view->viewport()->repaint();
+        preview.append(clock.nsecsElapsed() / 1e6);
+    }
+    view->setGhostBars({});
+    std::printf("      allocation preview     %s ms\n", qPrintable(bench::summary(preview, 1)));
     return measureRefresh(db, database, flights, loader, *view, std::max(10, runs));
 }
 
