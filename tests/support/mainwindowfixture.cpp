@@ -1,10 +1,12 @@
 #include "mainwindowfixture.h"
 
+#include "db/planwatcher.h"
 #include "orvalis/orvalis.h"
 
 #include <QApplication>
 #include <QPrinter>
 #include <QTest>
+#include <limits>
 
 bool MainWindowFixture::start(bool installSample)
 {
@@ -23,7 +25,14 @@ bool MainWindowFixture::start(bool installSample)
                      [this](int code) { endRequests.append(code); });
     window->resize(windowSize);
     window->show();
-    return QTest::qWaitFor([this] { return window->startedUp(); }, 5000);
+    if (!QTest::qWaitFor([this] { return window->startedUp(); }, 5000))
+        return false;
+    // Tests write as another program would and then check what this one
+    // does; the watcher looks only when a test asks it to (poll()), never on
+    // its own timer in between.
+    if (PlanWatcher *watcher = window->planWatcher())
+        watcher->setPollInterval(std::numeric_limits<int>::max());
+    return true;
 }
 
 QString MainWindowFixture::printout() const
