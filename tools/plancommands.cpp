@@ -53,7 +53,8 @@ const QList<TableCopy> kTables = {
 struct Probe
 {
     QString sql;
-    QString finding; // %1, %2 … are the row's values
+    QString finding;    // %1, %2 … are the row's values
+    int dayColumn = -1; // a value shown as a date
 };
 
 const QList<Probe> kProbes = {
@@ -62,7 +63,7 @@ const QList<Probe> kProbes = {
                     "a.TimeBarStartDate AND b.TimeBarID > a.TimeBarID AND b.TimebarStartTime < "
                     "a.TimebarEndTime AND b.TimebarEndTime > a.TimebarStartTime "
                     "ORDER BY a.TimeBarID, b.TimeBarID"),
-     QStringLiteral("bars %1 and %2 of gate %3 overlap on %4")},
+     QStringLiteral("bars %1 and %2 of gate %3 overlap on %4"), 3},
     {QStringLiteral("SELECT FlightID, COUNT(*) FROM TimeBars WHERE FlightID <> 0 "
                     "GROUP BY FlightID HAVING COUNT(*) > 1 ORDER BY FlightID"),
      QStringLiteral("flight %1 holds %2 bars")},
@@ -294,8 +295,8 @@ PlanCommands::Exit Command::check(const QStringList &args)
             QString finding = probe.finding;
             const int columns = finding.count(u'%');
             for (int i = 0; i < columns; ++i) {
-                const bool isDay = probe.finding.contains(QStringLiteral("on %4")) && i == 3;
-                finding = finding.arg(isDay ? dateText(q.value(i)) : q.value(i).toString());
+                finding = finding.arg(i == probe.dayColumn ? dateText(q.value(i))
+                                                           : q.value(i).toString());
             }
             m_out << finding << u'\n';
             ++findings;
