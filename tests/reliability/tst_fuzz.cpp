@@ -361,6 +361,10 @@ QString forServer(QString sql)
     return sql;
 }
 
+// How many of the cases' changes a server let through, of those tried.
+long long serverChangesTried = 0;
+long long serverChangesApplied = 0;
+
 // The sample with the case's changes: in the folder's file, or, given a
 // server plan, copied there and changed by another client.
 bool damage(const FuzzCase &c, TestFolder &folder, const ServerPlan *server)
@@ -374,8 +378,11 @@ bool damage(const FuzzCase &c, TestFolder &folder, const ServerPlan *server)
     Database db;
     if (!db.open(server->uri(), 5000))
         return false;
-    for (const QString &statement : c.statements)
-        db.execDirect({forServer(statement)}); // one the server refuses is just skipped
+    for (const QString &statement : c.statements) {
+        // One the server refuses is just skipped.
+        ++serverChangesTried;
+        serverChangesApplied += db.execDirect({forServer(statement)}) ? 1 : 0;
+    }
     return true;
 }
 
@@ -551,6 +558,9 @@ void TestFuzz::randomCases()
     qInfo("fuzz cases tried: %lld (%lld connected, %lld refused plainly), days loaded: %lld, "
           "tips shown: %lld, crashes: 0",
           tally.cases, tally.connected, tally.refused, tally.daysLoaded, tally.tips);
+    if (server)
+        qInfo("changes the server let through: %lld of %lld", serverChangesApplied,
+              serverChangesTried);
 }
 
 RELIABILITY_MAIN(TestFuzz, "VELDOR_SOAK_CASES", 200, 5)

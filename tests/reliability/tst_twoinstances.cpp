@@ -28,7 +28,7 @@ QString contents(const TestPlan &plan)
         return {};
     QStringList parts;
     for (const char *sql :
-         {"SELECT FlightID, FlightTimebarID FROM Flights ORDER BY FlightID",
+         {"SELECT FlightID, FlightTimebarID, 0, 0 FROM Flights ORDER BY FlightID",
           "SELECT TimeBarID, GateID, TimebarStartTime, TimebarEndTime FROM TimeBars "
           "ORDER BY TimeBarID"}) {
         QSqlQuery q;
