@@ -563,5 +563,5 @@ void TestFuzz::randomCases()
               serverChangesTried);
 }
 
-RELIABILITY_MAIN(TestFuzz, "VELDOR_SOAK_CASES", 200, 5)
+RELIABILITY_MAIN(TestFuzz, "VELDOR_SOAK_CASES", 200, 10)
 #include "tst_fuzz.moc"

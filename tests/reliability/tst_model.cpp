@@ -983,5 +983,5 @@ void TestModel::deleteOfFlightPlacedElsewhereReloads()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 3000, 3)
+RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 3000, 6)
 #include "tst_model.moc"
