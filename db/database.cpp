@@ -308,6 +308,14 @@ QString Database::lastErrorText() const
         text = m_lastError.driverText();
     if (text.isEmpty())
         text = m_lastError.text();
+    if (m_engine == Engine::PostgreSQL) {
+        // The server's words without the driver's wrapping: the severity in
+        // front ("ERROR:  ") and the SQLSTATE after; the code stays in
+        // nativeErrorCode().
+        static const QRegularExpression wrapping(
+            QStringLiteral("^(?:ERROR|FATAL|PANIC):\\s+|\\s*\\([0-9A-Z]{5}\\)\\s*$"));
+        text.remove(wrapping);
+    }
     return text.trimmed();
 }
 

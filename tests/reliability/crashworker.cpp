@@ -1,11 +1,12 @@
-// A second program on the schedule's database file, for the reliability
-// tests. It is killed at random moments or runs beside another instance.
+// A second program on the schedule's plan, for the reliability tests. It is
+// killed at random moments or runs beside another instance.
 //
-//   crashworker edit <program folder> <seed> [operations]
-//       opens the file as the program does at start-up (first start included),
+//   crashworker edit <program folder> <seed> [operations [server URI]]
+//       opens the plan file, or the server plan when a URI is given, as the
+//       program does at start-up (first start included),
 //       prints "ready", then makes random schedule changes through
 //       ScheduleStore, one line "op <n> <kind> <result>" each, for ever or
-//       for the given number of operations.
+//       for the given number of operations (0: for ever).
 
 #include "db/database.h"
 #include "db/databasestartup.h"
@@ -192,11 +193,11 @@ private:
     std::mt19937_64 m_random;
 };
 
-int edit(const QString &folder, quint64 seed, long long operations)
+int edit(const QString &folder, quint64 seed, long long operations, const QString &serverUri)
 {
     Database db;
     const FixedClock clock(QDate(2026, 12, 14));
-    DatabaseStartup startup(db, clock, folder);
+    DatabaseStartup startup(db, clock, folder, serverUri);
     const bool connected = startup.Connect2Database();
     for (const QString &error : startup.errors())
         std::fprintf(stderr, "message: %s\n", qPrintable(error));
@@ -219,7 +220,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("edit"))
         return edit(args.at(2), args.at(3).toULongLong(),
-                    args.size() >= 5 ? args.at(4).toLongLong() : 0);
-    std::fprintf(stderr, "usage: crashworker edit <folder> <seed> [operations]\n");
+                    args.size() >= 5 ? args.at(4).toLongLong() : 0, args.value(5));
+    std::fprintf(stderr, "usage: crashworker edit <folder> <seed> [operations [server URI]]\n");
     return 1;
 }

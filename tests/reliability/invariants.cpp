@@ -1,5 +1,8 @@
 #include "invariants.h"
 
+#include "db/database.h"
+
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,7 +54,12 @@ void runCheck(const QSqlDatabase &db, const QString &what, const QString &sql,
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
+    // The same checks on a server, which spells SQLite's IS NOT its own way.
+    const QString text =
+        db.driverName() == QLatin1String("QPSQL")
+            ? QString(sql).replace(QStringLiteral(" IS NOT "), QStringLiteral(" IS DISTINCT FROM "))
+            : sql;
+    if (!q.prepare(text)) {
         out.append(what + QStringLiteral(": query failed: ") + q.lastError().text());
         return;
     }
@@ -83,51 +91,126 @@ QStringList linkViolations(const QSqlDatabase &db)
     return out;
 }
 
+namespace {
+
+// Key -> the day columns of one table, as read.
+using Days = QHash<qint64, QVariantList>;
+
+bool readDays(const QSqlDatabase &db, const QString &sql, Days &out, QStringList &problems)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        problems.append(sql + QStringLiteral(": ") + q.lastError().text());
+        return false;
+    }
+    while (q.next()) {
+        QVariantList days;
+        for (int i = 1; i < q.record().count(); ++i)
+            days.append(q.value(i));
+        out.insert(q.value(0).toLongLong(), days);
+    }
+    return true;
+}
+
+} // namespace
+
 QStringList shiftViolations(const QSqlDatabase &db, const QString &samplePath, int sampleBaseDay)
 {
     QStringList out;
-    QSqlQuery attach(db);
-    if (!attach.prepare(QStringLiteral("ATTACH DATABASE ? AS sample"))) {
-        out.append(QStringLiteral("attach failed: ") + attach.lastError().text());
-        return out;
+    // The sample is read on a connection of its own, so the plan may be on
+    // either engine.
+    const QString name = QStringLiteral("sample-") + QUuid::createUuid().toString();
+    Days sampleFlights;
+    Days sampleBars;
+    {
+        QSqlDatabase sample = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        sample.setDatabaseName(samplePath);
+        sample.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!sample.open()) {
+            out.append(QStringLiteral("the sample does not open: ") + sample.lastError().text());
+        } else {
+            readDays(sample,
+                     QStringLiteral("SELECT FlightID, FlightGateInDate, FlightGateOutDate FROM "
+                                    "Flights"),
+                     sampleFlights, out);
+            readDays(sample, QStringLiteral("SELECT TimeBarID, TimeBarStartDate FROM TimeBars"),
+                     sampleBars, out);
+            sample.close();
+        }
     }
-    attach.addBindValue(samplePath);
-    if (!attach.exec()) {
-        out.append(QStringLiteral("attach failed: ") + attach.lastError().text());
+    QSqlDatabase::removeDatabase(name);
+    if (!out.isEmpty())
+        return out;
+
+    Days flights;
+    Days bars;
+    Days system;
+    if (!readDays(db,
+                  QStringLiteral("SELECT FlightID, FlightGateInDate, FlightGateOutDate FROM "
+                                 "Flights"),
+                  flights, out) ||
+        !readDays(db, QStringLiteral("SELECT TimeBarID, TimeBarStartDate FROM TimeBars"), bars,
+                  out) ||
+        !readDays(db, QStringLiteral("SELECT 0, FirstRun, FirstRunDateInteger FROM System"), system,
+                  out))
+        return out;
+    const QVariantList flag = system.value(0);
+    if (flag.size() != 2) {
+        out.append(QStringLiteral("System unreadable"));
         return out;
     }
     // The first start moves everything by the days between the sample's base
     // day and the day it records; before it, the recorded day is the base day.
-    const QString shift = QStringLiteral("((SELECT FirstRunDateInteger FROM main.System) - ?)");
-    runCheck(db, QStringLiteral("sample flight shifted wrongly"),
-             QStringLiteral("SELECT f.FlightID, f.FlightGateInDate, s.FlightGateInDate FROM "
-                            "main.Flights AS f JOIN sample.Flights AS s USING (FlightID) WHERE "
-                            "f.FlightGateInDate IS NOT s.FlightGateInDate + ") +
-                 shift + QStringLiteral(" OR f.FlightGateOutDate IS NOT s.FlightGateOutDate + ") +
-                 shift,
-             {sampleBaseDay, sampleBaseDay}, out);
-    runCheck(db, QStringLiteral("sample bar shifted wrongly"),
-             QStringLiteral("SELECT t.TimeBarID, t.TimeBarStartDate, s.TimeBarStartDate FROM "
-                            "main.TimeBars AS t JOIN sample.TimeBars AS s USING (TimeBarID) "
-                            "WHERE t.TimeBarStartDate IS NOT s.TimeBarStartDate + ") +
-                 shift,
-             {sampleBaseDay}, out);
-    runCheck(db, QStringLiteral("first start recorded but the flag still set"),
-             QStringLiteral("SELECT FirstRun, FirstRunDateInteger FROM main.System "
-                            "WHERE FirstRun <> 0 AND FirstRunDateInteger <> ?"),
-             {sampleBaseDay}, out);
-    QSqlQuery detach(db);
-    detach.exec(QStringLiteral("DETACH DATABASE sample"));
+    const qint64 shift = flag.at(1).toLongLong() - sampleBaseDay;
+    if (flag.at(0).toInt() != 0 && shift != 0)
+        out.append(QStringLiteral("first start recorded but the flag still set: %1 %2")
+                       .arg(flag.at(0).toString(), flag.at(1).toString()));
+    // Only what both hold: the program deletes and adds rows of its own.
+    auto compare = [&](const Days &now, const Days &delivered, const QString &what) {
+        int shown = 0;
+        for (auto it = delivered.cbegin(); it != delivered.cend(); ++it) {
+            const auto found = now.constFind(it.key());
+            if (found == now.cend())
+                continue;
+            for (int i = 0; i < it->size(); ++i) {
+                const QVariant &value = found->at(i);
+                if (!value.isNull() && value.toLongLong() == it->at(i).toLongLong() + shift)
+                    continue;
+                if (++shown <= 5)
+                    out.append(QStringLiteral("%1: %2 %3 %4")
+                                   .arg(what)
+                                   .arg(it.key())
+                                   .arg(value.isNull() ? QStringLiteral("NULL") : value.toString(),
+                                        it->at(i).toString()));
+                break;
+            }
+        }
+    };
+    compare(flights, sampleFlights, QStringLiteral("sample flight shifted wrongly"));
+    compare(bars, sampleBars, QStringLiteral("sample bar shifted wrongly"));
     return out;
 }
 
-QStringList checkFile(const QString &path, const QString &samplePath, int sampleBaseDay)
+QStringList checkPlan(const QString &target, const QString &samplePath, int sampleBaseDay)
 {
+    if (Database::isServerUri(target)) {
+        QStringList out;
+        Database db;
+        if (!db.open(target, 5000)) {
+            out.append(QStringLiteral("the plan does not open: ") + db.lastErrorText());
+            return out;
+        }
+        out += linkViolations(db.connection());
+        if (!samplePath.isEmpty())
+            out += shiftViolations(db.connection(), samplePath, sampleBaseDay);
+        return out;
+    }
     QStringList out;
     const QString name = QStringLiteral("invariants-") + QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
+        db.setDatabaseName(target);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
             out.append(QStringLiteral("the file does not open: ") + db.lastError().text());

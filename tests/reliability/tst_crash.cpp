@@ -1,11 +1,12 @@
-// A program killed at any moment must leave a file that opens, passes
-// SQLite's integrity check and keeps every link between its tables. A second
-// process edits at random and is killed with SIGKILL, many times in a row on
-// the same file, the first start's date shift included.
+// A program killed at any moment must leave a plan that opens and keeps
+// every link between its tables (a file also passes SQLite's integrity
+// check), and veldor-admin check finds nothing. A second process edits at
+// random and is killed with SIGKILL, many times in a row on the same plan,
+// the first start's date shift included; on the file and on a server.
 
 #include "invariants.h"
 #include "runoptions.h"
-#include "testfolder.h"
+#include "testplan.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,29 +24,54 @@ class TestCrash : public QObject
     Q_OBJECT
 
 private slots:
-    void killedEditorLeavesSoundFile();
+    void initTestCase_data() { engines::addEngineRows(); }
+    void init() { engines::serverRow(); }
+    void killedEditorLeavesSoundPlan();
     void killedFirstStartShiftsOnceOrNever();
 };
 
-void TestCrash::killedEditorLeavesSoundFile()
+namespace {
+
+// The checks an administrator would run after the crash, and the tests' own.
+QStringList problemsOf(const TestPlan &plan)
 {
-    const long long kills = runOptions().count;
+    QStringList problems =
+        invariants::checkPlan(plan.target(), TestFolder::sampleDatabase(), kSampleBaseDay);
+    QString report;
+    if (const int code = engines::admin({QStringLiteral("check"), plan.target()}, &report))
+        problems.append(QStringLiteral("veldor-admin check (exit %1): %2").arg(code).arg(report));
+    return problems;
+}
+
+QStringList workerArgs(const TestPlan &plan, quint64 seed, long long operations = 0)
+{
+    QStringList args = {QStringLiteral("edit"), plan.folder(), QString::number(seed),
+                        QString::number(operations)};
+    if (plan.isServer())
+        args.append(plan.serverUri());
+    return args;
+}
+
+} // namespace
+
+void TestCrash::killedEditorLeavesSoundPlan()
+{
+    const long long kills = engines::count();
     const quint64 seed = runOptions().seed;
     std::mt19937_64 random(seed);
     auto pick = [&random](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
 
-    TestFolder folder;
-    QVERIFY(folder.installSample());
+    TestPlan plan(engines::serverRow());
+    QVERIFY(plan.install());
     long long operations = 0;
     long long killedBeforeReady = 0;
     for (long long kill = 1; kill <= kills; ++kill) {
         const quint64 workerSeed = random();
         QProcess worker;
         worker.setProcessChannelMode(QProcess::SeparateChannels);
-        worker.start(QStringLiteral(VELDOR_CRASHWORKER),
-                     {QStringLiteral("edit"), folder.path(), QString::number(workerSeed)});
+        worker.start(QStringLiteral(VELDOR_CRASHWORKER), workerArgs(plan, workerSeed));
         QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
 
         // Mostly in the middle of the editing; now and then during start-up,
@@ -79,7 +105,7 @@ void TestCrash::killedEditorLeavesSoundFile()
                 continue;
             ++operations;
             lastOp = line;
-            // One program alone on its file: nothing may be refused.
+            // One program alone on its plan: nothing may be refused.
             QVERIFY2(!line.contains("FAILED"),
                      qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3: %4")
                                     .arg(seed)
@@ -90,8 +116,7 @@ void TestCrash::killedEditorLeavesSoundFile()
         if (lastOp.isEmpty())
             ++killedBeforeReady;
 
-        const QStringList violations = invariants::checkFile(
-            folder.databasePath(), TestFolder::sampleDatabase(), kSampleBaseDay);
+        const QStringList violations = problemsOf(plan);
         QVERIFY2(
             violations.isEmpty(),
             qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3, killed after \"%4\":\n%5")
@@ -108,51 +133,48 @@ void TestCrash::killedEditorLeavesSoundFile()
     QVERIFY(operations > kills);
 }
 
-// Kills spread over the start-up of a freshly delivered file, where the first
+// Kills spread over the start-up of a freshly delivered plan, where the first
 // start moves every sample date: the dates move by the whole difference with
 // the flag cleared, or not at all.
 void TestCrash::killedFirstStartShiftsOnceOrNever()
 {
-    const long long kills = std::max(10LL, runOptions().count / 5);
+    const bool server = engines::serverRow();
+    const long long kills = std::max(server ? 5LL : 10LL, engines::count() / 5);
     std::mt19937_64 random(runOptions().seed + 1);
     // How long a start-up takes here, to spread the kills over it.
     qint64 startupMs = 0;
     {
-        TestFolder folder;
-        QVERIFY(folder.installSample());
+        TestPlan plan(server);
+        QVERIFY(plan.install());
         QProcess worker;
         QElapsedTimer timer;
         timer.start();
-        worker.start(
-            QStringLiteral(VELDOR_CRASHWORKER),
-            {QStringLiteral("edit"), folder.path(), QStringLiteral("1"), QStringLiteral("1")});
+        worker.start(QStringLiteral(VELDOR_CRASHWORKER), workerArgs(plan, 1, 1));
         QVERIFY(worker.waitForFinished(60000));
         QCOMPARE(worker.exitCode(), 0);
         startupMs = timer.elapsed();
     }
     long long shifted = 0;
     for (long long kill = 1; kill <= kills; ++kill) {
-        TestFolder folder;
-        QVERIFY(folder.installSample());
+        TestPlan plan(server);
+        QVERIFY(plan.install());
         QProcess worker;
-        worker.start(QStringLiteral(VELDOR_CRASHWORKER),
-                     {QStringLiteral("edit"), folder.path(), QString::number(random())});
+        worker.start(QStringLiteral(VELDOR_CRASHWORKER), workerArgs(plan, random()));
         QVERIFY(worker.waitForStarted());
         QTest::qWait(std::uniform_int_distribution<int>(0, int(startupMs + startupMs / 4))(random));
         worker.kill();
         worker.waitForFinished(10000);
-        const QStringList violations = invariants::checkFile(
-            folder.databasePath(), TestFolder::sampleDatabase(), kSampleBaseDay);
+        const QStringList violations = problemsOf(plan);
         QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("seed %1 kill %2:\n%3")
                                                       .arg(runOptions().seed)
                                                       .arg(kill)
                                                       .arg(violations.join(QLatin1Char('\n')))));
-        if (folder.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt() == 0)
+        if (plan.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt() == 0)
             ++shifted;
     }
     qInfo("kills during start-up: %lld (%lld after the shift), invariant violations: 0", kills,
           shifted);
 }
 
-RELIABILITY_MAIN(TestCrash, "VELDOR_SOAK_KILLS", 60)
+RELIABILITY_MAIN(TestCrash, "VELDOR_SOAK_KILLS", 60, 3)
 #include "tst_crash.moc"

@@ -2,8 +2,12 @@
 // text where numbers belong, times and days out of every range, duplicate
 // and missing gates, bars naming what does not exist, huge texts, broken
 // tables) and in its bytes. For every case the program starts, connects or
-// reports the damaged file plainly, loads every day of its list, shows every
+// reports the damaged plan plainly, loads every day of its list, shows every
 // tip and the list, and never crashes or trips the sanitizers.
+//
+// On a server plan the same changes come from another client (as psql or a
+// script would make them): whatever the server's types and guards let
+// through. Changed bytes belong to the file alone.
 //
 // Each case is printed before it runs, so a crash names it; --only N tells
 // case N in full, ready to be kept in fuzz_corpus/ as a .sql file (SQL, plus
@@ -14,11 +18,14 @@
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
 #include "runoptions.h"
+#include "serverplan.h"
+#include "testplan.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHelpEvent>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -27,6 +34,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 namespace {
@@ -326,6 +334,58 @@ bool applyCase(const FuzzCase &c, const QString &path)
     return file.write(bytes) == bytes.size();
 }
 
+// A change written for the file, in the server's words where they differ;
+// what has no such words is left for the server to refuse.
+QString forServer(QString sql)
+{
+    static const QRegularExpression table(QStringLiteral("(?:UPDATE|FROM|INTO) (\\w+)"));
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("Flights"), QStringLiteral("FlightID")},
+        {QStringLiteral("Gates"), QStringLiteral("GateID")},
+        {QStringLiteral("TimeBars"), QStringLiteral("TimeBarID")},
+        {QStringLiteral("System"), QStringLiteral("FirstRunDateInteger")}};
+    const QString key = keys.value(table.match(sql).captured(1));
+    if (!key.isEmpty())
+        sql.replace(QStringLiteral("rowid"), key);
+    static const QRegularExpression chars(QStringLiteral("char\\(([\\d, ]+)\\)"));
+    for (auto m = chars.match(sql); m.hasMatch(); m = chars.match(sql)) {
+        QStringList codes;
+        for (const QString &code : m.captured(1).split(QLatin1Char(',')))
+            codes.append(QStringLiteral("chr(%1)").arg(code.trimmed()));
+        sql.replace(m.capturedStart(), m.capturedLength(),
+                    QLatin1Char('(') + codes.join(QStringLiteral(" || ")) + QLatin1Char(')'));
+    }
+    static const QRegularExpression blob(QStringLiteral(
+        "replace\\(hex\\(zeroblob\\((\\d+)\\)\\), '00', ('[^']*'|\\(chr\\(\\d+\\)\\))\\)"));
+    sql.replace(blob, QStringLiteral("repeat(\\2, \\1)"));
+    return sql;
+}
+
+// How many of the cases' changes a server let through, of those tried.
+long long serverChangesTried = 0;
+long long serverChangesApplied = 0;
+
+// The sample with the case's changes: in the folder's file, or, given a
+// server plan, copied there and changed by another client.
+bool damage(const FuzzCase &c, TestFolder &folder, const ServerPlan *server)
+{
+    if (!folder.installSample())
+        return false;
+    if (!server)
+        return applyCase(c, folder.databasePath());
+    if (!server->isReady() || !engines::copy(folder.databasePath(), server->uri()))
+        return false;
+    Database db;
+    if (!db.open(server->uri(), 5000))
+        return false;
+    for (const QString &statement : c.statements) {
+        // One the server refuses is just skipped.
+        ++serverChangesTried;
+        serverChangesApplied += db.execDirect({forServer(statement)}) ? 1 : 0;
+    }
+    return true;
+}
+
 struct Tally
 {
     long long cases = 0;
@@ -335,16 +395,18 @@ struct Tally
     long long tips = 0;
 };
 
-// The program on the damaged file, through every day and every tip.
-void runProgram(const FuzzCase &c, Tally &tally)
+// The program on the damaged plan, through every day and every tip.
+void runProgram(const FuzzCase &c, Tally &tally, bool server)
 {
+    const std::unique_ptr<ServerPlan> plan = server ? std::make_unique<ServerPlan>() : nullptr;
     MainWindowFixture f;
-    QVERIFY(f.folder.installSample());
-    QVERIFY(applyCase(c, f.folder.databasePath()));
+    QVERIFY(damage(c, f.folder, plan.get()));
+    if (plan)
+        f.serverUri = plan->uri();
     QVERIFY(f.start(false));
     ++tally.cases;
     if (!f.endRequests.isEmpty()) {
-        // A file it cannot use: said plainly, then the program ends.
+        // A plan it cannot use: said plainly, then the program ends.
         ++tally.refused;
         QVERIFY(f.boxes.count() >= 1);
         QVERIFY2(f.boxes.texts().last().contains(QLatin1String("Application is shutting down")),
@@ -392,10 +454,13 @@ void runProgram(const FuzzCase &c, Tally &tally)
 }
 
 // The store's writes on damaged rows: refused or done, never a crash.
-void runWrites(const QString &path, quint64 seed)
+void runWrites(const FuzzCase &c, quint64 seed, bool server)
 {
+    TestFolder folder;
+    const std::unique_ptr<ServerPlan> plan = server ? std::make_unique<ServerPlan>() : nullptr;
+    QVERIFY(damage(c, folder, plan.get()));
     Database db;
-    if (!db.open(path, 200))
+    if (!db.open(plan ? plan->uri() : folder.databasePath(), 200))
         return;
     ScheduleStore store(db);
     std::mt19937_64 random(seed);
@@ -432,6 +497,8 @@ class TestFuzz : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { engines::addEngineRows(); }
+    void init() { engines::serverRow(); }
     void corpus_data();
     void corpus();
     void randomCases();
@@ -457,21 +524,19 @@ void TestFuzz::corpus()
     QVERIFY(script.open(QIODevice::ReadOnly));
     const FuzzCase c = FuzzCase::fromScript(QString::fromUtf8(script.readAll()));
     Tally tally;
-    runProgram(c, tally);
+    runProgram(c, tally, engines::serverRow());
     if (QTest::currentTestFailed())
         return;
-    TestFolder folder;
-    QVERIFY(folder.installSample());
-    QVERIFY(applyCase(c, folder.databasePath()));
-    runWrites(folder.databasePath(), 1);
+    runWrites(c, 1, engines::serverRow());
 }
 
 void TestFuzz::randomCases()
 {
     const RunOptions &options = runOptions();
+    const bool server = engines::serverRow();
     Tally tally;
     const long long first = options.only > 0 ? options.only : 1;
-    const long long last = options.only > 0 ? options.only : options.count;
+    const long long last = options.only > 0 ? options.only : engines::count();
     for (long long n = first; n <= last; ++n) {
         // Each case from a seed of its own, so one case can be replayed alone.
         const quint64 caseSeed = options.seed * 1000003ULL + quint64(n);
@@ -480,21 +545,23 @@ void TestFuzz::randomCases()
         if (options.only > 0)
             std::printf("%s", qPrintable(c.script()));
         std::fflush(stdout);
-        runProgram(c, tally);
+        runProgram(c, tally, server);
         if (QTest::currentTestFailed()) {
             std::printf("failed: seed %llu case %lld; its script:\n%s",
                         static_cast<unsigned long long>(options.seed), n, qPrintable(c.script()));
             return;
         }
-        TestFolder folder;
-        QVERIFY(folder.installSample());
-        QVERIFY(applyCase(c, folder.databasePath()));
-        runWrites(folder.databasePath(), caseSeed);
+        runWrites(c, caseSeed, server);
+        if (QTest::currentTestFailed())
+            return;
     }
     qInfo("fuzz cases tried: %lld (%lld connected, %lld refused plainly), days loaded: %lld, "
           "tips shown: %lld, crashes: 0",
           tally.cases, tally.connected, tally.refused, tally.daysLoaded, tally.tips);
+    if (server)
+        qInfo("changes the server let through: %lld of %lld", serverChangesApplied,
+              serverChangesTried);
 }
 
-RELIABILITY_MAIN(TestFuzz, "VELDOR_SOAK_CASES", 200)
+RELIABILITY_MAIN(TestFuzz, "VELDOR_SOAK_CASES", 200, 10)
 #include "tst_fuzz.moc"

@@ -1,4 +1,5 @@
-// A randomized model test of the whole window. From a seed it drives the real
+// A randomized model test of the whole window, on the plan file and on a
+// server plan. From a seed it drives the real
 // main window, the schedule control and the dialogs through random
 // operations, with real mouse and key events where the control's editing is
 // involved, and answers every message box at random. After each operation:
@@ -11,6 +12,7 @@
 // Any violation prints the seed, the operation's number and the operation.
 //
 //   test_model --count 1000000 --seed 42      (or VELDOR_SOAK_OPS, VELDOR_SEED)
+//   test_model --server-count 20000           (or VELDOR_SOAK_SERVER)
 
 #include "db/schedulestore.h"
 #include "desktop/twips.h"
@@ -24,6 +26,7 @@
 #include "orvalis/orvalis.h"
 #include "runoptions.h"
 #include "schedule_edit/frmselectflight.h"
+#include "testplan.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -121,7 +124,7 @@ struct Shown
 };
 
 // The messages the program means to show; anything else is a fault.
-bool expectedMessage(const QString &text, bool lockHeld)
+bool expectedMessage(const QString &text, bool lockHeld, bool server)
 {
     static const QStringList exact = {
         QStringLiteral("Conflicts with another aircraft!"),
@@ -139,28 +142,39 @@ bool expectedMessage(const QString &text, bool lockHeld)
         text.startsWith(QLatin1String("There were no unscheduled flights found for ")) ||
         text.startsWith(QLatin1String("Schedule has been saved in ")))
         return true;
-    // While another program holds the file, a refused write says so plainly.
-    return lockHeld && text.contains(QLatin1String("database is locked"));
+    // While another program holds the plan, a refused write says so plainly.
+    return lockHeld && text.contains(engines::lockedText(server));
 }
 
 class ModelRun
 {
 public:
-    explicit ModelRun(quint64 seed)
+    ModelRun(quint64 seed, bool server)
         : m_seed(seed)
         , m_random(seed)
     {
+        if (server)
+            m_server = std::make_unique<ServerPlan>();
     }
 
     bool start()
     {
-        if (!m_main.start())
+        // On a server the sample is copied there as an administrator would,
+        // and both windows start on it.
+        if (m_server) {
+            if (!m_main.folder.installSample() ||
+                !engines::copy(m_main.folder.databasePath(), m_server->uri()))
+                return false;
+            m_main.serverUri = m_server->uri();
+        }
+        if (!m_main.start(!m_server))
             return false;
         m_main.window->flights().setDragRunner([this](QDrag &) { ++m_dragsStarted; });
         // The second window loads whatever day the first one chooses, straight
         // from the database, as the reference for what the first one shows.
         m_shadow = std::make_unique<frmMain>(m_shadowDb, m_shadowBoxes, m_shadowOpener,
                                              m_main.clock, m_main.folder.path());
+        m_shadow->setServerUri(m_main.serverUri);
         m_shadow->resize(m_main.window->size());
         m_shadow->show();
         if (!QTest::qWaitFor([this] { return m_shadow->startedUp(); }, 5000))
@@ -210,7 +224,7 @@ public:
         }
         m_main.boxes.clear();
         const QString before = storedLinks();
-        ForeignWriteLock other(m_main.folder.databasePath());
+        ForeignWriteLock other(target());
         if (!other.held())
             return QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
@@ -228,7 +242,7 @@ public:
         if (!attempted.isEmpty())
             problems.append(attempted);
         const QStringList texts = m_main.boxes.texts();
-        if (texts.size() != 1 || !texts.first().contains(QLatin1String("database is locked")))
+        if (texts.size() != 1 || !texts.first().contains(engines::lockedText(m_server != nullptr)))
             problems.append(QStringLiteral("messages: ") + texts.join(QStringLiteral(" | ")));
         if (storedLinks() != before)
             problems.append(QStringLiteral("the refused edit changed the database"));
@@ -248,8 +262,8 @@ public:
         const int flightId = list().item(0)->data(Qt::UserRole).toInt();
         {
             Database other;
-            if (!other.open(m_main.folder.databasePath()))
-                return QStringLiteral("the other program cannot open the file");
+            if (!other.open(target()))
+                return QStringLiteral("the other program cannot open the plan");
             ScheduleStore store(other);
             const auto [row, start] = freeSpan(60);
             if (row < 0)
@@ -298,14 +312,19 @@ private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
     bool chance(int percent) { return pick(0, 99) < percent; }
 
-    // Rows the window's connection has changed since it opened.
+    // Rows the window's connection has changed since it opened; on a server,
+    // which keeps no such count, the changes it logged.
     qint64 totalChanges()
     {
         QSqlQuery q(m_main.db.connection());
-        return q.exec(QStringLiteral("SELECT total_changes()")) && q.next()
+        return q.exec(m_server ? QStringLiteral("SELECT COUNT(*) FROM ChangeLog")
+                               : QStringLiteral("SELECT total_changes()")) &&
+                       q.next()
                    ? q.value(0).toLongLong()
                    : -1;
     }
+
+    QString target() const { return m_server ? m_server->uri() : m_main.folder.databasePath(); }
 
     frmMain &w() { return *m_main.window; }
     Orvalis &view() { return w().Orvalis1(); }
@@ -715,14 +734,21 @@ private:
     // The bars and links as stored, to see that a refused edit wrote nothing.
     QString storedLinks()
     {
-        QSqlQuery q(m_main.db.connection());
-        if (!q.exec(QStringLiteral(
-                "SELECT (SELECT group_concat(FlightID || ':' || FlightTimebarID) FROM Flights) || "
-                "'|' || (SELECT group_concat(TimeBarID || ':' || GateID || ':' || "
-                "TimebarStartTime || '-' || TimebarEndTime) FROM TimeBars)")) ||
-            !q.next())
-            return QStringLiteral("unreadable");
-        return q.value(0).toString();
+        QStringList parts;
+        for (const char *sql :
+             {"SELECT FlightID, FlightTimebarID, 0, 0 FROM Flights ORDER BY FlightID",
+              "SELECT TimeBarID, GateID, TimebarStartTime, TimebarEndTime FROM TimeBars "
+              "ORDER BY TimeBarID"}) {
+            QSqlQuery q(m_main.db.connection());
+            if (!q.exec(QString::fromLatin1(sql)))
+                return QStringLiteral("unreadable");
+            while (q.next())
+                parts.append(QStringLiteral("%1:%2:%3-%4")
+                                 .arg(q.value(0).toString(), q.value(1).toString(),
+                                      q.value(2).toString(), q.value(3).toString()));
+            parts.append(QStringLiteral("|"));
+        }
+        return parts.join(QLatin1Char(','));
     }
 
     // A free span of a gate row: row and start, or row -1.
@@ -796,7 +822,7 @@ private:
     // write waits, then fails plainly, and the view returns to what is stored.
     QString lockedEdit()
     {
-        ForeignWriteLock other(m_main.folder.databasePath());
+        ForeignWriteLock other(target());
         if (!other.held())
             m_modelProblem = QStringLiteral("the other program did not take the lock");
         m_lockHeld = true;
@@ -837,7 +863,7 @@ private:
         if (!m_main.endRequests.isEmpty())
             problems.append(QStringLiteral("the program asked to end"));
         for (const QString &text : m_main.boxes.texts())
-            if (!expectedMessage(text, m_lockHeld))
+            if (!expectedMessage(text, m_lockHeld, m_server != nullptr))
                 problems.append(QStringLiteral("unexpected message: ") + text);
         if (QApplication::activeModalWidget())
             problems.append(QStringLiteral("a dialog stayed open: ") +
@@ -859,6 +885,7 @@ private:
 
     quint64 m_seed;
     std::mt19937_64 m_random;
+    std::unique_ptr<ServerPlan> m_server; // outlives both windows
     MainWindowFixture m_main;
     Database m_shadowDb;
     ScriptedMessageBoxes m_shadowBoxes;
@@ -882,6 +909,8 @@ class TestModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { engines::addEngineRows(); }
+    void init() { engines::serverRow(); }
     void randomOperationsKeepViewAndDatabaseTogether();
     void lockedWriteFailsPlainlyAndReloads_data();
     void lockedWriteFailsPlainlyAndReloads();
@@ -891,12 +920,15 @@ private slots:
 void TestModel::randomOperationsKeepViewAndDatabaseTogether()
 {
     const RunOptions &options = runOptions();
-    ModelRun run(options.seed);
+    const long long count = engines::count();
+    ModelRun run(options.seed, engines::serverRow());
     QVERIFY(run.start());
     // The first state, before any operation.
     QString operation = QStringLiteral("start");
     long long done = 0;
-    for (long long n = 1; n <= options.count; ++n) {
+    QElapsedTimer timer;
+    timer.start();
+    for (long long n = 1; n <= count; ++n) {
         const QString problems = run.step(operation);
         if (!problems.isEmpty()) {
             std::printf("violation: seed %llu operation %lld: %s\n%s\n",
@@ -918,7 +950,8 @@ void TestModel::randomOperationsKeepViewAndDatabaseTogether()
             std::fflush(stdout);
         }
     }
-    qInfo("operations run: %lld, invariant violations: 0 (%s)", done, qPrintable(run.summary()));
+    qInfo("operations run: %lld in %.1f s, invariant violations: 0 (%s)", done,
+          double(timer.elapsed()) / 1000.0, qPrintable(run.summary()));
 }
 
 void TestModel::lockedWriteFailsPlainlyAndReloads_data()
@@ -928,13 +961,13 @@ void TestModel::lockedWriteFailsPlainlyAndReloads_data()
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
-// Another program on the same file holds its write lock while the user
+// Another program on the same plan holds its write lock while the user
 // edits, undoes or redoes: the write waits briefly, then fails with a plain
-// message, the file keeps what it held, and the view returns to it.
+// message, the plan keeps what it held, and the view returns to it.
 void TestModel::lockedWriteFailsPlainlyAndReloads()
 {
     QFETCH(QString, kind);
-    ModelRun run(runOptions().seed);
+    ModelRun run(runOptions().seed, engines::serverRow());
     QVERIFY(run.start());
     const QString problems = run.lockedWrite(kind);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -944,11 +977,11 @@ void TestModel::lockedWriteFailsPlainlyAndReloads()
 // is refused, and the list and the schedule show what is stored.
 void TestModel::deleteOfFlightPlacedElsewhereReloads()
 {
-    ModelRun run(runOptions().seed);
+    ModelRun run(runOptions().seed, engines::serverRow());
     QVERIFY(run.start());
     const QString problems = run.staleDelete();
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 3000)
+RELIABILITY_MAIN(TestModel, "VELDOR_SOAK_OPS", 3000, 6)
 #include "tst_model.moc"

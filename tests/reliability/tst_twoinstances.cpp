@@ -1,16 +1,17 @@
-// Two programs on one database file: a write that meets the other's lock
-// waits briefly, then fails with a plain message and changes nothing; the
-// file stays sound whatever the two do at the same time.
+// Two programs on one plan, a file or a server plan: a write that meets the
+// other's lock waits briefly, then fails with a plain message and changes
+// nothing; the plan stays sound whatever the two do at the same time.
 
 #include "db/database.h"
 #include "db/schedulestore.h"
 #include "foreignwritelock.h"
 #include "invariants.h"
 #include "runoptions.h"
-#include "testfolder.h"
+#include "testplan.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 #include <random>
@@ -20,14 +21,27 @@ namespace {
 constexpr int kSampleBaseDay = 46363;
 
 // Everything the schedule shows, as one text, to see that nothing changed.
-QString contents(const TestFolder &folder)
+QString contents(const TestPlan &plan)
 {
-    return folder
-        .scalar(QStringLiteral(
-            "SELECT (SELECT group_concat(FlightID || ':' || FlightTimebarID, ',') FROM "
-            "Flights) || '|' || (SELECT group_concat(TimeBarID || ':' || GateID || ':' || "
-            "TimebarStartTime || '-' || TimebarEndTime, ',') FROM TimeBars)"))
-        .toString();
+    Database db;
+    if (!db.open(plan.target(), 5000))
+        return {};
+    QStringList parts;
+    for (const char *sql :
+         {"SELECT FlightID, FlightTimebarID, 0, 0 FROM Flights ORDER BY FlightID",
+          "SELECT TimeBarID, GateID, TimebarStartTime, TimebarEndTime FROM TimeBars "
+          "ORDER BY TimeBarID"}) {
+        QSqlQuery q;
+        if (!db.exec(q, QString::fromLatin1(sql)))
+            return {};
+        QStringList rows;
+        while (q.next())
+            rows.append(QStringLiteral("%1:%2:%3-%4")
+                            .arg(q.value(0).toString(), q.value(1).toString(),
+                                 q.value(2).toString(), q.value(3).toString()));
+        parts.append(rows.join(QLatin1Char(',')));
+    }
+    return parts.join(QLatin1Char('|'));
 }
 
 using Write = std::function<bool(ScheduleStore &)>;
@@ -46,11 +60,13 @@ class TestTwoInstances : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { engines::addEngineRows(); }
+    void init() { engines::serverRow(); }
     void writeMeetingLockFailsPlainly_data();
     void writeMeetingLockFailsPlainly();
     void writeWaitsForShortLock();
     void staleListCannotDeletePlacedFlight();
-    void concurrentEditorsKeepFileSound();
+    void concurrentEditorsKeepPlanSound();
 };
 
 void TestTwoInstances::writeMeetingLockFailsPlainly_data()
@@ -74,20 +90,20 @@ void TestTwoInstances::writeMeetingLockFailsPlainly_data()
 void TestTwoInstances::writeMeetingLockFailsPlainly()
 {
     QFETCH(Write, write);
-    TestFolder folder;
-    QVERIFY(folder.installSample());
-    const QString before = contents(folder);
+    TestPlan plan(engines::serverRow());
+    QVERIFY(plan.install());
+    const QString before = contents(plan);
     QVERIFY(!before.isEmpty());
 
     Database db;
-    QVERIFY(db.open(folder.databasePath(), 200));
+    QVERIFY(db.open(plan.target(), 200));
     ScheduleStore store(db);
     {
-        ForeignWriteLock other(folder.databasePath());
+        ForeignWriteLock other(plan.target());
         QVERIFY(other.held());
         QVERIFY(!write(store));
         // Plain words a user can read, not a driver's call chain.
-        QCOMPARE(store.lastErrorText(), QStringLiteral("database is locked"));
+        QCOMPARE(store.lastErrorText(), engines::lockedText(plan.isServer()));
         // The view can still be read back from the database meanwhile.
         QList<StoredBar> bars;
         QList<ListedFlight> flights;
@@ -96,23 +112,23 @@ void TestTwoInstances::writeMeetingLockFailsPlainly()
         QVERIFY(!bars.isEmpty());
         QVERIFY(other.release());
     }
-    QCOMPARE(contents(folder), before);
+    QCOMPARE(contents(plan), before);
     // The refused write left no transaction open: the same write now works.
     QVERIFY2(write(store), qPrintable(store.lastErrorText()));
-    QVERIFY(contents(folder) != before);
+    QVERIFY(contents(plan) != before);
     db.close();
-    const QStringList violations = invariants::checkFile(folder.databasePath());
+    const QStringList violations = invariants::checkPlan(plan.target());
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
 }
 
 void TestTwoInstances::writeWaitsForShortLock()
 {
-    TestFolder folder;
-    QVERIFY(folder.installSample());
+    TestPlan plan(engines::serverRow());
+    QVERIFY(plan.install());
     Database db;
-    QVERIFY(db.open(folder.databasePath(), 20000));
+    QVERIFY(db.open(plan.target(), 20000));
     ScheduleStore store(db);
-    ForeignWriteLock other(folder.databasePath(), 300);
+    ForeignWriteLock other(plan.target(), 300);
     QVERIFY(other.held());
     int id = 0;
     QCOMPARE(store.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id),
@@ -124,12 +140,12 @@ void TestTwoInstances::writeWaitsForShortLock()
 // unscheduled: deleting it must not leave the other's bar without its flight.
 void TestTwoInstances::staleListCannotDeletePlacedFlight()
 {
-    TestFolder folder;
-    QVERIFY(folder.installSample());
+    TestPlan plan(engines::serverRow());
+    QVERIFY(plan.install());
     Database mine;
     Database other;
-    QVERIFY(mine.open(folder.databasePath()));
-    QVERIFY(other.open(folder.databasePath()));
+    QVERIFY(mine.open(plan.target()));
+    QVERIFY(other.open(plan.target()));
     ScheduleStore myStore(mine);
     ScheduleStore otherStore(other);
     int id = 0;
@@ -137,25 +153,26 @@ void TestTwoInstances::staleListCannotDeletePlacedFlight()
              ScheduleStore::WriteResult::Done);
     QVERIFY(!myStore.deleteFlight(12));
     QVERIFY(!myStore.lastErrorText().isEmpty());
-    QCOMPARE(
-        folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 12"))
-            .toInt(),
-        id);
+    QCOMPARE(plan.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 12"))
+                 .toInt(),
+             id);
     // A flight the other program deleted already is simply gone.
     QVERIFY(otherStore.deleteFlight(36));
     QVERIFY2(myStore.deleteFlight(36), qPrintable(myStore.lastErrorText()));
     mine.close();
     other.close();
-    const QStringList violations = invariants::checkFile(folder.databasePath());
+    const QStringList violations = invariants::checkPlan(plan.target());
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
 }
 
-// Two programs started together on a freshly delivered file, both editing at
-// random: refusals are "database is locked" only, and the file stays sound,
-// the first start's shift included.
-void TestTwoInstances::concurrentEditorsKeepFileSound()
+// Two programs started together on a freshly delivered plan, both editing at
+// random: refusals are the other's lock only, and the plan stays sound, the
+// first start's shift included.
+void TestTwoInstances::concurrentEditorsKeepPlanSound()
 {
-    const long long rounds = runOptions().count;
+    const bool server = engines::serverRow();
+    const QByteArray locked = "FAILED " + engines::lockedText(server).toUtf8();
+    const long long rounds = engines::count();
     const quint64 seed = runOptions().seed;
     std::mt19937_64 random(seed);
     const int operations = 150;
@@ -163,15 +180,17 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
     long long refused = 0;
     long long staleDeletes = 0;
     for (long long round = 1; round <= rounds; ++round) {
-        TestFolder folder;
-        QVERIFY(folder.installSample());
+        TestPlan plan(server);
+        QVERIFY(plan.install());
         QProcess editors[2];
         quint64 seeds[2];
         for (int i = 0; i < 2; ++i) {
             seeds[i] = random();
-            editors[i].start(QStringLiteral(VELDOR_CRASHWORKER),
-                             {QStringLiteral("edit"), folder.path(), QString::number(seeds[i]),
-                              QString::number(operations)});
+            QStringList args = {QStringLiteral("edit"), plan.folder(), QString::number(seeds[i]),
+                                QString::number(operations)};
+            if (server)
+                args.append(plan.serverUri());
+            editors[i].start(QStringLiteral(VELDOR_CRASHWORKER), args);
         }
         for (int i = 0; i < 2; ++i) {
             const QString where = QStringLiteral("seed %1 round %2 editor %3 (seed %4)")
@@ -191,7 +210,7 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
                     // The other's lock, or a flight it placed meanwhile: plain
                     // refusals, the only ones two editors may meet.
                     QVERIFY2(
-                        line.endsWith("FAILED database is locked") ||
+                        line.endsWith(locked) ||
                             line.endsWith("FAILED The flight has been placed on a gate "
                                           "meanwhile."),
                         qPrintable(where + QStringLiteral(": ") + QString::fromLocal8Bit(line)));
@@ -201,8 +220,8 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
                 }
             }
         }
-        const QStringList violations = invariants::checkFile(
-            folder.databasePath(), TestFolder::sampleDatabase(), kSampleBaseDay);
+        const QStringList violations =
+            invariants::checkPlan(plan.target(), TestFolder::sampleDatabase(), kSampleBaseDay);
         QVERIFY2(violations.isEmpty(),
                  qPrintable(QStringLiteral("seed %1 round %2 (editor seeds %3, %4):\n%5")
                                 .arg(seed)
@@ -216,5 +235,5 @@ void TestTwoInstances::concurrentEditorsKeepFileSound()
           rounds, done, refused, staleDeletes);
 }
 
-RELIABILITY_MAIN(TestTwoInstances, "VELDOR_SOAK_ROUNDS", 4)
+RELIABILITY_MAIN(TestTwoInstances, "VELDOR_SOAK_ROUNDS", 4, 2)
 #include "tst_twoinstances.moc"

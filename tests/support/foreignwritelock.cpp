@@ -3,16 +3,32 @@
 #include <QDeadlineTimer>
 #include <QtGlobal>
 
-ForeignWriteLock::ForeignWriteLock(const QString &databasePath, int releaseAfterMs)
+ForeignWriteLock::ForeignWriteLock(const QString &target, int releaseAfterMs)
 {
-    // -bail: a lock that cannot be taken ends the shell before it says so.
-    m_shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath});
-    QByteArray script = ".timeout 5000\n"
-                        "BEGIN IMMEDIATE;\n"
-                        "UPDATE System SET FirstRun = FirstRun;\n"
-                        ".print locked\n";
-    if (releaseAfterMs > 0)
-        script += ".shell sleep " + QByteArray::number(releaseAfterMs / 1000.0) + "\nROLLBACK;\n";
+    QByteArray script;
+    if (target.startsWith(QLatin1String("postgresql://"))) {
+        // ON_ERROR_STOP: a lock that cannot be taken ends psql before it says so.
+        m_shell.start(QStringLiteral("psql"),
+                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                       QStringLiteral("ON_ERROR_STOP=1"), target});
+        script = "SET lock_timeout = 5000;\n"
+                 "BEGIN;\n"
+                 "LOCK TABLE System, Gates, Flights, TimeBars IN EXCLUSIVE MODE;\n"
+                 "\\echo locked\n";
+        if (releaseAfterMs > 0)
+            script += "SELECT pg_sleep(" + QByteArray::number(releaseAfterMs / 1000.0) +
+                      ") \\g /dev/null\nROLLBACK;\n";
+    } else {
+        // -bail: a lock that cannot be taken ends the shell before it says so.
+        m_shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), target});
+        script = ".timeout 5000\n"
+                 "BEGIN IMMEDIATE;\n"
+                 "UPDATE System SET FirstRun = FirstRun;\n"
+                 ".print locked\n";
+        if (releaseAfterMs > 0)
+            script +=
+                ".shell sleep " + QByteArray::number(releaseAfterMs / 1000.0) + "\nROLLBACK;\n";
+    }
     m_shell.write(script);
     if (releaseAfterMs > 0)
         endInput();

@@ -4,16 +4,17 @@
 #include <QProcess>
 #include <QString>
 
-// Another program holding the database file's write lock: it has begun a
-// change of its own and not finished it, so every write from elsewhere waits
-// for it while reading goes on. It is the sqlite3 shell; the lock ends with
-// release() or with the object.
+// Another program holding the plan's write lock: it has begun a change of
+// its own and not finished it, so every write from elsewhere waits for it
+// while reading goes on. On a file it is the sqlite3 shell; on a server plan
+// (a postgresql:// target) psql, holding the plan's tables in EXCLUSIVE mode,
+// which lets reads through. The lock ends with release() or with the object.
 class ForeignWriteLock
 {
 public:
     // With releaseAfterMs the other program gives the lock up by itself after
     // that time.
-    explicit ForeignWriteLock(const QString &databasePath, int releaseAfterMs = 0);
+    explicit ForeignWriteLock(const QString &target, int releaseAfterMs = 0);
     ~ForeignWriteLock();
     ForeignWriteLock(const ForeignWriteLock &) = delete;
     ForeignWriteLock &operator=(const ForeignWriteLock &) = delete;

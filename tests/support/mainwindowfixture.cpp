@@ -15,6 +15,7 @@ bool MainWindowFixture::start(bool installSample)
     if (installSample && !folder.installSample())
         return false;
     window = std::make_unique<frmMain>(db, boxes, opener, clock, folder.path());
+    window->setServerUri(serverUri);
     window->Orvalis1().setPrinterSource([file = printout()] {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);

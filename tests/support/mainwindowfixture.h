@@ -23,6 +23,8 @@ struct MainWindowFixture
     std::unique_ptr<frmMain> window;
     QList<int> endRequests;
     QSize windowSize{1280, 800};
+    // When set, the window starts on this server plan instead of the file.
+    QString serverUri;
 
     // Installs the sample unless told otherwise, then opens the window and
     // waits for its start-up.
