@@ -10,7 +10,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QDialog>
 #include <QDir>
 #include <QImageReader>
@@ -18,6 +17,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
