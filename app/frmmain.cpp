@@ -305,6 +305,9 @@ void frmMain::Orvalis1_Ready()
 void frmMain::startWatching()
 {
     m_watcher = std::make_unique<PlanWatcher>(m_db);
+    m_refreshRetry = new QTimer(this);
+    m_refreshRetry->setSingleShot(true);
+    connect(m_refreshRetry, &QTimer::timeout, this, &frmMain::refreshWhenIdle);
     connect(m_watcher.get(), &PlanWatcher::dayChanged, this, [this] {
         m_refreshPending = true;
         refreshWhenIdle();
@@ -327,7 +330,8 @@ void frmMain::refreshWhenIdle()
     if (!m_refreshPending)
         return;
     if (userBusy()) {
-        QTimer::singleShot(kRefreshRetryMs, this, &frmMain::refreshWhenIdle);
+        // One timer however many changes arrive meanwhile.
+        m_refreshRetry->start(kRefreshRetryMs);
         return;
     }
     m_refreshPending = false;

@@ -20,6 +20,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QTimer;
 class ScheduleCommands;
 class ScheduleEditor;
 class ScheduleLoader;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<PlanWatcher> m_watcher;
     QString m_serverUri;
     bool m_refreshPending = false;
+    QTimer *m_refreshRetry = nullptr;
     std::unique_ptr<UndoCommands> m_undoCommands;
 
     int m_firstListDay = 0;

@@ -212,7 +212,12 @@ void Database::checkConnection()
     if (m_engine != Engine::PostgreSQL || m_lost)
         return;
     QSqlQuery ping(connection());
-    m_lost = !ping.exec(QStringLiteral("SELECT 1"));
+    if (ping.exec(QStringLiteral("SELECT 1")))
+        return;
+    // A refused statement inside a transaction makes the server refuse the
+    // rest of it (SQLSTATE 25P02) until the rollback: the connection itself
+    // is sound then.
+    m_lost = ping.lastError().nativeErrorCode() != QLatin1String("25P02");
 }
 
 bool Database::reconnect()

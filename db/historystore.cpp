@@ -1,8 +1,12 @@
 #include "db/historystore.h"
 
+#include "db/sharedstatements.h"
+
 #include <QSqlQuery>
 
 namespace {
+
+using namespace sharedstatements;
 
 const QString kBar = QStringLiteral(
     "SELECT t.FlightID, t.GateID, t.TimeBarStartDate, t.TimebarStartTime, t.TimebarEndDate, "
@@ -14,8 +18,6 @@ const QString kFlight =
     QStringLiteral("SELECT FlightDescription, FlightNotes, FlightGateInDate, FlightGateInTime, "
                    "FlightGateOutDate, FlightGateOutTime FROM Flights WHERE FlightID = ?");
 
-const QString kFlightBar = QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = ?");
-
 // The flight exactly as recorded, and still without a bar. IS NOT DISTINCT
 // FROM compares NULL with NULL as equal, on a file and on a server.
 const QString kSameFlight = QStringLiteral(
@@ -25,12 +27,6 @@ const QString kSameFlight = QStringLiteral(
     "AND FlightGateOutDate IS NOT DISTINCT FROM ? AND FlightGateOutTime IS NOT DISTINCT FROM ? "
     "AND FlightTimebarID = 0");
 
-const QString kFlightExists = QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
-
-const QString kOverlapping =
-    QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
-                   "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
-
 const QString kInsertBar = QStringLiteral(
     "INSERT INTO TimeBars (TimeBarID, TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
     "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -38,14 +34,6 @@ const QString kInsertBar = QStringLiteral(
 const QString kUpdateBar = QStringLiteral(
     "UPDATE TimeBars SET TimeBarStartDate = ?, TimebarStartTime = ?, TimebarEndDate = ?, "
     "TimebarEndTime = ?, GateID = ? WHERE TimeBarID = ?");
-
-const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
-
-const QString kLinkFlight = QStringLiteral(
-    "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
-
-const QString kUnlinkFlights =
-    QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
 
 const QString kInsertFlight = QStringLiteral(
     "INSERT INTO Flights (FlightID, FlightDescription, FlightNotes, FlightGateInDate, "

@@ -1,10 +1,14 @@
 #include "db/schedulestore.h"
 
+#include "db/sharedstatements.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 namespace {
+
+using namespace sharedstatements;
 
 // Statements in one place, so what the program sends can be read at a glance.
 // A file compares gate texts without regard to case by their columns' own
@@ -44,21 +48,10 @@ const QString kDeleteFlight =
     QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0 "
                    "RETURNING FlightGateInDate, FlightGateInTime, FlightGateOutTime");
 
-const QString kFlightExists = QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
-
-const QString kOverlapping =
-    QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
-                   "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
-
 const QString kInsertBar =
     QStringLiteral("INSERT INTO TimeBars (TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
                    "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?) "
                    "RETURNING TimeBarID");
-
-const QString kFlightBar = QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = ?");
-
-const QString kLinkFlight = QStringLiteral(
-    "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
 
 const QString kBar = QStringLiteral("SELECT TimeBarStartDate, GateID, TimebarStartTime, "
                                     "TimebarEndTime, FlightID FROM TimeBars WHERE TimeBarID = ?");
@@ -66,8 +59,6 @@ const QString kBar = QStringLiteral("SELECT TimeBarStartDate, GateID, TimebarSta
 const QString kMoveBar =
     QStringLiteral("UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
                    "WHERE TimeBarID = ?");
-
-const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
 
 const QString kPlannedFlight =
     QStringLiteral("SELECT FlightGateInDate, FlightGateInTime, FlightGateOutDate, "
@@ -83,9 +74,6 @@ const QStringList kSchemaProbes = {
     QStringLiteral("SELECT TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
                    "TimebarEndDate, TimebarEndTime FROM TimeBars LIMIT 0"),
 };
-
-const QString kUnlinkFlights =
-    QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
 
 QString textOf(const QVariant &value)
 {

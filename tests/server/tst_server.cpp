@@ -309,6 +309,13 @@ void TestServer::lostConnectionComesBack()
     const QString flights = QStringLiteral("SELECT COUNT(*) FROM Flights");
     const int before = sample.plan.scalar(flights).toInt();
 
+    // A statement the server refuses inside a transaction is no lost
+    // connection, though the server refuses the rest of that transaction.
+    QVERIFY(db.beginTransaction());
+    QVERIFY(!db.exec(QStringLiteral("SELECT NoSuchColumn FROM Flights")));
+    QVERIFY(!db.connectionLost());
+    db.rollback();
+
     QVERIFY(sample.plan.run(
         QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                        "current_database() AND pid <> pg_backend_pid()")));

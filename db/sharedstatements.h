@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Statements both the edits and their undo send, written once so the two
+// always check and write the same way.
+namespace sharedstatements {
+
+inline const QString kFlightBar =
+    QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = ?");
+
+inline const QString kFlightExists =
+    QStringLiteral("SELECT COUNT(*) FROM Flights WHERE FlightID = ?");
+
+// Another bar of the gate on that day overlapping [start, end); bars that
+// only touch do not. Values: day, gate, the bar's own key (0 for none), end,
+// start.
+inline const QString kOverlapping =
+    QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE TimeBarStartDate = ? AND GateID = ? "
+                   "AND TimeBarID <> ? AND TimebarStartTime < ? AND TimebarEndTime > ?");
+
+inline const QString kDeleteBar = QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ?");
+
+// Only a flight without a bar is linked, so a flight placed meanwhile by
+// another program is not taken over.
+inline const QString kLinkFlight = QStringLiteral(
+    "UPDATE Flights SET FlightTimebarID = ? WHERE FlightID = ? AND FlightTimebarID = 0");
+
+inline const QString kUnlinkFlights =
+    QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
+
+} // namespace sharedstatements
