@@ -6,7 +6,9 @@
 //   bench_dayswitch [folder with atl.sql and mega.sql.gz] [runs]
 //
 // With BENCH_SERVER=postgresql://user@host:port set, the same is measured
-// again on copies of the days on that server.
+// again on copies of the days on that server. BENCH_SWITCH_ONLY=1 leaves out
+// all but the day switch. BENCH_OPS=folder adds the day of that folder's
+// ops.sql.gz.
 //
 // Prints, per workload, the median, min and max of the reload alone and of
 // the reload followed by a full repaint of the 1920 x 1080 window.
@@ -190,6 +192,10 @@ bool measure(const QString &name, const QString &database, int runs)
     std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
     std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
 
+    // For profiling the day switch alone.
+    if (qEnvironmentVariableIsSet("BENCH_SWITCH_ONLY"))
+        return true;
+
     // Edit > Allocate Unscheduled Flights...: from the command until the
     // proposal stands on the screen as ghost bars (the day read for the
     // allocator, the plan, the ghosts painted).
@@ -232,6 +238,14 @@ int main(int argc, char *argv[])
     std::printf("day switch, %d runs each, window 1920 x 1080\n", runs);
     bool ok =
         measure(QStringLiteral("atl"), atl, runs) && measure(QStringLiteral("mega"), mega, runs);
+    // The third, larger day, when its folder is given (see README.md).
+    const QString opsFolder = qEnvironmentVariable("BENCH_OPS");
+    if (ok && !opsFolder.isEmpty()) {
+        const QString ops = work.path() + QStringLiteral("/ops.mdb");
+        ok = bench::prepareDatabase(ops, QStringLiteral("gzip -dc '") + opsFolder +
+                                             QStringLiteral("/ops.sql.gz'")) &&
+             measure(QStringLiteral("ops"), ops, runs);
+    }
     const QString server = qEnvironmentVariable("BENCH_SERVER");
     if (ok && !server.isEmpty()) {
         std::printf("the same on the server %s\n", qPrintable(server));

@@ -4,7 +4,9 @@
 //   bench_startup [folder with the shared workloads] [runs]
 //
 // Runs the program's main window in child processes on the delivered sample
-// database and on the "mega" airport day, a fresh copy of the file per run.
+// database and on the "mega" airport day, a fresh copy of the file per run;
+// first an empty Qt window of the same size, for what Qt itself costs.
+// BENCH_OPS=folder adds the day of that folder's ops.sql.gz.
 #include "app/frmmain.h"
 #include "benchsupport.h"
 #include "db/database.h"
@@ -50,19 +52,40 @@ int runChild(int argc, char *argv[], const QString &folder)
     return app.exec();
 }
 
+// What any Qt program pays before it shows anything of its own: an empty
+// window of the same size, shown and painted once.
+int runBareWindow(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1920, 1080);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        window.repaint();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("ready %ld\n", usage.ru_maxrss);
+        std::fflush(stdout);
+        QApplication::exit(0);
+    });
+    return app.exec();
+}
+
 struct Figures
 {
     QList<double> ms;
     QList<double> mb;
 };
 
+// An empty template runs the bare window instead of the program.
 bool measure(const QString &self, const QString &name, const QString &template_, int runs)
 {
     Figures f;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir folder;
         QDir(folder.path()).mkpath(QStringLiteral("Data"));
-        QFile::copy(template_, folder.path() + QStringLiteral("/Data/VELDORData.mdb"));
+        if (!template_.isEmpty())
+            QFile::copy(template_, folder.path() + QStringLiteral("/Data/VELDORData.mdb"));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -70,7 +93,9 @@ bool measure(const QString &self, const QString &name, const QString &template_,
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
         clock.start();
-        child.start(self, {QStringLiteral("--child"), folder.path()});
+        child.start(self,
+                    {template_.isEmpty() ? QStringLiteral("--bare") : QStringLiteral("--child"),
+                     folder.path()});
         QByteArray line;
         while (!line.contains('\n') && child.waitForReadyRead(60000))
             line += child.readAllStandardOutput();
@@ -94,6 +119,8 @@ int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && qstrcmp(argv[1], "--bare") == 0)
+        return runBareWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
     const QString workloads =
@@ -111,8 +138,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("start-up, %d runs each, window 1920 x 1080 offscreen\n", runs);
-    const bool ok =
-        measure(self, QStringLiteral("sample"), QStringLiteral(VELDOR_SAMPLE_DB), runs) &&
-        measure(self, QStringLiteral("mega"), mega, runs);
+    bool ok = measure(self, QStringLiteral("bare Qt window"), QString(), runs) &&
+              measure(self, QStringLiteral("sample"), QStringLiteral(VELDOR_SAMPLE_DB), runs) &&
+              measure(self, QStringLiteral("mega"), mega, runs);
+    // The third, larger day, when its folder is given (see README.md).
+    const QString opsFolder = qEnvironmentVariable("BENCH_OPS");
+    if (ok && !opsFolder.isEmpty()) {
+        const QString ops = work.path() + QStringLiteral("/ops.mdb");
+        ok = bench::prepareDatabase(ops, QStringLiteral("gzip -dc '") + opsFolder +
+                                             QStringLiteral("/ops.sql.gz'")) &&
+             measure(self, QStringLiteral("ops"), ops, runs);
+    }
     return ok ? 0 : 1;
 }

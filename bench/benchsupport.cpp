@@ -32,7 +32,8 @@ bool prepareDatabase(const QString &database, const QString &loadCommand)
     return sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
                   QStringLiteral(" '.read " VELDOR_PLAN_SQL "/schema.sql' '.read " VELDOR_PLAN_SQL
                                  "/file-extras.sql' '.read " VELDOR_PLAN_SQL
-                                 "/file-guards.sql'")) &&
+                                 "/file-guards.sql' '.read " VELDOR_PLAN_SQL
+                                 "/file-version-3.sql'")) &&
            // One transaction: the import takes a second, not minutes.
            sqlite(QStringLiteral("{ echo 'PRAGMA synchronous = OFF; BEGIN;'; ") + loadCommand +
                   QStringLiteral("; echo 'COMMIT;'; } | sqlite3 -bail ") + quoted) &&

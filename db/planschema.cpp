@@ -64,6 +64,21 @@ bool refuse(Database &db, const QString &message)
     return false;
 }
 
+// Brings a plan of the given layout to this one, step by step, inside the
+// caller's transaction.
+bool upgradeFrom(Database &db, int current)
+{
+    const bool file = db.engine() == Database::Engine::SQLite;
+    // Only files predate the change log: add it and the guards together.
+    if (current < 2 &&
+        !runScripts(db, {QStringLiteral("file-extras.sql"), QStringLiteral("file-guards.sql")}))
+        return false;
+    if (current < 3 && !runScripts(db, {file ? QStringLiteral("file-version-3.sql")
+                                             : QStringLiteral("server-version-3.sql")}))
+        return false;
+    return true;
+}
+
 bool readNumber(Database &db, const QString &sql, int &out)
 {
     QSqlQuery q;
@@ -113,18 +128,16 @@ bool upgrade(Database &db)
                                          "veldor-admin init or veldor-admin copy."));
     if (current == kVersion)
         return true;
-    // Only files predate the change log: add it and the guards together.
     Transaction transaction(db);
-    return transaction.isActive() &&
-           runScripts(db, {QStringLiteral("file-extras.sql"), QStringLiteral("file-guards.sql")}) &&
-           transaction.commit();
+    return transaction.isActive() && upgradeFrom(db, current) && transaction.commit();
 }
 
 bool create(Database &db)
 {
     if (db.engine() == Database::Engine::SQLite)
         return runScripts(db, {QStringLiteral("schema.sql"), QStringLiteral("file-extras.sql"),
-                               QStringLiteral("file-guards.sql")});
+                               QStringLiteral("file-guards.sql")}) &&
+               upgradeFrom(db, 2);
     int current = 0;
     if (!version(db, current))
         return false;
@@ -133,7 +146,7 @@ bool create(Database &db)
     // The plan starts as one that has had its first start today.
     const int today = daynumbers::fromDate(QDate::currentDate());
     return db.execDirect({QStringLiteral("BEGIN")}) &&
-           runScripts(db, {QStringLiteral("server.sql")}) &&
+           runScripts(db, {QStringLiteral("server.sql")}) && upgradeFrom(db, 2) &&
            db.exec(QStringLiteral("INSERT INTO System (FirstRun, FirstRunDateInteger) "
                                   "VALUES (0, ?)"),
                    {today}) &&

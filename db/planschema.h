@@ -14,15 +14,16 @@ class Database;
 namespace planschema {
 
 // The plan layout this program reads and writes.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 // Brings an opened plan to this version in one transaction, when it is
 // older; a file's existing bars are kept as they are, even ones that already
 // break the rule. Refuses a plan made by a newer version of the program.
 bool upgrade(Database &db);
 
-// The plan's version: 1 for a file made before the change log, 0 for a
-// server database without a plan.
+// The plan's version: 1 for a file made before the change log, 2 for one
+// made before the day's bars were read from an index alone, 0 for a server
+// database without a plan.
 bool version(Database &db, int &out);
 
 // Creates the whole layout, empty, on an opened server database or a new

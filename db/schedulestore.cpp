@@ -1,10 +1,15 @@
 #include "db/schedulestore.h"
 
 #include "db/sharedstatements.h"
+#include "db/sqliterows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -25,7 +30,14 @@ const QString kBarsOfDay = QStringLiteral(
     "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
     "f.FlightID, f.FlightDescription, f.FlightNotes, f.FlightGateInTime, f.FlightGateOutTime "
     "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
-    "WHERE t.TimeBarStartDate = ? ORDER BY t.GateID, t.TimeBarID");
+    "WHERE t.TimeBarStartDate = ?");
+
+// The same for one gate, read once per gate of a file.
+constexpr char kBarsOfGate[] =
+    "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
+    "f.FlightID, f.FlightDescription, f.FlightNotes, f.FlightGateInTime, f.FlightGateOutTime "
+    "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
+    "WHERE t.TimeBarStartDate = ? AND t.GateID = ?";
 
 const QString kFlight = QStringLiteral(
     "SELECT FlightID, FlightDescription, FlightNotes, FlightGateInTime, FlightGateOutTime "
@@ -94,53 +106,175 @@ std::optional<int> optionalIntOf(const QVariant &value)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-FlightDetails flightFrom(const QSqlQuery &q, int first)
+// QSqlQuery's rows read the way SqliteRows reads them, so that each kind of
+// row is read by one piece of code on both engines.
+class QueryRows
+{
+public:
+    explicit QueryRows(QSqlQuery &query)
+        : m_query(query)
+    {
+    }
+    bool next() { return m_query.next(); }
+    bool isNull(int column) const { return m_query.isNull(column); }
+    int intAt(int column) const { return intOf(m_query.value(column)); }
+    std::optional<int> optionalIntAt(int column) const
+    {
+        return optionalIntOf(m_query.value(column));
+    }
+    QString textAt(int column) const { return textOf(m_query.value(column)); }
+
+private:
+    QSqlQuery &m_query;
+};
+
+template <typename Rows> FlightDetails flightFrom(const Rows &rows, int first)
 {
     FlightDetails f;
-    f.flightId = intOf(q.value(first));
-    f.description = textOf(q.value(first + 1));
-    f.notes = textOf(q.value(first + 2));
-    f.gateInTime = intOf(q.value(first + 3));
-    f.gateOutTime = intOf(q.value(first + 4));
+    f.flightId = rows.intAt(first);
+    f.description = rows.textAt(first + 1);
+    f.notes = rows.textAt(first + 2);
+    f.gateInTime = rows.intAt(first + 3);
+    f.gateOutTime = rows.intAt(first + 4);
     return f;
+}
+
+template <typename Rows> void readGates(Rows &rows, QList<GateRow> &out)
+{
+    while (rows.next()) {
+        GateRow gate;
+        gate.gateId = rows.intAt(0);
+        if (!rows.isNull(1))
+            gate.terminal = rows.textAt(1);
+        gate.description = rows.textAt(2);
+        out.append(gate);
+    }
+}
+
+template <typename Rows> void readBars(Rows &rows, QList<StoredBar> &out)
+{
+    while (rows.next()) {
+        StoredBar bar;
+        bar.timeBarId = rows.intAt(0);
+        bar.gateId = rows.intAt(1);
+        bar.flightId = rows.intAt(2);
+        bar.startTime = rows.intAt(3);
+        bar.endTime = rows.intAt(4);
+        if (!rows.isNull(5))
+            bar.flight = flightFrom(rows, 5);
+        out.append(std::move(bar));
+    }
+}
+
+template <typename Rows> void readUnscheduled(Rows &rows, QList<ListedFlight> &out)
+{
+    while (rows.next()) {
+        ListedFlight f;
+        f.flightId = rows.intAt(0);
+        f.description = rows.textAt(1);
+        f.gateInTime = rows.optionalIntAt(2);
+        f.gateOutTime = rows.optionalIntAt(3);
+        f.gateInDay = rows.optionalIntAt(4);
+        f.gateOutDay = rows.optionalIntAt(5);
+        out.append(std::move(f));
+    }
+}
+
+// By gate and key. Sorted here rather than by the statement: the day's
+// index already hands the rows over by gate, so this costs little, while the
+// statement's sort would copy every row with its texts once more.
+void sortByGateAndKey(QList<StoredBar> &bars)
+{
+    std::vector<std::tuple<int, int, qsizetype>> order;
+    order.reserve(size_t(bars.size()));
+    for (qsizetype i = 0; i < bars.size(); ++i)
+        order.emplace_back(bars.at(i).gateId, bars.at(i).timeBarId, i);
+    if (std::is_sorted(order.cbegin(), order.cend()))
+        return;
+    std::sort(order.begin(), order.end());
+    QList<StoredBar> sorted;
+    sorted.reserve(bars.size());
+    for (const auto &entry : order)
+        sorted.append(std::move(bars[std::get<2>(entry)]));
+    bars = std::move(sorted);
 }
 
 } // namespace
 
+template <typename Read>
+bool ScheduleStore::readRows(const QString &sql, qint64 value, bool bound, Read read)
+{
+    if (m_db.engine() == Database::Engine::SQLite && !m_readThroughQt) {
+        SqliteRows rows(m_db, sql.toUtf8().constData());
+        if (bound)
+            rows.bind(0, value);
+        read(rows);
+        return rows.ok();
+    }
+    QSqlQuery q;
+    if (!m_db.exec(q, sql, bound ? QVariantList{value} : QVariantList{}))
+        return false;
+    QueryRows rows(q);
+    read(rows);
+    return true;
+}
+
 bool ScheduleStore::gates(QList<GateRow> &out)
 {
     out.clear();
-    QSqlQuery q;
-    if (!m_db.exec(q, m_db.engine() == Database::Engine::SQLite ? kGates : kGatesOnServer))
-        return false;
-    while (q.next()) {
-        GateRow gate;
-        gate.gateId = intOf(q.value(0));
-        if (!q.value(1).isNull())
-            gate.terminal = q.value(1).toString();
-        gate.description = textOf(q.value(2));
-        out.append(gate);
-    }
-    return true;
+    return readRows(m_db.engine() == Database::Engine::SQLite ? kGates : kGatesOnServer, 0, false,
+                    [&out](auto &rows) { readGates(rows, out); });
 }
 
 bool ScheduleStore::barsOfDay(int day, QList<StoredBar> &out)
 {
     out.clear();
-    QSqlQuery q;
-    if (!m_db.exec(q, kBarsOfDay, {day}))
+    if (!readRows(kBarsOfDay, day, true, [&out](auto &rows) { readBars(rows, out); }))
         return false;
-    while (q.next()) {
-        StoredBar bar;
-        bar.timeBarId = intOf(q.value(0));
-        bar.gateId = intOf(q.value(1));
-        bar.flightId = intOf(q.value(2));
-        bar.startTime = intOf(q.value(3));
-        bar.endTime = intOf(q.value(4));
-        if (!q.value(5).isNull())
-            bar.flight = flightFrom(q, 5);
-        out.append(bar);
+    sortByGateAndKey(out);
+    return true;
+}
+
+DayBarsReader::DayBarsReader(ScheduleStore &store, int day)
+    : m_store(store)
+    , m_day(day)
+{
+}
+
+DayBarsReader::~DayBarsReader() = default;
+
+bool DayBarsReader::barsOfGate(int gateId, QList<StoredBar> &out)
+{
+    out.clear();
+    Database &db = m_store.m_db;
+    if (db.engine() == Database::Engine::SQLite && !m_store.m_readThroughQt) {
+        if (!m_rows) {
+            m_snapshot = std::make_unique<SqliteReadSnapshot>(db);
+            m_rows = std::make_unique<SqliteRows>(db, kBarsOfGate);
+        }
+        m_rows->reset();
+        if (!m_rows->bind(0, m_day) || !m_rows->bind(1, gateId))
+            return false;
+        readBars(*m_rows, out);
+        sortByGateAndKey(out);
+        return m_rows->ok();
     }
+    if (!m_wholeDay) {
+        QList<StoredBar> bars;
+        if (!m_store.barsOfDay(m_day, bars))
+            return false;
+        for (qsizetype i = 0; i < bars.size(); ++i) {
+            if (i == 0 || bars.at(i - 1).gateId != bars.at(i).gateId)
+                m_firstOfGate.insert(bars.at(i).gateId, i);
+        }
+        m_wholeDay = std::move(bars);
+    }
+    const auto first = m_firstOfGate.constFind(gateId);
+    if (first == m_firstOfGate.cend())
+        return true;
+    QList<StoredBar> &bars = *m_wholeDay;
+    for (qsizetype i = *first; i < bars.size() && bars.at(i).gateId == gateId; ++i)
+        out.append(std::move(bars[i]));
     return true;
 }
 
@@ -151,27 +285,14 @@ bool ScheduleStore::flight(int flightId, std::optional<FlightDetails> &out)
     if (!m_db.exec(q, kFlight, {flightId}))
         return false;
     if (q.next())
-        out = flightFrom(q, 0);
+        out = flightFrom(QueryRows(q), 0);
     return true;
 }
 
 bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
 {
     out.clear();
-    QSqlQuery q;
-    if (!m_db.exec(q, kUnscheduled, {day}))
-        return false;
-    while (q.next()) {
-        ListedFlight f;
-        f.flightId = intOf(q.value(0));
-        f.description = textOf(q.value(1));
-        f.gateInTime = optionalIntOf(q.value(2));
-        f.gateOutTime = optionalIntOf(q.value(3));
-        f.gateInDay = optionalIntOf(q.value(4));
-        f.gateOutDay = optionalIntOf(q.value(5));
-        out.append(f);
-    }
-    return true;
+    return readRows(kUnscheduled, day, true, [&out](auto &rows) { readUnscheduled(rows, out); });
 }
 
 bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId)

@@ -3,8 +3,10 @@
 #include "db/changelog.h"
 #include "db/database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One gate of the airport, in the order the schedule lists them.
@@ -93,6 +95,35 @@ struct PlanWrite
     QList<int> timeBarIds; // when Done: the new bars' keys, in the plan's order
 };
 
+class ScheduleStore;
+class SqliteReadSnapshot;
+class SqliteRows;
+
+// Hands out a day's bars gate by gate, for filling the schedule in its own
+// row order without holding the whole day's texts at once. A file answers
+// one indexed statement per gate, prepared once; a server is asked once for
+// the whole day, since a statement per gate would cost a round trip each.
+class DayBarsReader
+{
+public:
+    DayBarsReader(ScheduleStore &store, int day);
+    ~DayBarsReader();
+    DayBarsReader(const DayBarsReader &) = delete;
+    DayBarsReader &operator=(const DayBarsReader &) = delete;
+
+    // The gate's bars of the day, by key. False when the database failed;
+    // the reason is then in the store's lastErrorText().
+    bool barsOfGate(int gateId, QList<StoredBar> &out);
+
+private:
+    ScheduleStore &m_store;
+    int m_day;
+    std::unique_ptr<SqliteReadSnapshot> m_snapshot; // a file: all gates from one state
+    std::unique_ptr<SqliteRows> m_rows;
+    std::optional<QList<StoredBar>> m_wholeDay; // a server, by gate and key
+    QHash<int, qsizetype> m_firstOfGate;
+};
+
 // Every statement the schedule, the list and the editing send to the
 // database. Each call reports failure by its result; the reason is then in
 // lastErrorText(). Every write runs in one transaction together with its
@@ -146,7 +177,17 @@ public:
     // table or column the program uses.
     bool checkSchema();
 
+    // A file's day is read straight through SQLite; this reads it through
+    // Qt SQL as a server's is, for checking that both read the same.
+    void setReadThroughQt(bool on) { m_readThroughQt = on; }
+
 private:
+    friend class DayBarsReader;
+
+    // Runs a statement that reads rows (with one value bound when bound is
+    // true) and hands its rows to read(rows), through SQLite itself on a
+    // file and through Qt SQL otherwise.
+    template <typename Read> bool readRows(const QString &sql, qint64 value, bool bound, Read read);
     // Inserts the bar, links its flight and logs it, inside the caller's
     // transaction, with the caller's prepared insert and link statements.
     WriteResult storeBar(const BarPlacement &bar, QSqlQuery &insert, QSqlQuery &link,
@@ -157,4 +198,5 @@ private:
 
     Database &m_db;
     ChangeLog m_log;
+    bool m_readThroughQt = false;
 };

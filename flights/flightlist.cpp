@@ -26,14 +26,6 @@ namespace {
 constexpr int kDescriptionWidth = 10;
 constexpr int kPictureSize = 32;
 
-// A time the row does not hold keeps the column's width.
-QString listTimeText(std::optional<int> minute)
-{
-    if (!minute)
-        return QStringLiteral("--:-- ");
-    return clocktext::shortText(*minute);
-}
-
 QString arrDep(const QString &arrival, const QString &departure)
 {
     return QStringLiteral("Arr:") + arrival + QStringLiteral(" Dep:") + departure;
@@ -75,6 +67,9 @@ FlightList::FlightList(QListWidget &list, QAction &deleteFlight, ScheduleStore &
     m_list.setSelectionMode(QAbstractItemView::SingleSelection);
     m_list.setDragDropMode(QAbstractItemView::NoDragDrop);
     m_list.setFont(listFont());
+    // Every line is one line of the same fixed-pitch font: the view need not
+    // measure each of a busy day's thousands of lines.
+    m_list.setUniformItemSizes(true);
     m_list.installEventFilter(this);
     m_list.viewport()->installEventFilter(this);
     // Every way the user selects a line (mouse, arrows, Home, End, Page Up
@@ -147,13 +142,35 @@ QString FlightList::ArrDepText(int arrival, int departure)
     return arrDep(clocktext::shortText(arrival), clocktext::shortText(departure));
 }
 
+// Built in one buffer: a busy day lists thousands of lines.
 QString FlightList::formatLine(const QString &description, std::optional<int> arrival,
                                std::optional<int> departure)
 {
+    char times[48];
+    char *out = times;
+    const auto write = [&out](const char *text) {
+        while (*text != '\0')
+            *out++ = *text++;
+    };
+    const auto writeTime = [&](std::optional<int> minute) {
+        // A time the row does not hold keeps the column's width.
+        if (minute)
+            out = clocktext::writeShort(out, *minute);
+        else
+            write("--:-- ");
+    };
+    write("Arr:");
+    writeTime(arrival);
+    write(" Dep:");
+    writeTime(departure);
+    QString line;
+    line.reserve(kDescriptionWidth + (out - times));
     // A longer description (only possible in a database edited by other
     // means) is cut, so the times stay in their columns.
-    return description.left(kDescriptionWidth).leftJustified(kDescriptionWidth, QLatin1Char(' ')) +
-           arrDep(listTimeText(arrival), listTimeText(departure));
+    line.append(QStringView(description).left(kDescriptionWidth));
+    line.resize(kDescriptionWidth, QLatin1Char(' '));
+    line.append(QLatin1StringView(times, out - times));
+    return line;
 }
 
 QFont FlightList::listFont()

@@ -96,13 +96,19 @@ PaintOverlay Orvalis::Private::overlay() const
 
 void Orvalis::Private::updateAll()
 {
-    q->viewport()->update();
+    if (!viewportDirty) {
+        q->viewport()->update();
+        viewportDirty = true;
+    }
     header->update();
 }
 
 void Orvalis::Private::updateRows(int first, int last)
 {
-    q->viewport()->update(layout().rowBand(first, last));
+    // Filling a day marks rows thousands of times after the whole view
+    // already waits for its repaint.
+    if (!viewportDirty)
+        q->viewport()->update(layout().rowBand(first, last));
 }
 
 void Orvalis::Private::updateEdited(const EditController::Outcome &outcome)
@@ -761,6 +767,12 @@ void Orvalis::RemoveTimeBar(int row, int bar)
         d->focusBarId = 0;
     d->updateRow(row);
     Q_EMIT TimeBarDeleted(row, bar, removed.key);
+}
+
+void Orvalis::reserveTimeBars(int row, int count)
+{
+    if (ScheduleRow *r = d->model.row(row); r != nullptr && count > 0)
+        r->bars.reserve(r->bars.size() + size_t(count));
 }
 
 int Orvalis::timeBarCount(int row) const
@@ -1526,6 +1538,7 @@ bool Orvalis::viewportEvent(QEvent *event)
 
 void Orvalis::paintEvent(QPaintEvent *event)
 {
+    d->viewportDirty = false;
     if (d->scrollBarsQueued) {
         d->painting = true;
         d->updateScrollBars();

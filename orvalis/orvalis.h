@@ -141,6 +141,9 @@ public:
     // Removes a bar; raises TimeBarDeleted(row, bar, key).
     void RemoveTimeBar(int row, int bar);
     int timeBarCount(int row) const;
+    // Room for count more bars in the row, for a caller about to add them:
+    // a day's rows then hold no spare room and are not moved while filled.
+    void reserveTimeBars(int row, int count);
     int BarStartTime(int row, int bar) const;
     int BarEndTime(int row, int bar) const;
     int BarStartDate(int row, int bar) const;

@@ -43,7 +43,8 @@ struct Orvalis::Private
     bool readyQueued = false;
     bool scrollBarsQueued = false;
     bool painting = false;
-    quint64 hotBarId = 0; // the bar under the mouse
+    bool viewportDirty = false; // the whole viewport waits for its repaint
+    quint64 hotBarId = 0;       // the bar under the mouse
     int hotRow = -1;
     int previewRow = -1;               // the row last previewed by a drag
     QList<PaintOverlay::Ghost> ghosts; // a proposal shown over the rows

@@ -74,8 +74,20 @@ void ScheduleLayout::labelAdded(const QString &text)
 {
     if (m_labelWidth < 0)
         return; // measured in full when next asked for
-    const QFontMetrics labels(m_settings->fonts[Orvalis::LabelFont]);
-    m_labelWidth = std::max(m_labelWidth, fittedLabelWidth(labels.horizontalAdvance(text)));
+    m_labelWidth = std::max(m_labelWidth, fittedLabelWidth(textWidth(text)));
+}
+
+int ScheduleLayout::textWidth(const QString &text) const
+{
+    const QFont &font = m_settings->fonts[Orvalis::LabelFont];
+    if (font != m_widthsFont) {
+        m_widths.clear();
+        m_widthsFont = font;
+    }
+    auto found = m_widths.constFind(text);
+    if (found == m_widths.cend())
+        found = m_widths.insert(text, QFontMetrics(font).horizontalAdvance(text));
+    return *found;
 }
 
 // ---- Measures -------------------------------------------------------------
@@ -105,13 +117,12 @@ int ScheduleLayout::labelWidth() const
     if (m_labelWidth >= 0)
         return m_labelWidth;
     // Heading rows run across the whole width: their texts need no room here.
-    const QFontMetrics labels(m_settings->fonts[Orvalis::LabelFont]);
     const QFontMetrics header(m_settings->fonts[Orvalis::ColumnHeaderFont]);
     int widest = header.horizontalAdvance(m_settings->columnHeader);
     for (int r = 0; r < m_model->rowCount(); ++r) {
         const ScheduleRow *row = m_model->row(r);
         if (!row->heading)
-            widest = std::max(widest, labels.horizontalAdvance(row->text));
+            widest = std::max(widest, textWidth(row->text));
     }
     m_labelWidth = fittedLabelWidth(widest);
     return m_labelWidth;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
@@ -142,6 +144,9 @@ public:
 
 private:
     void measureHeader() const;
+    // A row label's width in the label font; remembered by text, since a
+    // reloaded day brings the same gates again.
+    int textWidth(const QString &text) const;
 
     const ScheduleModel *m_model;
     const ViewSettings *m_settings;
@@ -150,6 +155,8 @@ private:
     mutable int m_titleHeight = -1;
     mutable int m_rulerHeight = -1;
     mutable int m_labelWidth = -1;
+    mutable QHash<QString, int> m_widths;
+    mutable QFont m_widthsFont;
 
     // The surface.
     qint64 m_first = 0;

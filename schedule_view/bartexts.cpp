@@ -11,15 +11,12 @@ namespace {
 const QString kPackSeparator = QStringLiteral("*/");
 const QString kNotePrefix = QStringLiteral("NOTE: ");
 
-} // namespace
-
-// Built in one buffer: a day's load formats thousands of these.
-QString TimeSpanText(int start, int end)
+// Writes the time span into buffer (at least 47 characters); returns its end.
+char *writeTimeSpan(char *buffer, int start, int end)
 {
     const qint16 s = static_cast<qint16>(start);
     const qint16 e = static_cast<qint16>(end);
     const qint16 length = static_cast<qint16>(e - s);
-    char buffer[48];
     char *out = clocktext::writeShort(buffer, s);
     *out++ = '/';
     out = clocktext::writeShort(out, e);
@@ -29,12 +26,29 @@ QString TimeSpanText(int start, int end)
     out = numberforms::writePlain(out, length);
     for (const char c : {'m', 'i', 'n', '.'})
         *out++ = c;
+    return out;
+}
+
+} // namespace
+
+// Built in one buffer: a day's load formats thousands of these.
+QString TimeSpanText(int start, int end)
+{
+    char buffer[48];
+    const char *out = writeTimeSpan(buffer, start, end);
     return QString::fromLatin1(buffer, out - buffer);
 }
 
 QString captionText(const QString &description, int start, int end)
 {
-    return description + QLatin1Char(' ') + TimeSpanText(start, end);
+    char buffer[48];
+    buffer[0] = ' ';
+    const char *out = writeTimeSpan(buffer + 1, start, end);
+    QString caption;
+    caption.reserve(description.size() + (out - buffer));
+    caption.append(description);
+    caption.append(QLatin1StringView(buffer, out - buffer));
+    return caption;
 }
 
 QString tagText(const QString &description, const QString &notes)

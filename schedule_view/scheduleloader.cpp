@@ -7,8 +7,6 @@
 #include "schedule_view/bartexts.h"
 #include "texts/numberforms.h"
 
-#include <QHash>
-
 ScheduleLoader::ScheduleLoader(Orvalis &view, ScheduleStore &store, BarSetup &setup,
                                MessageBoxes &messages, QWidget *messageParent)
     : m_view(view)
@@ -35,17 +33,11 @@ bool ScheduleLoader::LoadSchedule(int day)
     if (gates.isEmpty())
         return true;
 
-    // All bars of the day in one read, grouped by gate (the store returns
-    // them ordered by gate), instead of one query per gate.
+    // Gate by gate, as the rows are added: the day's texts are never all
+    // held twice.
+    DayBarsReader reader(m_store, m_view.StartDate());
+    bool barsRead = true;
     QList<StoredBar> bars;
-    const bool barsRead = m_store.barsOfDay(m_view.StartDate(), bars);
-    QHash<int, qsizetype> firstBarOfGate;
-    firstBarOfGate.reserve(gates.size());
-    for (qsizetype i = 0; i < bars.size(); ++i) {
-        if (i == 0 || bars.at(i - 1).gateId != bars.at(i).gateId)
-            firstBarOfGate.insert(bars.at(i).gateId, i);
-    }
-
     QString previousTerminal;
     QString description;
     for (const GateRow &gate : gates) {
@@ -63,12 +55,14 @@ bool ScheduleLoader::LoadSchedule(int day)
         const int row = m_view.AddItem(gate.description);
         m_view.setItemData(row, gate.gateId);
 
-        const auto first = firstBarOfGate.constFind(gate.gateId);
-        if (first == firstBarOfGate.cend())
+        // After a failed read the rows still come, without their bars.
+        if (!barsRead || !reader.barsOfGate(gate.gateId, bars)) {
+            barsRead = false;
             continue;
+        }
         const int shownDay = m_view.StartDate();
-        for (qsizetype i = *first; i < bars.size() && bars.at(i).gateId == gate.gateId; ++i) {
-            const StoredBar &stored = bars.at(i);
+        m_view.reserveTimeBars(row, int(bars.size()));
+        for (const StoredBar &stored : std::as_const(bars)) {
             const bartexts::FlightInfo info =
                 bartexts::flightInfoFrom(stored.flightId, stored.flight);
             description = info.description;

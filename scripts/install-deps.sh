@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6sql6-sqlite
-    qt6-image-formats-plugins sqlite3 python3
+    qt6-image-formats-plugins sqlite3 libsqlite3-dev python3
     xvfb xauth openbox x11-utils xdotool imagemagick
     fonts-dejavu-core clang-format
     libqt6sql6-psql postgresql postgresql-contrib postgresql-common

@@ -24,9 +24,19 @@ char *writePlain(char *out, int value)
     return out;
 }
 
+// Built in one buffer: a day's load writes a key for each of its bars.
 QString signPadded(qint64 value)
 {
-    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+    char buffer[24];
+    char *out = buffer + sizeof buffer;
+    // Unsigned, so the most negative value has a magnitude too.
+    quint64 magnitude = value < 0 ? 0u - quint64(value) : quint64(value);
+    do {
+        *--out = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    *--out = value < 0 ? '-' : ' ';
+    return QString::fromLatin1(out, buffer + sizeof buffer - out);
 }
 
 std::optional<int> parseKey(const QString &key)

@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "db/databasestartup.h"
+#include "db/planschema.h"
 #include "db/planwatcher.h"
 #include "db/schedulestore.h"
 #include "foreignwritelock.h"
@@ -39,6 +40,7 @@ private slots:
     void namesMatchInAnyCase();
 
     void gatesSortWithoutRegardToCase();
+    void fileReadsMatchQtSql();
     void placeAndEraseKeepFlightLinked();
     void placeRefusesOverlapAndTakenFlight();
     void moveRefusesOverlapOnTargetGate();
@@ -297,6 +299,116 @@ void TestDb::gatesSortWithoutRegardToCase()
     QVERIFY(!gates.at(0).terminal.has_value());
 }
 
+namespace {
+
+// A text with its null-ness, so that a null and an empty text differ.
+QString shown(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("<null>") : u'"' + text + u'"';
+}
+
+QString shown(std::optional<int> value)
+{
+    return value ? QString::number(*value) : QStringLiteral("<none>");
+}
+
+QStringList shown(const QList<StoredBar> &bars)
+{
+    QStringList lines;
+    for (const StoredBar &b : bars) {
+        QString line = QStringLiteral("%1 %2 %3 %4-%5")
+                           .arg(b.timeBarId)
+                           .arg(b.gateId)
+                           .arg(b.flightId)
+                           .arg(b.startTime)
+                           .arg(b.endTime);
+        if (b.flight) {
+            line += QStringLiteral(" flight %1 %2 %3 %4-%5")
+                        .arg(b.flight->flightId)
+                        .arg(shown(b.flight->description), shown(b.flight->notes))
+                        .arg(b.flight->gateInTime)
+                        .arg(b.flight->gateOutTime);
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList shown(const QList<GateRow> &gates)
+{
+    QStringList lines;
+    for (const GateRow &g : gates)
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(g.gateId)
+                     .arg(g.terminal ? shown(*g.terminal) : QStringLiteral("<none>"),
+                          shown(g.description));
+    return lines;
+}
+
+QStringList shown(const QList<ListedFlight> &flights)
+{
+    QStringList lines;
+    for (const ListedFlight &f : flights)
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(f.flightId)
+                     .arg(shown(f.description), shown(f.gateInTime), shown(f.gateOutTime),
+                          shown(f.gateInDay), shown(f.gateOutDay));
+    return lines;
+}
+
+// Everything the schedule and the list read of day 100, one line a row.
+QStringList readDay(ScheduleStore &store)
+{
+    QList<GateRow> gates;
+    QList<StoredBar> bars;
+    QList<ListedFlight> flights;
+    if (!store.gates(gates) || !store.barsOfDay(100, bars) ||
+        !store.unscheduledFlights(100, flights))
+        return {QStringLiteral("failed: ") + store.lastErrorText()};
+    QStringList lines = shown(gates) + shown(bars) + shown(flights);
+    // The same bars handed out gate by gate.
+    DayBarsReader reader(store, 100);
+    for (const GateRow &g : gates) {
+        QList<StoredBar> ofGate;
+        if (!reader.barsOfGate(g.gateId, ofGate))
+            return {QStringLiteral("failed: ") + store.lastErrorText()};
+        lines += shown(ofGate);
+    }
+    return lines;
+}
+
+} // namespace
+
+// A file's rows are read through SQLite itself: they must come out exactly
+// as Qt SQL gives them, also where a damaged or hand-edited file holds
+// values of the wrong kind.
+void TestDb::fileReadsMatchQtSql()
+{
+    OpenStore s(QStringLiteral(
+        "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
+        "(1, 'T', 'G1'), (2, NULL, 'Zürich'), (3, '', NULL), (4, 'T', 42), "
+        "(5, X'4142', ''), (6, 'T', 'G0');"
+        "INSERT INTO Flights (FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
+        "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID) VALUES "
+        "(1, 'A1', NULL, 100, 600, 100, 660, 1), "
+        "(2, 'Zürich 北京', 'x', 100, '610', 100, 700.6, 2), "
+        "(3, '', '', 100, 'ten', 100, 4294967896, 3), "
+        "(4, 12, X'00FF', 100, 720.4, 100, NULL, 0), "
+        "(5, NULL, NULL, 100, NULL, '100', '7x', 0), "
+        "(6, 'D', 'n', 100, 1e12, 100, -5, 0), "
+        "(7, 'E', 'n', 100, 2.5, 100.0, ' 9', 0);"
+        "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES "
+        "(1, 1, 1, 100, 600, 100, 660), (3, 3, 1, 100, 700, 100, 720), "
+        "(2, 2, 2, 100, 610.5, 100, 700), (9, 99, 4, 100, 4294967896, 100, 4294967900), "
+        "(8, 0, 5, 100, 800, 100, 'late'), (4, 5, 6, 100, NULL, 100, X'01');"));
+    const QStringList native = readDay(s.store);
+    s.store.setReadThroughQt(true);
+    const QStringList throughQt = readDay(s.store);
+    QCOMPARE(native, throughQt);
+    QCOMPARE(native.size(), 6 + 6 + 4 + 6);
+}
+
 void TestDb::placeAndEraseKeepFlightLinked()
 {
     OpenStore s(QStringLiteral(
@@ -518,7 +630,8 @@ void TestDb::olderFileUpgradedKeepingItsBreaks()
     TestFolder folder;
     QVERIFY(folder.installEmptySchema());
     QVERIFY(folder.runSql(QStringLiteral(
-        "DROP TABLE ChangeLog; DROP TABLE PlanDays; PRAGMA user_version = 0;"
+        "DROP TABLE ChangeLog; DROP TABLE PlanDays; DROP INDEX TimeBarsByDayGateFull;"
+        "PRAGMA user_version = 0;"
         "DROP TRIGGER TimeBarsNoOverlapAdded; DROP TRIGGER TimeBarsNoOverlapChanged;"
         "DROP TRIGGER TimeBarsOnePerFlightAdded; DROP TRIGGER TimeBarsOnePerFlightChanged;"
         "DROP TRIGGER PlanDaysBarAdded; DROP TRIGGER PlanDaysBarChanged;"
@@ -534,7 +647,12 @@ void TestDb::olderFileUpgradedKeepingItsBreaks()
     DatabaseStartup startup(db, clock, folder.path());
     QVERIFY2(startup.Connect2Database(), qPrintable(startup.errors().join(u'\n')));
     db.close();
-    QCOMPARE(folder.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(folder.scalar(QStringLiteral("PRAGMA user_version")).toInt(), planschema::kVersion);
+    QCOMPARE(folder
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master "
+                                        "WHERE name = 'TimeBarsByDayGateFull'"))
+                 .toInt(),
+             1);
     QCOMPARE(folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 2);
     const QString bar = QStringLiteral(
         "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "

@@ -78,6 +78,7 @@ private slots:
     void init();
     void startupFailsPlainly_data();
     void startupFailsPlainly();
+    void olderPlanUpgraded();
     void firstStartShiftsOnce();
     void editsWorkAsOnAFile();
     void serverRefusesOverlapsWhoeverWrites();
@@ -137,6 +138,25 @@ void TestServer::startupFailsPlainly()
     QVERIFY2(startup.errors().first().contains(message), qPrintable(startup.errors().first()));
     // Nothing written: the plan still waits for its first start.
     QCOMPARE(sample.plan.scalar(QStringLiteral("SELECT FirstRun FROM System")).toInt(), 1);
+}
+
+// A plan set up by the version before opens and is brought to this layout.
+void TestServer::olderPlanUpgraded()
+{
+    SamplePlan sample;
+    QVERIFY(sample.ready);
+    QVERIFY(sample.plan.run(QStringLiteral("DROP INDEX TimeBarsByDayGateFull")));
+    QVERIFY(sample.plan.run(QStringLiteral("DELETE FROM PlanVersion WHERE Version = 3")));
+    Database db;
+    FixedClock clock(QDate(2026, 12, 14));
+    DatabaseStartup startup(db, clock, sample.folder.path(), sample.plan.uri());
+    QVERIFY2(startup.Connect2Database(), qPrintable(startup.errors().join(u'\n')));
+    QCOMPARE(sample.plan.scalar(QStringLiteral("SELECT MAX(Version) FROM PlanVersion")).toInt(), 3);
+    QCOMPARE(sample.plan
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes "
+                                        "WHERE indexname = 'timebarsbydaygatefull'"))
+                 .toInt(),
+             1);
 }
 
 void TestServer::firstStartShiftsOnce()

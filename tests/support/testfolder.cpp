@@ -28,7 +28,8 @@ QStringList TestFolder::schemaScripts()
 {
     const QString folder = QStringLiteral(VELDOR_PLAN_SQL);
     return {folder + QStringLiteral("/schema.sql"), folder + QStringLiteral("/file-extras.sql"),
-            folder + QStringLiteral("/file-guards.sql")};
+            folder + QStringLiteral("/file-guards.sql"),
+            folder + QStringLiteral("/file-version-3.sql")};
 }
 
 bool TestFolder::installSample()
