@@ -23,35 +23,10 @@ int ScheduleModel::addRow(const QString &text)
     return rowCount() - 1;
 }
 
-bool ScheduleModel::hasBar(int row, int bar) const
-{
-    return hasRow(row) && bar >= 0 && bar < int(m_rows[size_t(row)].bars.size());
-}
-
 bool ScheduleModel::takesBars(int row) const
 {
     const ScheduleRow *r = this->row(row);
     return r && !r->heading && !r->locked;
-}
-
-const ScheduleRow *ScheduleModel::row(int row) const
-{
-    return hasRow(row) ? &m_rows[size_t(row)] : nullptr;
-}
-
-ScheduleRow *ScheduleModel::row(int row)
-{
-    return hasRow(row) ? &m_rows[size_t(row)] : nullptr;
-}
-
-const TimeBar *ScheduleModel::bar(int row, int bar) const
-{
-    return hasBar(row, bar) ? &m_rows[size_t(row)].bars[size_t(bar)] : nullptr;
-}
-
-TimeBar *ScheduleModel::bar(int row, int bar)
-{
-    return hasBar(row, bar) ? &m_rows[size_t(row)].bars[size_t(bar)] : nullptr;
 }
 
 int ScheduleModel::insertBar(int row, TimeBar bar)

@@ -74,16 +74,25 @@ public:
     int addRow(const QString &text);
     int rowCount() const { return int(m_rows.size()); }
     bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
-    bool hasBar(int row, int bar) const;
+    bool hasBar(int row, int bar) const
+    {
+        return hasRow(row) && bar >= 0 && bar < int(m_rows[size_t(row)].bars.size());
+    }
     // Neither a heading (ItemFlagA) nor a locked row (ItemFlagB): bars may
     // be drawn, moved or dropped into it.
     bool takesBars(int row) const;
 
-    const ScheduleRow *row(int row) const;
-    ScheduleRow *row(int row);
+    const ScheduleRow *row(int row) const { return hasRow(row) ? &m_rows[size_t(row)] : nullptr; }
+    ScheduleRow *row(int row) { return hasRow(row) ? &m_rows[size_t(row)] : nullptr; }
     // Only members that do not affect the order may be changed through bar().
-    const TimeBar *bar(int row, int bar) const;
-    TimeBar *bar(int row, int bar);
+    const TimeBar *bar(int row, int bar) const
+    {
+        return hasBar(row, bar) ? &m_rows[size_t(row)].bars[size_t(bar)] : nullptr;
+    }
+    TimeBar *bar(int row, int bar)
+    {
+        return hasBar(row, bar) ? &m_rows[size_t(row)].bars[size_t(bar)] : nullptr;
+    }
 
     // Inserts a bar (swapping reversed times), gives it a new id unless it
     // has one, and returns its number in the row; -1 when the row does not exist.

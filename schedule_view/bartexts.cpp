@@ -4,6 +4,8 @@
 #include "texts/clocktext.h"
 #include "texts/numberforms.h"
 
+#include <algorithm>
+
 namespace bartexts {
 
 namespace {
@@ -43,22 +45,22 @@ QString captionText(const QString &description, int start, int end)
 {
     char buffer[48];
     buffer[0] = ' ';
-    const char *out = writeTimeSpan(buffer + 1, start, end);
-    QString caption;
-    caption.reserve(description.size() + (out - buffer));
-    caption.append(description);
-    caption.append(QLatin1StringView(buffer, out - buffer));
+    const char *spanEnd = writeTimeSpan(buffer + 1, start, end);
+    QString caption(description.size() + (spanEnd - buffer), Qt::Uninitialized);
+    QChar *out = std::copy(description.cbegin(), description.cend(), caption.data());
+    std::transform(static_cast<const char *>(buffer), spanEnd, out,
+                   [](char c) { return QChar(QLatin1Char(c)); });
     return caption;
 }
 
 QString tagText(const QString &description, const QString &notes)
 {
-    QString tag;
-    tag.reserve(kTagDescriptionWidth + kNotePrefix.size() + notes.size());
-    tag.append(QStringView(description).left(kTagDescriptionWidth));
-    tag.resize(kTagDescriptionWidth, QLatin1Char(' '));
-    tag.append(kNotePrefix);
-    tag.append(notes);
+    QString tag(kTagDescriptionWidth + kNotePrefix.size() + notes.size(), Qt::Uninitialized);
+    const QStringView kept = QStringView(description).left(kTagDescriptionWidth);
+    QChar *out = std::copy(kept.cbegin(), kept.cend(), tag.data());
+    out = std::fill_n(out, kTagDescriptionWidth - kept.size(), QLatin1Char(' '));
+    out = std::copy(kNotePrefix.cbegin(), kNotePrefix.cend(), out);
+    std::copy(notes.cbegin(), notes.cend(), out);
     return tag;
 }
 
