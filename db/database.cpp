@@ -152,11 +152,16 @@ bool Database::openFile(const QString &path, int busyTimeoutMs, bool create)
     }
     probe.finish();
     // Every commit reaches the disk before the program goes on, so a stored
-    // change survives a crash or a power cut.
-    QSqlQuery durable(db);
-    if (!durable.exec(QStringLiteral("PRAGMA synchronous = FULL"))) {
-        m_lastError = durable.lastError();
-        return false;
+    // change survives a crash or a power cut. A day's bars and their flights
+    // are read from pages kept in memory (up to 8 MB, taken only as the plan
+    // needs them): a busy day's flights no longer fit the default 2 MB, so
+    // each of its bars would read its flight's page from the file again.
+    QSqlQuery setup(db);
+    for (const char *pragma : {"PRAGMA synchronous = FULL", "PRAGMA cache_size = -8192"}) {
+        if (!setup.exec(QString::fromLatin1(pragma))) {
+            m_lastError = setup.lastError();
+            return false;
+        }
     }
     m_lastError = QSqlError();
     return true;
