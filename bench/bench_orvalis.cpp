@@ -471,7 +471,16 @@ ScrollFigures measureScroll(Orvalis &view, int runs)
     header.paints = 0;
     f.down = steps(Qt::NoModifier, &f.downArea);
     f.headerPaints = header.paints;
+    // The day fits the window across at the program's zoom: zoomed in three
+    // times, the middle of the day.
+    const int zoom = view.ViewSettingD();
+    view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
     f.across = steps(Qt::ShiftModifier, &f.acrossArea);
+    view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
     QApplication::setWheelScrollLines(lines);
     view.viewport()->removeEventFilter(&port);
     if (headerWidget)

@@ -44,6 +44,18 @@ void verticalLine(QPainter &painter, double x, int y0, int y1, const QColor &col
     painter.fillRect(QRect(int(std::floor(x)), y0, 1, y1 - y0 + 1), colour);
 }
 
+// A one-pixel line across or down from a to b, both ends included, as an
+// aliased pen draws it.
+void axisLine(QPainter &painter, QPoint a, QPoint b, const QColor &colour)
+{
+    if (colour.alpha() != 255 || plainPaths(painter)) {
+        painter.setPen(colour);
+        painter.drawLine(a, b);
+        return;
+    }
+    painter.fillRect(QRect(a, b).normalized(), colour);
+}
+
 // A translucent fill in bands low enough to be blended on this thread; the
 // same pixels as one fill.
 void fillInBands(QPainter &painter, const QRectF &rect, const QColor &colour)
@@ -163,8 +175,8 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
             painter.fillRect(rowRect, BarDefinitions::colour(row->colourA));
             continue;
         }
-        painter.setPen(m_settings.gridColour);
-        painter.drawLine(area.left(), rowRect.bottom(), area.right(), rowRect.bottom());
+        axisLine(painter, QPoint(area.left(), rowRect.bottom()),
+                 QPoint(area.right(), rowRect.bottom()), m_settings.gridColour);
         const auto [firstBar, lastBar] = m_model.candidates(r, from, to);
         for (int b = firstBar; b < lastBar; ++b) {
             const TimeBar &bar = row->bars[size_t(b)];
@@ -713,11 +725,10 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
             continue;
         }
         const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
-        painter.setPen(m_settings.gridColour);
-        painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+        axisLine(painter, cell.bottomLeft(), cell.bottomRight(), m_settings.gridColour);
         // The column's edge stops at heading rows, whose text runs across it.
-        painter.setPen(m_settings.hourColour);
-        painter.drawLine(labelWidth - 1, cell.top(), labelWidth - 1, cell.bottom());
+        axisLine(painter, QPoint(labelWidth - 1, cell.top()), QPoint(labelWidth - 1, cell.bottom()),
+                 m_settings.hourColour);
         painter.setFont(labelFont);
         painter.setPen(m_settings.textColour);
         const QRect textRect = cell.adjusted(8, 0, -4, 0);
@@ -735,9 +746,8 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
     }
     const int rowsBottom = layout.rowRect(last).bottom();
     if (last < first || rowsBottom < area.bottom()) {
-        painter.setPen(m_settings.hourColour);
-        painter.drawLine(labelWidth - 1, last < first ? area.top() : rowsBottom + 1, labelWidth - 1,
-                         area.bottom());
+        axisLine(painter, QPoint(labelWidth - 1, last < first ? area.top() : rowsBottom + 1),
+                 QPoint(labelWidth - 1, area.bottom()), m_settings.hourColour);
     }
     painter.restore();
 }

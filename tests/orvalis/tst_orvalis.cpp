@@ -1411,6 +1411,23 @@ void TestOrvalis::paintsRowsAndBarsInTheirColours()
     QCOMPARE(pixel(image.width() - 3, 4), QColor(Qt::white));
 }
 
+// Whether two pictures are equal, telling where they are not.
+static bool sameImage(const char *what, const QImage &shown, const QImage &expected)
+{
+    if (shown == expected)
+        return true;
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differ++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    qWarning("%s: %d pixels differ, the first at %d, %d", what, differ, first.x(), first.y());
+    return false;
+}
+
 void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes_data()
 {
     QTest::addColumn<int>("zoom");
@@ -1425,11 +1442,11 @@ void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes_data()
 
 void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes()
 {
-    // The screen keeps pictures of captions on their bars and draws some
-    // lines and fills another way; each state below is painted three times
-    // with them (first showing, picture made, picture used) and once without,
-    // and the pixels must be the same. The states follow one another without
-    // a fresh start, so that a picture kept from an earlier state would show.
+    // The screen keeps pictures of captions on their bars and of its scroll
+    // bars, and draws some lines and fills another way; each state below is
+    // painted three times with them (first showing, picture made, picture
+    // used) and once without, and the pixels must be the same. The states follow one another
+    // without a fresh start, so that a picture kept from an earlier state would show.
     QFETCH(int, zoom);
     QFETCH(double, across);
     QFETCH(double, down);
@@ -1489,24 +1506,14 @@ void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes()
     const auto same = [&f](const char *state) {
         QCoreApplication::processEvents();
         SchedulePainter::setPictureCaching(true);
-        QImage cached;
-        for (int i = 0; i < 3; ++i)
-            cached = f.view.grab().toImage();
+        QImage cached[3];
+        for (QImage &image : cached)
+            image = f.view.grab().toImage();
         SchedulePainter::setPictureCaching(false);
         const QImage reference = f.view.grab().toImage();
         SchedulePainter::setPictureCaching(true);
-        if (cached == reference)
-            return true;
-        int differ = 0;
-        QPoint first(-1, -1);
-        for (int y = 0; y < reference.height(); ++y) {
-            for (int x = 0; x < reference.width(); ++x) {
-                if (cached.pixel(x, y) != reference.pixel(x, y) && differ++ == 0)
-                    first = QPoint(x, y);
-            }
-        }
-        qWarning("%s: %d pixels differ, the first at %d, %d", state, differ, first.x(), first.y());
-        return false;
+        return sameImage(state, cached[0], reference) && sameImage(state, cached[1], reference) &&
+               sameImage(state, cached[2], reference);
     };
     QVERIFY(same("as loaded"));
     // The bar under the mouse is lighter.
