@@ -342,11 +342,11 @@ bool SchedulePainter::paintBarPicture(QPainter &painter, const QRect &area, cons
 void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &bodyPixmap,
                                       BarPicture &picture) const
 {
-    // The caption is drawn onto the body as the screen would draw it, and
-    // only the pixels it changed are kept. They are kept only when every one
-    // of them lies on an opaque pixel of the body: there what is under the
-    // bar cannot show through, so the kept pixels are exactly what the
-    // screen would get. Otherwise the caption is drawn as text each time.
+    // The caption is drawn onto the body as the screen would draw it. Where
+    // its glyphs touch an opaque pixel of the body, what lies under the bar
+    // cannot show through, so the pixel drawn here is exactly what the
+    // screen gets. A caption that might reach beyond the canvas is drawn as
+    // text each time.
     picture.state = BarPicture::Direct;
     const CachedCaption &caption = cachedCaption(key.text, key.width);
     const QRect textBox(QPoint(-2, -2), QSize(int(std::ceil(caption.text.size().width())) + 6,

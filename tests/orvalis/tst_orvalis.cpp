@@ -1551,6 +1551,10 @@ void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes()
     font.setPointSizeF(font.pointSizeF() * 1.5);
     f.view.setRoleFont(Orvalis::CaptionFont, font);
     QVERIFY(same("bigger caption font"));
+    // The picture of the whole schedule comes from the same painter.
+    const QImage whole = f.view.renderImage();
+    SchedulePainter::setPictureCaching(false);
+    QVERIFY(sameImage("whole schedule", whole, f.view.renderImage()));
 }
 
 void TestOrvalis::saveImageOfWholeSchedule()
