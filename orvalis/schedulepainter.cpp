@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -325,14 +326,13 @@ bool SchedulePainter::paintBarPicture(QPainter &painter, const QRect &area, cons
     if (!picture.mixed.isEmpty()) {
         const QRect clip = picture.mixed.translated(at) & area;
         if (!clip.isEmpty()) {
-            const CachedCaption &caption = cachedCaption(text, key.width);
             painter.setClipRect(clip);
             if (look.hasShadow) {
                 painter.setPen(QColor::fromRgb(look.shadow));
-                painter.drawStaticText(QPointF(at + QPoint(1, 1)), caption.text);
+                painter.drawGlyphRun(QPointF(at + QPoint(1, 1)), picture.mixedGlyphs);
             }
             painter.setPen(QColor::fromRgb(look.caption));
-            painter.drawStaticText(QPointF(at), caption.text);
+            painter.drawGlyphRun(QPointF(at), picture.mixedGlyphs);
             painter.setClipRect(area);
         }
     }
@@ -395,6 +395,12 @@ void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &b
     }
     picture.state = BarPicture::Ready;
     picture.mixed = mixed.translated(-origin);
+    if (!mixed.isEmpty() &&
+        !mixedGlyphs(caption.text.text(), picture.mixed, &picture.mixedGlyphs)) {
+        picture = BarPicture{};
+        picture.state = BarPicture::Direct;
+        return;
+    }
     // The body with the changed pixels put in, but for the mixed ones: drawn
     // over what lies under the bar, it gives the body and its caption at once.
     const QRect kept = key.body.translated(origin) | ink;
@@ -409,6 +415,45 @@ void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &b
         }
     }
     picture.offset = kept.topLeft() - origin;
+}
+
+bool SchedulePainter::mixedGlyphs(const QString &shown, const QRect &box, QGlyphRun *out) const
+{
+    // Laid out as QStaticText lays out plain text, so that the glyphs land
+    // where the caption's do.
+    QTextLayout layout(shown, m_captionFont);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid())
+        return false;
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1)
+        return false;
+    const QGlyphRun &run = runs.first();
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QRawFont font = run.rawFont();
+    // Only the glyphs that may reach into the box, shadow included, with a
+    // margin: drawn clipped to it, the others would paint nothing there.
+    const QRectF reach = QRectF(box).adjusted(-4, -4, 4, 4);
+    QList<quint32> keptIndexes;
+    QList<QPointF> keptPositions;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QRectF ink = font.boundingRect(indexes[i]).translated(positions[i]);
+        if (ink.adjusted(0, 0, 1, 1).intersects(reach)) {
+            keptIndexes.append(indexes[i]);
+            keptPositions.append(positions[i]);
+        }
+    }
+    out->setRawFont(font);
+    out->setGlyphIndexes(keptIndexes);
+    out->setPositions(keptPositions);
+    return true;
 }
 
 void SchedulePainter::beginFrame() const

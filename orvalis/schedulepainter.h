@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -162,9 +163,10 @@ private:
     struct BarPicture
     {
         enum State { Seen, Ready, Direct } state = Seen;
-        QImage image;  // the body with its caption
-        QPoint offset; // of image from the text's start
-        QRect mixed;   // drawn as text: ink over the body's rounded ends
+        QImage image;          // the body with its caption
+        QPoint offset;         // of image from the text's start
+        QRect mixed;           // drawn as text: ink over the body's rounded ends
+        QGlyphRun mixedGlyphs; // the caption's glyphs that reach into mixed
         quint64 lastUsed = 0;
     };
     // Draws the bar and its caption from their picture (made on its second
@@ -172,6 +174,9 @@ private:
     bool paintBarPicture(QPainter &painter, const QRect &area, const QRect &body,
                          const QPixmap &bodyPixmap, const QRectF &textRect, const QString &text,
                          const BarLook &look) const;
+    // The glyphs of the shown caption text that may paint in box (relative
+    // to the text's start); false when they cannot be told.
+    bool mixedGlyphs(const QString &shown, const QRect &box, QGlyphRun *out) const;
     void buildBarPicture(const BarPictureKey &key, const QPixmap &bodyPixmap,
                          BarPicture &picture) const;
     // A new paint: when the pictures outgrow their budget, the ones not
