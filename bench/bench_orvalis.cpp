@@ -1,11 +1,16 @@
 // Times the schedule control on the shared airport days: a full repaint, a
-// bar moved by the mouse, a day switch (Clear and refill), the picture of the
-// whole schedule, and the memory of the filled control. Prints a Markdown table.
+// scroll step down and across, a bar moved by the mouse, a day switch (Clear and refill), the
+// picture of the whole schedule, and the memory of the filled control. Prints a Markdown table.
 //
 //   bench_orvalis [folder] [--shot file.png] [--memory name]
 //
 // With BENCH_FEEDBACK set it times the live feedback instead: a dragged bar
 // over its neighbours and a hovering flight with row tints, per mouse move.
+//
+// The operations centre's day (ops.json, 4,000 gates and 60,000 bars) is
+// measured too where it is found: in the folder, or in the folder named by
+// BENCH_OPS. BENCH_REPAINT_ONLY=n times only the repaint and the scroll
+// steps, n * 200 times each.
 //
 // --memory loads one day into a shown control, paints it and prints the
 // process's peak resident size in kB; the main run starts itself with it so
@@ -25,12 +30,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -399,6 +406,88 @@ Feedback measureFeedback(Orvalis &view, int runs)
     return f;
 }
 
+// One scroll step on a shown window, from the wheel event sent to the
+// viewport until the event loop has painted what it uncovered and flushed
+// the window: down by one row band (one notch with one line a notch), and
+// across by one notch with Shift (three steps of the horizontal scroll bar),
+// to and fro so that the view stays in the middle.
+struct ScrollFigures
+{
+    Figures down;
+    Figures across;
+    double downArea = 0;   // median pixels painted in the viewport per step
+    double acrossArea = 0; // the same across
+    int headerPaints = 0;  // the title and ruler painted by the steps down
+};
+
+ScrollFigures measureScroll(Orvalis &view, int runs)
+{
+    struct PaintCounter : QObject
+    {
+        qint64 area = 0;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                    area += qint64(r.width()) * r.height();
+            }
+            return false;
+        }
+    };
+    PaintCounter port;
+    PaintCounter header;
+    view.viewport()->installEventFilter(&port);
+    QWidget *headerWidget = view.findChild<QWidget *>(QStringLiteral("OrvalisHeader"));
+    if (headerWidget)
+        headerWidget->installEventFilter(&header);
+    const int lines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(1);
+    QCoreApplication::processEvents();
+    const QPoint at(view.viewport()->width() / 2, view.viewport()->height() / 2);
+    ScrollFigures f;
+    const auto steps = [&](Qt::KeyboardModifiers modifiers, double *area) {
+        int direction = -1;
+        std::vector<double> areas;
+        const Figures figures = measure(runs, [&] {
+            port.area = 0;
+            port.paints = 0;
+            QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(),
+                              QPoint(0, 120 * direction), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &wheel);
+            // The update the step asked for is painted and flushed by the
+            // event loop; a few more rounds only if it has not come yet.
+            for (int i = 0; i < 100 && port.paints == 0; ++i)
+                QCoreApplication::processEvents();
+            areas.push_back(double(port.area));
+            direction = -direction;
+        });
+        std::sort(areas.begin(), areas.end());
+        *area = areas[areas.size() / 2];
+        return figures;
+    };
+    header.paints = 0;
+    f.down = steps(Qt::NoModifier, &f.downArea);
+    f.headerPaints = header.paints;
+    // The day fits the window across at the program's zoom: zoomed in three
+    // times, the middle of the day.
+    const int zoom = view.ViewSettingD();
+    view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    f.across = steps(Qt::ShiftModifier, &f.acrossArea);
+    view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+    QApplication::setWheelScrollLines(lines);
+    view.viewport()->removeEventFilter(&port);
+    if (headerWidget)
+        headerWidget->removeEventFilter(&header);
+    return f;
+}
+
 int memoryRun(const QString &folder, const QString &name)
 {
     const bool steps = qEnvironmentVariableIsSet("BENCH_MEMORY_STEPS");
@@ -467,13 +556,21 @@ int main(int argc, char **argv)
         out << "| Workload | Bar dragged over others, per move (ms) | Flight hovering with "
                "tints, per move (ms) |\n|---|---|---|\n";
     else
-        out << "| Workload | Full repaint 1920x1080 (ms) | Bar move (ms) | Clear + refill (ms) "
+        out << "| Workload | Full repaint 1920x1080 (ms) | Scroll step down, one row (ms) | "
+               "Scroll step across (ms) | Bar move (ms) | Clear + refill (ms) "
                "| Clear + refill + repaint (ms) | SaveImage whole schedule (ms) | Peak RSS filled "
-               "(MB) |\n|---|---|---|---|---|---|---|\n";
-    for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
+               "(MB) |\n|---|---|---|---|---|---|---|---|---|\n";
+    // The shared days, and the operations centre's day where it is found.
+    QList<std::pair<QString, QString>> workloads = {{QStringLiteral("atl"), folder},
+                                                    {QStringLiteral("mega"), folder}};
+    const QString opsFolder =
+        qEnvironmentVariableIsSet("BENCH_OPS") ? qEnvironmentVariable("BENCH_OPS") : folder;
+    if (QFile::exists(opsFolder + QStringLiteral("/ops.json")))
+        workloads.append({QStringLiteral("ops"), opsFolder});
+    for (const auto &[name, from] : workloads) {
         AirportDay day;
-        if (!load(folder + QLatin1Char('/') + name + QStringLiteral(".json"), &day)) {
-            out << "cannot read " << name << ".json in " << folder << '\n';
+        if (!load(from + QLatin1Char('/') + name + QStringLiteral(".json"), &day)) {
+            out << "cannot read " << name << ".json in " << from << '\n';
             return 1;
         }
         Orvalis view;
@@ -515,14 +612,19 @@ int main(int argc, char **argv)
             continue;
         }
         if (qEnvironmentVariableIsSet("BENCH_REPAINT_ONLY")) {
-            out << name << " repaint "
-                << cell(measure(qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200,
-                                [&] { repaint(view); }))
-                << '\n';
+            const int runs = qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200;
+            out << name << " repaint " << cell(measure(runs, [&] { repaint(view); })) << '\n';
+            const ScrollFigures scroll = measureScroll(view, runs);
+            out << name << " scroll down " << cell(scroll.down) << ", " << scroll.downArea
+                << " px painted, header painted " << scroll.headerPaints << " times; across "
+                << cell(scroll.across) << ", " << scroll.acrossArea << " px painted\n";
+            out.flush();
             continue;
         }
 
         const Figures full = measure(40, [&] { repaint(view); });
+        const ScrollFigures scroll = measureScroll(view, 100);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
         const Figures move = measureMove(view, 40);
         const Figures refill = measure(15, [&] {
             view.Clear();
@@ -540,15 +642,16 @@ int main(int argc, char **argv)
 
         QProcess memory;
         memory.start(QCoreApplication::applicationFilePath(),
-                     {folder, QStringLiteral("--memory"), name});
+                     {from, QStringLiteral("--memory"), name});
         memory.waitForFinished(120000);
         const double rssMb = memory.readAllStandardOutput().trimmed().toDouble() / 1024.0;
 
         out << "| " << name << " (" << view.itemCount() << " rows, " << day.barCount
             << " bars; picture " << written.width() << "x" << written.height() << ") | "
-            << cell(full) << " | " << cell(move) << " | " << cell(refill) << " | "
-            << cell(refillPaint) << " | " << cell(save) << " | " << QString::number(rssMb, 'f', 1)
-            << " |\n";
+            << cell(full) << " | " << cell(scroll.down) << " | " << cell(scroll.across) << " | "
+            << cell(move) << " | " << cell(refill) << " | " << cell(refillPaint) << " | "
+            << (written.isNull() ? QStringLiteral("too tall for a JPEG") : cell(save)) << " | "
+            << QString::number(rssMb, 'f', 1) << " |\n";
         out.flush();
     }
     return 0;

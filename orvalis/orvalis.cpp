@@ -4,6 +4,7 @@
 #include "scheduleaccessible.h"
 #include "scheduleheader.h"
 #include "scheduleprinter.h"
+#include "scrollbarpictures.h"
 
 #include <QAccessible>
 #include <QDate>
@@ -545,6 +546,9 @@ Orvalis::Orvalis(QWidget *parent)
     });
     d->placeHeader();
     d->updateScrollBars();
+    auto *scrollBars = new ScrollBarPictures(this);
+    scrollBars->watch(horizontalScrollBar());
+    scrollBars->watch(verticalScrollBar());
     ScheduleAccessible::installFactory();
     connect(&d->flashTimer, &QTimer::timeout, this, [this] { d->flashTick(); });
     d->nowTimer.setSingleShot(true);

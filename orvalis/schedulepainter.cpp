@@ -7,7 +7,9 @@
 
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,57 @@ QColor withAlpha(QColor colour, int alpha)
 {
     colour.setAlpha(alpha);
     return colour;
+}
+
+// The fast paths below paint what the plain ones do, on raster surfaces
+// (screen, pictures; never printers), untransformed and aliased. With the
+// caches off they are left too, for comparison.
+bool plainPaths(const QPainter &painter)
+{
+    return !SchedulePainter::pictureCaching() || !painter.paintEngine() ||
+           painter.paintEngine()->type() != QPaintEngine::Raster ||
+           painter.transform().type() != QTransform::TxNone ||
+           painter.testRenderHint(QPainter::Antialiasing);
+}
+
+// A one-pixel line down at x (a pixel's centre) from y0 to y1, as an aliased
+// pen draws it: the pixels of column x from y0 to y1 inclusive. Filled as a
+// rectangle: a long line's many spans would be handed to helper threads.
+void verticalLine(QPainter &painter, double x, int y0, int y1, const QColor &colour)
+{
+    if (colour.alpha() != 255 || plainPaths(painter)) {
+        painter.setPen(QPen(colour, 1));
+        painter.drawLine(QPointF(x, y0), QPointF(x, y1));
+        return;
+    }
+    painter.fillRect(QRect(int(std::floor(x)), y0, 1, y1 - y0 + 1), colour);
+}
+
+// A one-pixel line across or down from a to b, both ends included, as an
+// aliased pen draws it.
+void axisLine(QPainter &painter, QPoint a, QPoint b, const QColor &colour)
+{
+    if (colour.alpha() != 255 || plainPaths(painter)) {
+        painter.setPen(colour);
+        painter.drawLine(a, b);
+        return;
+    }
+    painter.fillRect(QRect(a, b).normalized(), colour);
+}
+
+// A translucent fill in bands low enough to be blended on this thread; the
+// same pixels as one fill.
+void fillInBands(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    constexpr int Band = 64;
+    const QRect whole = rect.toRect();
+    if (plainPaths(painter) || QRectF(whole) != rect) {
+        painter.fillRect(rect, colour);
+        return;
+    }
+    for (int y = whole.top(); y <= whole.bottom(); y += Band)
+        painter.fillRect(
+            QRect(whole.left(), y, whole.width(), std::min(Band, whole.bottom() + 1 - y)), colour);
 }
 
 // The whole pixel nearest to x, the same wherever the surface is scrolled to
@@ -55,6 +108,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
     const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(area.left()) - 1);
     const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(area.right() + 1) + 1);
 
+    beginFrame();
     painter.save();
     painter.setClipRect(area);
 
@@ -76,7 +130,8 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
     // On today's schedule the time already past is faintly shaded.
     if (overlay.nowMinute > from && !rowsRect.isEmpty()) {
         const double x1 = layout.xAt(std::min(overlay.nowMinute, to));
-        painter.fillRect(
+        fillInBands(
+            painter,
             QRectF(rowsRect.left(), rowsRect.top(), x1 - rowsRect.left(), rowsRect.height()),
             QColor(120, 130, 150, 28));
     }
@@ -96,8 +151,8 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
         const qint64 firstLine = from - (from % step + step) % step;
         for (qint64 m = firstLine; m <= to; m += step) {
             const double x = std::floor(layout.xAt(m)) + 0.5;
-            painter.setPen(m % 60 == 0 ? m_settings.hourColour : m_settings.gridColour);
-            painter.drawLine(QPointF(x, rowsRect.top()), QPointF(x, rowsRect.bottom() + 1));
+            verticalLine(painter, x, rowsRect.top(), rowsRect.bottom() + 1,
+                         m % 60 == 0 ? m_settings.hourColour : m_settings.gridColour);
         }
     }
 
@@ -111,6 +166,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
         m_captionFont.setHintingPreference(QFont::PreferFullHinting);
         m_captionMetrics = QFontMetricsF(m_captionFont);
         m_captions.clear();
+        clearBarPictures();
     }
     painter.setFont(m_captionFont);
     for (int r = first; r <= last; ++r) {
@@ -120,8 +176,8 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
             painter.fillRect(rowRect, BarDefinitions::colour(row->colourA));
             continue;
         }
-        painter.setPen(m_settings.gridColour);
-        painter.drawLine(area.left(), rowRect.bottom(), area.right(), rowRect.bottom());
+        axisLine(painter, QPoint(area.left(), rowRect.bottom()),
+                 QPoint(area.right(), rowRect.bottom()), m_settings.gridColour);
         const auto [firstBar, lastBar] = m_model.candidates(r, from, to);
         for (int b = firstBar; b < lastBar; ++b) {
             const TimeBar &bar = row->bars[size_t(b)];
@@ -187,6 +243,12 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRec
     const int border = std::clamp(definition.setting('B'), 0, 8);
     const QColor edge = shaded(fill, definition.setting('C'));
     const int gradient = definition.setting('E');
+    const bool hasCaption = !bar.text.isEmpty() && rect.width() >= definition.setting('G');
+    const QRectF textRect =
+        rect.adjusted(border + std::max(0, definition.setting('D')), 0, -border - 1, 0);
+    const int shadowSteps = definition.setting('I');
+    const QColor captionColour = BarDefinitions::colour(quint32(definition.setting('J')));
+    const QColor shadow = shadowSteps != 0 ? shaded(fill, shadowSteps) : QColor();
     if (!onScreen) {
         paintBody(painter, rect, fill, edge, border, gradient, definition.radius);
     } else {
@@ -195,23 +257,225 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRec
         const QRect aligned(
             QPoint(nearestPixel(rect.left()), nearestPixel(rect.top())),
             QPoint(nearestPixel(rect.right()) - 1, nearestPixel(rect.bottom()) - 1));
-        if (aligned.width() > 0 && aligned.height() > 0)
-            painter.drawPixmap(aligned.topLeft(),
-                               bodyPicture(aligned.size(), fill, edge, border, gradient,
-                                           definition.radius,
-                                           painter.device()->devicePixelRatioF()));
+        if (aligned.width() <= 0 || aligned.height() <= 0) {
+            // No body; the caption below still shows as it always did.
+        } else {
+            const double ratio = painter.device()->devicePixelRatioF();
+            const QPixmap &body =
+                bodyPicture(aligned.size(), fill, edge, border, gradient, definition.radius, ratio);
+            if (hasCaption && textRect.width() > 0 && ratio == 1.0 && s_pictureCaching) {
+                BarLook look;
+                look.fill = fill.rgb();
+                look.edge = edge.rgb();
+                look.caption = captionColour.rgb();
+                look.shadow = shadow.isValid() ? shadow.rgb() : 0;
+                look.hasShadow = shadow.isValid();
+                look.border = border;
+                look.gradient = gradient;
+                look.radius = definition.radius;
+                if (paintBarPicture(painter, area, aligned, body, textRect, bar.text, look))
+                    return;
+            }
+            painter.drawPixmap(aligned.topLeft(), body);
+        }
     }
 
-    if (bar.text.isEmpty() || rect.width() < definition.setting('G'))
+    if (!hasCaption || textRect.width() <= 0)
         return;
-    const QRectF textRect =
-        rect.adjusted(border + std::max(0, definition.setting('D')), 0, -border - 1, 0);
-    if (textRect.width() <= 0)
+    paintCaption(painter, textRect, area, bar, captionColour, shadow, onScreen);
+}
+
+QPoint SchedulePainter::captionOrigin(const QRectF &textRect) const
+{
+    const double top = textRect.top() + (textRect.height() - m_captionMetrics.height()) / 2;
+    // Whole pixels: glyphs at fractional places would each be rendered anew.
+    return {nearestPixel(textRect.left()), nearestPixel(top)};
+}
+
+bool SchedulePainter::paintBarPicture(QPainter &painter, const QRect &area, const QRect &body,
+                                      const QPixmap &bodyPixmap, const QRectF &textRect,
+                                      const QString &text, const BarLook &look) const
+{
+    const QPoint at = captionOrigin(textRect);
+    BarPictureKey key;
+    key.text = text;
+    key.look = look;
+    key.width = int(textRect.width());
+    key.body = body.translated(-at);
+    key.clip = textRect.toAlignedRect().translated(-at);
+    auto it = m_barPictures.find(key);
+    if (it == m_barPictures.end()) {
+        // Seen for the first time: painted as it always was. Only a caption
+        // shown again (the next repaint, a scroll) earns a picture, so that
+        // a newly loaded day's first paint costs no more than before.
+        if (m_barPictures.size() < MaxBarPictures)
+            m_barPictures.insert(key, BarPicture{});
+        return false;
+    }
+    BarPicture &picture = *it;
+    picture.lastUsed = m_frame;
+    if (picture.state == BarPicture::Seen) {
+        if (m_barPictureBytes >= MaxBarPictureBytes)
+            return false;
+        buildBarPicture(key, bodyPixmap, picture);
+        m_barPictureBytes += picture.image.sizeInBytes();
+    }
+    if (picture.state != BarPicture::Ready)
+        return false;
+    painter.drawImage(at + picture.offset, picture.image);
+    if (!picture.mixed.isEmpty()) {
+        const QRect clip = picture.mixed.translated(at) & area;
+        if (!clip.isEmpty()) {
+            painter.setClipRect(clip);
+            if (look.hasShadow) {
+                painter.setPen(QColor::fromRgb(look.shadow));
+                painter.drawGlyphRun(QPointF(at + QPoint(1, 1)), picture.mixedGlyphs);
+            }
+            painter.setPen(QColor::fromRgb(look.caption));
+            painter.drawGlyphRun(QPointF(at), picture.mixedGlyphs);
+            painter.setClipRect(area);
+        }
+    }
+    return true;
+}
+
+void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &bodyPixmap,
+                                      BarPicture &picture) const
+{
+    // The caption is drawn onto the body as the screen would draw it. Where
+    // its glyphs touch an opaque pixel of the body, what lies under the bar
+    // cannot show through, so the pixel drawn here is exactly what the
+    // screen gets. A caption that might reach beyond the canvas is drawn as
+    // text each time.
+    picture.state = BarPicture::Direct;
+    const CachedCaption &caption = cachedCaption(key.text, key.width);
+    const QRect textBox(QPoint(-2, -2), QSize(int(std::ceil(caption.text.size().width())) + 6,
+                                              int(std::ceil(m_captionMetrics.height())) + 6));
+    const QRect canvas = key.body.united(caption.fits ? textBox : textBox & key.clip);
+    QImage drawn(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    const QPoint origin = -canvas.topLeft();
+    {
+        QPainter p(&drawn);
+        p.drawPixmap(key.body.topLeft() + origin, bodyPixmap);
+    }
+    const QImage bare = drawn.copy();
+    // The caption alone on nothing tells which pixels its glyphs touch at
+    // all, also where they change the body too little to show.
+    QImage touched(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    touched.fill(Qt::transparent);
+    for (QImage *image : {&drawn, &touched}) {
+        QPainter p(image);
+        p.setFont(m_captionFont);
+        if (!caption.fits)
+            p.setClipRect(key.clip.translated(origin));
+        if (key.look.hasShadow) {
+            p.setPen(QColor::fromRgb(key.look.shadow));
+            p.drawStaticText(QPointF(origin + QPoint(1, 1)), caption.text);
+        }
+        p.setPen(QColor::fromRgb(key.look.caption));
+        p.drawStaticText(QPointF(origin), caption.text);
+    }
+    // Ink on pixels the body does not cover whole (its rounded ends) blends
+    // with what lies under the bar: those are drawn as text, clipped to
+    // their box, and the picture leaves the box out.
+    QRect ink;
+    QRect mixed;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto *glyphs = reinterpret_cast<const QRgb *>(touched.constScanLine(y));
+        const auto *before = reinterpret_cast<const QRgb *>(bare.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(glyphs[x]) == 0)
+                continue;
+            // A glyph on the canvas's edge may have lost ink beyond it.
+            if (x == 0 || y == 0 || x == drawn.width() - 1 || y == drawn.height() - 1)
+                return;
+            (qAlpha(before[x]) == 255 ? ink : mixed) |= QRect(x, y, 1, 1);
+        }
+    }
+    picture.state = BarPicture::Ready;
+    picture.mixed = mixed.translated(-origin);
+    if (!mixed.isEmpty() &&
+        !mixedGlyphs(caption.text.text(), picture.mixed, &picture.mixedGlyphs)) {
+        picture = BarPicture{};
+        picture.state = BarPicture::Direct;
         return;
-    const int shadow = definition.setting('I');
-    paintCaption(painter, textRect, area, bar,
-                 BarDefinitions::colour(quint32(definition.setting('J'))),
-                 shadow != 0 ? shaded(fill, shadow) : QColor(), onScreen);
+    }
+    // The body with the changed pixels put in, but for the mixed ones: drawn
+    // over what lies under the bar, it gives the body and its caption at once.
+    const QRect kept = key.body.translated(origin) | ink;
+    picture.image = QImage(kept.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kept.height(); ++y) {
+        const auto *after = reinterpret_cast<const QRgb *>(drawn.constScanLine(kept.top() + y));
+        const auto *before = reinterpret_cast<const QRgb *>(bare.constScanLine(kept.top() + y));
+        auto *out = reinterpret_cast<QRgb *>(picture.image.scanLine(y));
+        for (int x = 0; x < kept.width(); ++x) {
+            const QPoint from(kept.left() + x, kept.top() + y);
+            out[x] = mixed.contains(from) ? before[from.x()] : after[from.x()];
+        }
+    }
+    picture.offset = kept.topLeft() - origin;
+}
+
+bool SchedulePainter::mixedGlyphs(const QString &shown, const QRect &box, QGlyphRun *out) const
+{
+    // Laid out as QStaticText lays out plain text, so that the glyphs land
+    // where the caption's do.
+    QTextLayout layout(shown, m_captionFont);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid())
+        return false;
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1)
+        return false;
+    const QGlyphRun &run = runs.first();
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QRawFont font = run.rawFont();
+    // Only the glyphs that may reach into the box, shadow included, with a
+    // margin: drawn clipped to it, the others would paint nothing there.
+    const QRectF reach = QRectF(box).adjusted(-4, -4, 4, 4);
+    QList<quint32> keptIndexes;
+    QList<QPointF> keptPositions;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QRectF ink = font.boundingRect(indexes[i]).translated(positions[i]);
+        if (ink.adjusted(0, 0, 1, 1).intersects(reach)) {
+            keptIndexes.append(indexes[i]);
+            keptPositions.append(positions[i]);
+        }
+    }
+    out->setRawFont(font);
+    out->setGlyphIndexes(keptIndexes);
+    out->setPositions(keptPositions);
+    return true;
+}
+
+void SchedulePainter::beginFrame() const
+{
+    ++m_frame;
+    if (m_barPictures.size() < MaxBarPictures && m_barPictureBytes < MaxBarPictureBytes)
+        return;
+    // Pictures not shown in the last frame go first; the ones on screen stay.
+    for (auto it = m_barPictures.begin(); it != m_barPictures.end();) {
+        if (it->lastUsed + 1 < m_frame) {
+            m_barPictureBytes -= it->image.sizeInBytes();
+            it = m_barPictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SchedulePainter::clearBarPictures() const
+{
+    m_barPictures.clear();
+    m_barPictureBytes = 0;
 }
 
 void SchedulePainter::paintBody(QPainter &painter, const QRectF &rect, const QColor &fill,
@@ -311,9 +575,7 @@ void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, co
                                    const TimeBar &bar, const QColor &colour, const QColor &shadow,
                                    bool onScreen) const
 {
-    const double top = textRect.top() + (textRect.height() - m_captionMetrics.height()) / 2;
-    // Whole pixels: glyphs at fractional places would each be rendered anew.
-    const QPointF at(nearestPixel(textRect.left()), nearestPixel(top));
+    const QPointF at(captionOrigin(textRect));
     if (onScreen) {
         const CachedCaption &caption = cachedCaption(bar.text, int(textRect.width()));
         if (!caption.fits)
@@ -400,8 +662,7 @@ void SchedulePainter::paintNowLine(QPainter &painter, const ScheduleLayout &layo
 {
     const double x = std::floor(layout.xAt(o.nowMinute)) + 0.5;
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(QColor(215, 40, 40), 1));
-    painter.drawLine(QPointF(x, rows.top()), QPointF(x, rows.bottom() + 1));
+    verticalLine(painter, x, rows.top(), rows.bottom() + 1, QColor(215, 40, 40));
 }
 
 void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &layout,
@@ -509,11 +770,10 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
             continue;
         }
         const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
-        painter.setPen(m_settings.gridColour);
-        painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+        axisLine(painter, cell.bottomLeft(), cell.bottomRight(), m_settings.gridColour);
         // The column's edge stops at heading rows, whose text runs across it.
-        painter.setPen(m_settings.hourColour);
-        painter.drawLine(labelWidth - 1, cell.top(), labelWidth - 1, cell.bottom());
+        axisLine(painter, QPoint(labelWidth - 1, cell.top()), QPoint(labelWidth - 1, cell.bottom()),
+                 m_settings.hourColour);
         painter.setFont(labelFont);
         painter.setPen(m_settings.textColour);
         const QRect textRect = cell.adjusted(8, 0, -4, 0);
@@ -531,9 +791,8 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
     }
     const int rowsBottom = layout.rowRect(last).bottom();
     if (last < first || rowsBottom < area.bottom()) {
-        painter.setPen(m_settings.hourColour);
-        painter.drawLine(labelWidth - 1, last < first ? area.top() : rowsBottom + 1, labelWidth - 1,
-                         area.bottom());
+        axisLine(painter, QPoint(labelWidth - 1, last < first ? area.top() : rowsBottom + 1),
+                 QPoint(labelWidth - 1, area.bottom()), m_settings.hourColour);
     }
     painter.restore();
 }

@@ -4,7 +4,9 @@
 
 #include <QBrush>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QStaticText>
 
@@ -91,6 +93,14 @@ public:
     // text would not fit the room it has whole.
     QFont fittedHeadingFont(const QString &text, QSize room) const;
 
+    // On screen each caption shown twice is kept as a picture of the pixels
+    // it changes on its bar. Off, every caption is drawn as text: the plain
+    // path the pictures must match pixel for pixel. For all painters.
+    static void setPictureCaching(bool on) { s_pictureCaching = on; }
+    static bool pictureCaching() { return s_pictureCaching; }
+    // What the caption pictures hold now, in bytes.
+    qsizetype pictureBytes() const { return m_barPictureBytes; }
+
 private:
     // Paints a bar; its caption is clipped to the bar and to area. The
     // painter's font is the caption font.
@@ -117,6 +127,62 @@ private:
     void paintNowLine(QPainter &painter, const ScheduleLayout &layout, const QRect &rows,
                       const PaintOverlay &o) const;
     const QBrush &fillBrush(const QColor &fill, int gradient) const;
+    // Where a caption's text starts in its room: on whole pixels.
+    QPoint captionOrigin(const QRectF &textRect) const;
+
+    // Everything besides text and geometry that decides a caption's pixels.
+    struct BarLook
+    {
+        QRgb fill = 0;
+        QRgb edge = 0;
+        QRgb caption = 0;
+        QRgb shadow = 0;
+        bool hasShadow = false;
+        int border = 0;
+        int gradient = 0;
+        int radius = 0;
+        bool operator==(const BarLook &) const = default;
+    };
+    // A caption on its bar, the body and the caption's clip relative to
+    // where the text starts: equal keys give equal pixels.
+    struct BarPictureKey
+    {
+        QString text;
+        BarLook look;
+        int width = 0; // the room for the text, as the caption is cut to it
+        QRect body;
+        QRect clip;
+        bool operator==(const BarPictureKey &) const = default;
+    };
+    friend size_t qHash(const BarPictureKey &key, size_t seed)
+    {
+        return qHashMulti(seed, key.text, key.look.fill, key.look.edge, key.look.caption,
+                          key.look.shadow, key.width, key.body.left(), key.body.top(),
+                          key.body.width(), key.clip.right(), key.look.radius);
+    }
+    struct BarPicture
+    {
+        enum State { Seen, Ready, Direct } state = Seen;
+        QImage image;          // the body with its caption
+        QPoint offset;         // of image from the text's start
+        QRect mixed;           // drawn as text: ink over the body's rounded ends
+        QGlyphRun mixedGlyphs; // the caption's glyphs that reach into mixed
+        quint64 lastUsed = 0;
+    };
+    // Draws the bar and its caption from their picture (made on its second
+    // showing); false when they are to be drawn as body and text.
+    bool paintBarPicture(QPainter &painter, const QRect &area, const QRect &body,
+                         const QPixmap &bodyPixmap, const QRectF &textRect, const QString &text,
+                         const BarLook &look) const;
+    // The glyphs of the shown caption text that may paint in box (relative
+    // to the text's start); false when they cannot be told.
+    bool mixedGlyphs(const QString &shown, const QRect &box, QGlyphRun *out) const;
+    void buildBarPicture(const BarPictureKey &key, const QPixmap &bodyPixmap,
+                         BarPicture &picture) const;
+    // A new paint: when the pictures outgrow their budget, the ones not
+    // shown lately go.
+    void beginFrame() const;
+    void clearBarPictures() const;
 
     const ScheduleModel &m_model;
     const BarDefinitions &m_definitions;
@@ -147,4 +213,12 @@ private:
     mutable QHash<BodyKey, QPixmap> m_bodies;
     mutable double m_bodyRatio = 1.0;
     mutable QFontMetricsF m_captionMetrics{QFont()};
+
+    // A screen shows a few thousand captions at most.
+    static constexpr qsizetype MaxBarPictures = 8000;
+    static constexpr qsizetype MaxBarPictureBytes = 4 << 20;
+    static inline bool s_pictureCaching = true;
+    mutable QHash<BarPictureKey, BarPicture> m_barPictures;
+    mutable qsizetype m_barPictureBytes = 0;
+    mutable quint64 m_frame = 0;
 };

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -292,6 +293,8 @@ private Q_SLOTS:
     void tipAsksThenShowsText();
 
     void paintsRowsAndBarsInTheirColours();
+    void cachedPicturesPaintWhatPlainPaintingDoes_data();
+    void cachedPicturesPaintWhatPlainPaintingDoes();
     void saveImageOfWholeSchedule();
     void saveImageReportsFailure();
     void printPages_data();
@@ -1406,6 +1409,152 @@ void TestOrvalis::paintsRowsAndBarsInTheirColours()
     const int barX = left + int((530 - 360) * (image.width() - left - 1) / 1020.0);
     QCOMPARE(pixel(barX, 2), QColor(192, 0, 0));
     QCOMPARE(pixel(image.width() - 3, 4), QColor(Qt::white));
+}
+
+// Whether two pictures are equal, telling where they are not.
+static bool sameImage(const char *what, const QImage &shown, const QImage &expected)
+{
+    if (shown == expected)
+        return true;
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differ++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    qWarning("%s: %d pixels differ, the first at %d, %d", what, differ, first.x(), first.y());
+    return false;
+}
+
+void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<double>("across"); // share of the horizontal scroll range
+    QTest::addColumn<double>("down");
+    QTest::newRow("fitting, top") << 100 << 0.0 << 0.0;
+    QTest::newRow("fitting, middle") << 100 << 0.0 << 0.5;
+    QTest::newRow("zoomed, middle") << 260 << 0.37 << 0.5;
+    QTest::newRow("zoomed far, end") << 700 << 1.0 << 1.0;
+    QTest::newRow("zoomed out") << 55 << 0.0 << 0.25;
+}
+
+void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes()
+{
+    // The screen keeps pictures of captions on their bars and of its scroll
+    // bars, and draws some lines and fills another way; each state below is
+    // painted three times with them (first showing, picture made, picture
+    // used) and once without, and the pixels must be the same. The states follow one another
+    // without a fresh start, so that a picture kept from an earlier state would show.
+    QFETCH(int, zoom);
+    QFETCH(double, across);
+    QFETCH(double, down);
+    Fixture f;
+    const auto restore = qScopeGuard([] { SchedulePainter::setPictureCaching(true); });
+    // The program's bar look (rounded, bordered, shaded text) and a plain one.
+    const int rounded = f.view.AddBarDef(15, 6);
+    for (const auto &[letter, value] :
+         std::initializer_list<std::pair<char, qint32>>{{'B', 1},
+                                                        {'C', -5},
+                                                        {'D', 3},
+                                                        {'E', -10},
+                                                        {'F', -5},
+                                                        {'G', 10},
+                                                        {'H', -5},
+                                                        {'I', -14},
+                                                        {'J', 0xFFFFFF}})
+        f.view.setBarDefSetting(letter, rounded, value);
+    const int plain = f.view.AddBarDef(11, 0);
+    f.view.setBarDefSettingA(plain, 0x3070E0);
+    f.view.setBarDefSettingG(plain, 4);
+    const QString captions[] = {
+        QStringLiteral("AB1234 09:05a/10:30a- 85min."), QStringLiteral("Z9"),
+        QStringLiteral("QR870 a caption far too long for any bar it is on, cut off"),
+        QStringLiteral("gjpqy ÄÖ Ünïcödé"), QStringLiteral("LH6301 11:29a/12:46p- 77min.")};
+    for (int i = 0; i < 60; ++i) {
+        const bool heading = i % 15 == 0;
+        const int row =
+            f.view.AddItem(heading ? QStringLiteral("Terminal %1 with a long name").arg(i)
+                                   : QStringLiteral("G%1").arg(i));
+        if (heading) {
+            f.view.setItemFlagA(row, true);
+            f.view.setItemColorA(row, 0x993300);
+            f.view.setItemColorB(row, 0xFFFFFF);
+            continue;
+        }
+        if (i % 7 == 3)
+            f.view.setItemFlagB(row, true);
+        for (int b = 0; b < 9; ++b) {
+            const int start = 370 + b * 110 + (i * 13) % 40;
+            const int end = start + 12 + (b * 37 + i * 11) % 95;
+            const int bar = f.view.AddTimeBar(row, start, end, Day, Day, QStringLiteral(" k"));
+            f.view.setTimeBarDef(row, bar, (i + b) % 4 == 0 ? plain : rounded);
+            f.view.setTimeBarText(row, bar, captions[(i + b) % 5]);
+            if ((i * b) % 11 == 5)
+                f.view.setTimeBarSettingA(row, bar, 1);
+        }
+    }
+    f.view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+    QScrollBar *h = f.view.horizontalScrollBar();
+    QScrollBar *v = f.view.verticalScrollBar();
+    h->setValue(int(h->maximum() * across));
+    v->setValue(int(v->maximum() * down));
+    const int row = f.view.rowAt(f.port()->height() / 2) | 1;
+
+    const auto same = [&f](const char *state) {
+        QCoreApplication::processEvents();
+        SchedulePainter::setPictureCaching(true);
+        QImage cached[3];
+        for (QImage &image : cached)
+            image = f.view.grab().toImage();
+        SchedulePainter::setPictureCaching(false);
+        const QImage reference = f.view.grab().toImage();
+        SchedulePainter::setPictureCaching(true);
+        return sameImage(state, cached[0], reference) && sameImage(state, cached[1], reference) &&
+               sameImage(state, cached[2], reference);
+    };
+    QVERIFY(same("as loaded"));
+    // The bar under the mouse is lighter.
+    const QPoint onBar = f.view.barRect(row, 1).center();
+    QTest::mouseMove(f.port(), onBar);
+    QVERIFY(same("hot bar"));
+    QTest::mouseMove(f.port(), f.view.barRect(row, 2).center());
+    QVERIFY(same("another hot bar"));
+    // Captions, times and colours changed where pictures of them are kept.
+    f.view.setTimeBarText(row, 2, QStringLiteral("changed"));
+    f.view.setTimeBarText(row + 2, 0, captions[2]);
+    f.view.setBarDefSettingJ(rounded, 0xFFFF00);
+    QVERIFY(same("captions and their colour changed"));
+    f.view.setBarDefSettingI(rounded, 0);
+    f.view.setViewSettingA(0x2080C0);
+    QVERIFY(same("no shadow, other bar colour"));
+    QTest::mouseMove(f.port(), QPoint(2, 2));
+    // Proposed bars, the focus frame, the now-line and the tints of a drag.
+    f.view.setGhostBars({{row, 700, 760, QStringLiteral("a proposal")},
+                         {row + 1, 400, 620, QStringLiteral("another")}});
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(13, 7));
+    f.view.setNowSource([&now] { return now; });
+    QVERIFY(same("ghosts, focus frame, now-line"));
+    f.view.setDropSpanMinutes(60);
+    f.view.hoverDropAt(f.view.barRect(row, 1).center());
+    QVERIFY(same("tints"));
+    f.view.setDropSpanMinutes(0);
+    // Scrolled a little both ways, and a bigger caption font.
+    h->setValue(h->value() - 17);
+    v->setValue(v->value() + 5);
+    QVERIFY(same("scrolled"));
+    QFont font = f.view.roleFont(Orvalis::CaptionFont);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    f.view.setRoleFont(Orvalis::CaptionFont, font);
+    QVERIFY(same("bigger caption font"));
+    // The picture of the whole schedule comes from the same painter.
+    const QImage whole = f.view.renderImage();
+    SchedulePainter::setPictureCaching(false);
+    QVERIFY(sameImage("whole schedule", whole, f.view.renderImage()));
 }
 
 void TestOrvalis::saveImageOfWholeSchedule()
