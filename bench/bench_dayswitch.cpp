@@ -11,7 +11,10 @@
 // ops.sql.gz.
 //
 // Prints, per workload, the median, min and max of the reload alone and of
-// the reload followed by a full repaint of the 1920 x 1080 window.
+// the reload followed by a full repaint of the 1920 x 1080 window: for a day
+// not shown before (before each run every bar moves a minute later, so that
+// each run's captions are new to the window, as another day's are), and for
+// the same day shown again.
 
 #include "benchsupport.h"
 #include "db/database.h"
@@ -157,40 +160,54 @@ bool measure(const QString &name, const QString &database, int runs)
     BarSetup setup(*view, view->AddBarDef(15, 6));
     ScheduleLoader loader(*view, store, setup, messages, &window);
 
-    QList<double> listed;
-    QList<double> reload;
-    QList<double> painted;
-    QList<double> cpu;
-    for (int i = 0; i < runs + 2; ++i) {
-        const double cpuStart = bench::cpuMs();
-        QElapsedTimer clock;
-        clock.start();
-        bool ok = flights.LoadList(kDay);
-        const double listedMs = clock.nsecsElapsed() / 1e6;
-        ok = ok && loader.LoadSchedule(kDay);
-        const double loaded = clock.nsecsElapsed() / 1e6;
-        const double loadedCpu = bench::cpuMs() - cpuStart;
-        view->viewport()->repaint();
-        list->viewport()->repaint();
-        const double shown = clock.nsecsElapsed() / 1e6;
-        if (!ok || messages.count != 0)
-            return false;
-        if (i >= 2) { // the first two warm the file cache and the fonts
-            listed.append(listedMs);
-            reload.append(loaded);
-            cpu.append(loadedCpu);
-            painted.append(shown);
+    // A day never shown before (every bar a minute later than in the run
+    // before, so that no caption is one the window has laid out or kept a
+    // picture of), then the same day shown again and again.
+    for (const bool newCaptions : {true, false}) {
+        QList<double> listed;
+        QList<double> reload;
+        QList<double> painted;
+        QList<double> cpu;
+        for (int i = 0; i < runs + 2; ++i) {
+            if (newCaptions &&
+                !db.exec(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = "
+                                        "TimebarStartTime + 1, TimebarEndTime = TimebarEndTime + 1 "
+                                        "WHERE TimeBarStartDate = ?"),
+                         {kDay}))
+                return false;
+            const double cpuStart = bench::cpuMs();
+            QElapsedTimer clock;
+            clock.start();
+            bool ok = flights.LoadList(kDay);
+            const double listedMs = clock.nsecsElapsed() / 1e6;
+            ok = ok && loader.LoadSchedule(kDay);
+            const double loaded = clock.nsecsElapsed() / 1e6;
+            const double loadedCpu = bench::cpuMs() - cpuStart;
+            view->viewport()->repaint();
+            list->viewport()->repaint();
+            const double shown = clock.nsecsElapsed() / 1e6;
+            if (!ok || messages.count != 0)
+                return false;
+            if (i >= 2) { // the first two warm the file cache and the fonts
+                listed.append(listedMs);
+                reload.append(loaded);
+                cpu.append(loadedCpu);
+                painted.append(shown);
+            }
         }
+        if (newCaptions) {
+            int bars = 0;
+            for (int row = 0; row < view->itemCount(); ++row)
+                bars += view->timeBarCount(row);
+            std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(),
+                        bars, flights.count());
+        }
+        std::printf("    %s\n", newCaptions ? "a day not shown before" : "the same day again");
+        std::printf("      LoadList               %s ms\n", qPrintable(bench::summary(listed, 2)));
+        std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));
+        std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
+        std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
     }
-    int bars = 0;
-    for (int row = 0; row < view->itemCount(); ++row)
-        bars += view->timeBarCount(row);
-    std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(), bars,
-                flights.count());
-    std::printf("      LoadList               %s ms\n", qPrintable(bench::summary(listed, 2)));
-    std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));
-    std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
-    std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
 
     // For profiling the day switch alone.
     if (qEnvironmentVariableIsSet("BENCH_SWITCH_ONLY"))

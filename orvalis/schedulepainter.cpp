@@ -165,6 +165,7 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
         m_captionFont = captionFont;
         m_captionFont.setHintingPreference(QFont::PreferFullHinting);
         m_captionMetrics = QFontMetricsF(m_captionFont);
+        m_characterWidths.fill(-1);
         m_captions.clear();
         clearBarPictures();
     }
@@ -554,21 +555,38 @@ const SchedulePainter::CachedCaption &SchedulePainter::cachedCaption(const QStri
     qsizetype shown = text.size();
     caption.fits = m_captionMetrics.horizontalAdvance(text) <= width;
     if (!caption.fits) {
-        qsizetype low = 0;
-        qsizetype high = text.size();
-        while (low < high) { // the shortest prefix reaching beyond width
-            const qsizetype mid = (low + high) / 2;
-            if (m_captionMetrics.horizontalAdvance(text.left(mid)) > width)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        shown = std::min(text.size(), low);
+        // The shortest prefix reaching beyond width. Each exact width lays
+        // the prefix out anew, which is most of the cost of a caption never
+        // shown before: the sum of the characters' own widths (which leaves
+        // out kerning) guesses the length, and the exact widths of the guess
+        // and the one before it confirm it or move it on.
+        const auto reaches = [&](qsizetype length) {
+            return m_captionMetrics.horizontalAdvance(text.left(length)) > width;
+        };
+        const qsizetype size = text.size();
+        qsizetype length = 0;
+        for (double x = 0; length < size && x <= width; ++length)
+            x += characterWidth(text.at(length));
+        while (length < size && !reaches(length))
+            ++length;
+        while (length > 1 && reaches(length - 1))
+            --length;
+        shown = length;
     }
     caption.text = QStaticText(text.left(shown));
     caption.text.setTextFormat(Qt::PlainText);
     caption.text.prepare(QTransform(), m_captionFont);
     return *m_captions.insert(text, caption);
+}
+
+double SchedulePainter::characterWidth(QChar c) const
+{
+    if (c.unicode() >= m_characterWidths.size())
+        return m_captionMetrics.horizontalAdvance(c);
+    double &known = m_characterWidths[c.unicode()];
+    if (known < 0)
+        known = m_captionMetrics.horizontalAdvance(c);
+    return known;
 }
 
 void SchedulePainter::paintCaption(QPainter &painter, const QRectF &textRect, const QRect &area,

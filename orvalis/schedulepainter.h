@@ -11,6 +11,7 @@
 #include <QStaticText>
 
 #include <QRect>
+#include <array>
 #include <utility>
 
 class QPainter;
@@ -213,6 +214,16 @@ private:
     mutable QHash<BodyKey, QPixmap> m_bodies;
     mutable double m_bodyRatio = 1.0;
     mutable QFontMetricsF m_captionMetrics{QFont()};
+    // The caption font's width of each plain character, when measured; -1:
+    // not yet.
+    double characterWidth(QChar c) const;
+    mutable std::array<double, 128> m_characterWidths = filledArray();
+    static std::array<double, 128> filledArray()
+    {
+        std::array<double, 128> widths;
+        widths.fill(-1);
+        return widths;
+    }
 
     // A screen shows a few thousand captions at most.
     static constexpr qsizetype MaxBarPictures = 8000;
