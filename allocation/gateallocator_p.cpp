@@ -19,14 +19,18 @@ constexpr int kChainDepth = 30;
 constexpr int kChainBudget = 500;
 constexpr int kChainPasses = 4;
 constexpr int kChainPassesOnTheWay = 1;
+// Ruin and recreate: how many windows one try clears at most, over how long
+// a stretch, how far a flight taken out may chain; how many tries per
+// flight (within the least and most), and how many tries without a gain end
+// it. A fixed seed: the same day always takes the same tries.
 constexpr int kRuinWindows = 24;
 constexpr int kRuinShortest = 60;
 constexpr int kRuinLongest = 180;
 constexpr int kRuinChainBudget = 40;
-constexpr int kRuinPerFlight = 2;
+constexpr int kRuinPerFlight = 3;
 constexpr int kRuinLeast = 200;
 constexpr int kRuinMost = 8000;
-constexpr int kRuinPatience = 400;
+constexpr int kRuinPatience = 1000;
 constexpr unsigned kRuinSeed = 20261215;
 
 // The relaxation's rounds: each one prices every flight and lets every window
@@ -456,7 +460,6 @@ void Search::ruinAndRecreate(int iterations, int patience)
         last = std::max(last, held(f));
         longest = std::max(longest, held(f) - arrival(f));
     }
-    // A fixed seed: the same day always takes the same steps.
     std::mt19937 random(kRuinSeed);
     const auto below = [&random](int n) { return int(random() % unsigned(n)); };
     std::vector<int> candidates;
@@ -587,8 +590,9 @@ void Search::relax(const std::vector<char> &startPrices, bool makePlans)
     // the windows' choices, made consistent, are plans of their own.
     const int n = int(m_flights.size());
     std::vector<double> price(n, 0.0);
-    if (!startPrices.empty())
-        std::copy(startPrices.begin(), startPrices.end(), price.begin());
+    // A flight that fits no window is never taken: its price stays 0.
+    for (int f = 0; f < int(startPrices.size()) && f < n; ++f)
+        price[f] = startPrices[f] && !m_eligible[f].empty() ? 1.0 : 0.0;
     std::vector<int> taken(n);
     std::vector<double> best;
     std::vector<char> take;
