@@ -21,8 +21,9 @@ constexpr int kChainPasses = 4;
 constexpr int kChainPassesOnTheWay = 1;
 // Ruin and recreate: how many windows one try clears at most, over how long
 // a stretch, how far a flight taken out may chain; how many tries per
-// flight (within the least and most), and how many tries without a gain end
-// it. A fixed seed: the same day always takes the same tries.
+// flight (within the least and most), how many tries without a gain end it,
+// and how much refilling work (flight-window pairs) it may do in all. A
+// fixed seed: the same day always takes the same tries.
 constexpr int kRuinWindows = 24;
 constexpr int kRuinShortest = 60;
 constexpr int kRuinLongest = 180;
@@ -31,6 +32,7 @@ constexpr int kRuinPerFlight = 3;
 constexpr int kRuinLeast = 200;
 constexpr int kRuinMost = 8000;
 constexpr int kRuinPatience = 1000;
+constexpr long kRuinWork = 2000000;
 constexpr unsigned kRuinSeed = 20261215;
 
 // The relaxation's rounds: each one prices every flight and lets every window
@@ -467,8 +469,10 @@ void Search::ruinAndRecreate(int iterations, int patience)
     std::vector<int> removed;
     std::vector<int> mark(m_windows.size(), -1);
     const bool byLoss = m_byLoss;
+    long work = 0; // flight-window pairs looked at while refilling
     for (int it = 0, lastGain = 0;
-         it < iterations && it - lastGain < patience && m_placedCount < m_bound; ++it) {
+         it < iterations && it - lastGain < patience && work < kRuinWork && m_placedCount < m_bound;
+         ++it) {
         const int before = m_placedCount;
         const int length = kRuinShortest + below(kRuinLongest - kRuinShortest + 1);
         const int from = first - length + below(last - first + length);
@@ -521,6 +525,7 @@ void Search::ruinAndRecreate(int iterations, int patience)
         for (int f : candidates) {
             int best = -1;
             long long bestSlack = 0;
+            work += long(ruined.size());
             for (int w : ruined) {
                 const Window &window = m_windows[w];
                 if (arrival(f) < window.from || m_flights[f].departure > window.to ||
