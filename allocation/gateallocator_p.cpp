@@ -33,6 +33,7 @@ constexpr int kRuinLeast = 200;
 constexpr int kRuinMost = 8000;
 constexpr int kRuinPatience = 1000;
 constexpr long kRuinWork = 2000000;
+constexpr double kRuinFlightsPerWindow = 0.5;
 constexpr unsigned kRuinSeed = 20261215;
 
 // The relaxation's rounds: each one prices every flight and lets every window
@@ -747,8 +748,15 @@ void Search::run(int knownBound, std::vector<int> freeGates)
     if (m_bestCount < m_bound && !freeGates.empty() &&
         double(m_minuteBound) <= kCloseMinuteBound * double(m_bestCount))
         relax(cheapestStabs(freeGates, m_flights, m_gap), false);
-    const int n = int(m_flights.size());
-    ruinAndRecreate(std::clamp(n * kRuinPerFlight, kRuinLeast, kRuinMost), kRuinPatience);
+    // Where the windows hold a flight or none, as between the dense stored
+    // bars of a busy airport, a plan is a matching of flights to windows,
+    // which the chains already search; refilling stretches of windows pays
+    // where they hold several flights each.
+    restoreBest();
+    if (double(m_bestCount) >= kRuinFlightsPerWindow * double(m_windows.size())) {
+        const int n = int(m_flights.size());
+        ruinAndRecreate(std::clamp(n * kRuinPerFlight, kRuinLeast, kRuinMost), kRuinPatience);
+    }
     tighten();
 }
 
