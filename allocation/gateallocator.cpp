@@ -92,9 +92,10 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
         candidates.push_back({*f.arrivalMinute, *f.departureMinute});
     }
 
-    plan.minuteBound = minuteBound(spansByGate, candidates, gap);
+    std::vector<int> freeGates;
+    plan.minuteBound = minuteBound(spansByGate, candidates, gap, &freeGates);
     Search search(std::move(windows), candidates, gap);
-    search.run(plan.minuteBound);
+    search.run(plan.minuteBound, std::move(freeGates));
     plan.upperBound = search.bound();
 
     for (int k = 0; k < int(order.size()); ++k) {

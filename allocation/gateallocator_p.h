@@ -39,8 +39,10 @@ void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vecto
 // The most of the flights that fit when only the number of free gates at
 // each minute counts; every bar, stored or not, is taken with the gap after
 // it. spansByGate holds each gate's stored bars.
+// freeGates, when given, gets the free gates at each minute as counted.
 int minuteBound(const std::vector<std::vector<StoredSpan>> &spansByGate,
-                const std::vector<Candidate> &flights, int gap);
+                const std::vector<Candidate> &flights, int gap,
+                std::vector<int> *freeGates = nullptr);
 
 // Chooses a window for each flight. Flights are given in the order the search
 // takes them first: by departure, then arrival, then flight id.
@@ -50,7 +52,9 @@ public:
     Search(std::vector<Window> windows, std::vector<Candidate> flights, int gap);
 
     // knownBound: a bound found otherwise; the search stops on reaching it.
-    void run(int knownBound);
+    // freeGates: the free gates at each minute behind knownBound, if that
+    // is the free-gate-minute bound; its proof can start the relaxation.
+    void run(int knownBound, std::vector<int> freeGates = {});
 
     // The window of the flight, or -1 when it stays unplaced.
     int windowOf(int flight) const { return m_windowOf[flight]; }
@@ -87,9 +91,19 @@ private:
     void greedyFill();
     bool chain(int f, int depth, int &budget);
     void improveByChains(int passes);
+    // Each window refilled from its own and the unplaced flights when that
+    // holds more; true when some window gained.
+    bool reoptimiseWindows();
+    void restoreBest();
+    // Clears a few windows over a stretch of the day and refills them; keeps
+    // the result unless it places fewer. Stops after `patience` tries
+    // without a gain.
+    void ruinAndRecreate(int iterations, int patience);
     void tighten();
     void keepIfBetter();
-    void relax();
+    // startPrices: per flight 1 or 0, or empty for all 0; makePlans: turn
+    // the windows' choices into plans on the way, or only lower the bound.
+    void relax(const std::vector<char> &startPrices, bool makePlans);
 
     std::vector<Window> m_windows;
     std::vector<Candidate> m_flights;
@@ -111,9 +125,15 @@ private:
     bool m_byLoss = false;
     std::vector<std::pair<int, int>> m_movable; // chains' stack: window, flight in the way
     int m_placedCount = 0;
+    std::vector<int> m_byArrival; // flights by arrival
+    // While logging, every place and remove, so a try can be undone: the
+    // flight and its window, or -window - 1 for a flight taken out.
+    bool m_logging = false;
+    std::vector<std::pair<int, int>> m_log;
     std::vector<int> m_best;
     int m_bestCount = -1;
     int m_bound = 0;
+    int m_minuteBound = 0; // the bound run() was given
 };
 
 } // namespace gateallocation

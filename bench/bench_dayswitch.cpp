@@ -228,6 +228,22 @@ bool measure(const QString &name, const QString &database, int runs)
     }
     view->setGhostBars({});
     std::printf("      allocation preview     %s ms\n", qPrintable(bench::summary(preview, 1)));
+    // Its parts: the day read for the allocator, and the plan alone.
+    QList<double> read;
+    QList<double> planned;
+    for (int i = 0; i < std::min(runs, 7); ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        AllocationDay day;
+        if (!readAllocationDay(store, kDay, day))
+            return false;
+        read.append(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        GateAllocator::allocate(day.input);
+        planned.append(clock.nsecsElapsed() / 1e6);
+    }
+    std::printf("        of which the reading %s ms, the plan %s ms\n",
+                qPrintable(bench::summary(read, 1)), qPrintable(bench::summary(planned, 1)));
     return measureRefresh(db, database, flights, loader, *view, std::max(10, runs));
 }
 

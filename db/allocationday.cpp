@@ -3,9 +3,9 @@
 bool readAllocationDay(ScheduleStore &store, int day, AllocationDay &out)
 {
     QList<GateRow> gates;
-    QList<StoredBar> bars;
+    QList<BarSpan> bars;
     QList<ListedFlight> flights;
-    if (!store.gates(gates) || !store.barsOfDay(day, bars) ||
+    if (!store.gates(gates) || !store.barSpansOfDay(day, bars) ||
         !store.unscheduledFlights(day, flights))
         return false;
     out = {};
@@ -14,7 +14,8 @@ bool readAllocationDay(ScheduleStore &store, int day, AllocationDay &out)
         out.input.rows.append({gate.gateId, false});
         out.gateNames.insert(gate.gateId, gate.description);
     }
-    for (const StoredBar &bar : bars)
+    out.input.bars.reserve(bars.size());
+    for (const BarSpan &bar : bars)
         out.input.bars.append({bar.gateId, bar.startTime, bar.endTime});
     for (const ListedFlight &f : flights) {
         out.input.flights.append(

@@ -543,3 +543,16 @@ bool ScheduleStore::checkSchema()
     }
     return true;
 }
+
+bool ScheduleStore::barSpansOfDay(int day, QList<BarSpan> &out)
+{
+    static const QString sql = QStringLiteral(
+        "SELECT GateID, TimebarStartTime, TimebarEndTime FROM TimeBars WHERE TimeBarStartDate = ?");
+    out.clear();
+    QSqlQuery q;
+    if (!m_db.exec(q, sql, {day}))
+        return false;
+    while (q.next())
+        out.append({intOf(q.value(0)), intOf(q.value(1)), intOf(q.value(2))});
+    return true;
+}

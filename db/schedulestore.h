@@ -49,6 +49,15 @@ struct ListedFlight
     std::optional<int> gateOutDay;
 };
 
+// Where and when a stored bar stands, without its flight: all a plan for the
+// free gates needs.
+struct BarSpan
+{
+    int gateId = 0;
+    int startTime = 0;
+    int endTime = 0;
+};
+
 struct NewFlight
 {
     int day = 0;
@@ -156,6 +165,8 @@ public:
     bool flight(int flightId, std::optional<FlightDetails> &out);
     // The day's flights without a bar, by arrival time.
     bool unscheduledFlights(int day, QList<ListedFlight> &out);
+    // Only the gate and times of the bars that start on the given day.
+    bool barSpansOfDay(int day, QList<BarSpan> &out);
 
     // newFlightId, when given, gets the new flight's id.
     bool insertFlight(const NewFlight &flight, int *newFlightId = nullptr);

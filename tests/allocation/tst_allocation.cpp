@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -146,6 +147,42 @@ QString broken(const AllocationInput &input, const AllocationPlan &plan)
     return {};
 }
 
+// The most flights any plan can place, by trying every gate (or none) for
+// every flight: small days only.
+int bestByTrying(const AllocationInput &input)
+{
+    std::map<int, QList<AllocationBar>> byGate;
+    for (const AllocationRow &row : input.rows) {
+        if (!row.heading)
+            byGate[row.gateId];
+    }
+    for (const AllocationBar &bar : input.bars)
+        byGate[bar.gateId].append(bar);
+    const int gap = input.gapMinutes;
+    const QList<AllocationFlight> &flights = input.flights;
+    int best = 0;
+    const std::function<void(int, int)> tryFrom = [&](int k, int placed) {
+        best = std::max(best, placed);
+        if (k == flights.size() || placed + int(flights.size()) - k <= best)
+            return;
+        const int a = *flights.at(k).arrivalMinute;
+        const int d = *flights.at(k).departureMinute;
+        for (auto &[gate, bars] : byGate) {
+            const bool free = std::none_of(bars.begin(), bars.end(), [&](const AllocationBar &b) {
+                return b.start < d + gap && a < b.end + gap;
+            });
+            if (free) {
+                bars.append({gate, a, d});
+                tryFrom(k + 1, placed + 1);
+                bars.removeLast();
+            }
+        }
+        tryFrom(k + 1, placed);
+    };
+    tryFrom(0, 0);
+    return best;
+}
+
 } // namespace
 
 class TestAllocation : public QObject
@@ -155,6 +192,8 @@ class TestAllocation : public QObject
 private slots:
     void randomDaysKeepTheRules_data();
     void randomDaysKeepTheRules();
+    void smallDaysAgainstEveryPlan_data();
+    void smallDaysAgainstEveryPlan();
     void orderByDepartureBeatsArrivalOrder();
     void tightestFitChosen();
     void gaps_data();
@@ -201,6 +240,67 @@ void TestAllocation::randomDaysKeepTheRules()
     }
     QVERIFY2(placed * 100 >= bound * 99,
              qPrintable(QStringLiteral("placed %1 of at most %2").arg(placed).arg(bound)));
+}
+
+void TestAllocation::smallDaysAgainstEveryPlan_data()
+{
+    QTest::addColumn<int>("gateCount");
+    QTest::addColumn<int>("barCount");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("some bars") << 3 << 7 << 0;
+    QTest::newRow("some bars, gap") << 3 << 7 << 10;
+    QTest::newRow("busy gates") << 4 << 12 << 5;
+}
+
+void TestAllocation::smallDaysAgainstEveryPlan()
+{
+    // Crowded mornings small enough to try every plan: the upper bound is
+    // never below the best plan, whichever way its relaxation went, and the
+    // plan found is the best one.
+    QFETCH(int, gateCount);
+    QFETCH(int, barCount);
+    QFETCH(int, gap);
+    int relaxed = 0; // days whose first bounds did not prove the plan
+    for (quint32 seed = 1; seed <= 16; ++seed) {
+        QRandomGenerator random(seed);
+        AllocationInput input;
+        input.day = kDay;
+        input.gapMinutes = gap;
+        for (int g = 1; g <= gateCount; ++g)
+            input.rows.append({g, false});
+        for (int b = 0; b < barCount; ++b) {
+            const int start = 360 + random.bounded(300);
+            input.bars.append({1 + random.bounded(gateCount), start, start + 20});
+        }
+        for (int i = 0; i < 12; ++i) {
+            const int stay = 25 + random.bounded(96);
+            const int start = 360 + random.bounded(360 - stay);
+            input.flights.append(flight(100 + i, start, start + stay));
+        }
+        // Stored bars of a gate do not overlap one another.
+        for (qsizetype b = input.bars.size(); b-- > 0;) {
+            const AllocationBar bar = input.bars.at(b);
+            const bool clash = std::any_of(
+                input.bars.begin(), input.bars.begin() + b, [&bar](const AllocationBar &o) {
+                    return o.gateId == bar.gateId && o.start < bar.end && bar.start < o.end;
+                });
+            if (clash)
+                input.bars.remove(b);
+        }
+        const AllocationPlan plan = GateAllocator::allocate(input);
+        const int best = bestByTrying(input);
+        const QString day = QStringLiteral("seed %1: placed %2, best %3, bound %4")
+                                .arg(seed)
+                                .arg(plan.placements.size())
+                                .arg(best)
+                                .arg(plan.upperBound);
+        QVERIFY2(broken(input, plan).isEmpty(), qPrintable(day));
+        QVERIFY2(plan.upperBound >= best, qPrintable(day));
+        QVERIFY2(plan.placements.size() == best, qPrintable(day));
+        relaxed += plan.minuteBound > best ? 1 : 0;
+    }
+    // The days are crowded enough that the simple bound does not prove them.
+    QVERIFY(relaxed > 0);
 }
 
 void TestAllocation::orderByDepartureBeatsArrivalOrder()
