@@ -33,42 +33,45 @@ bool ScheduleLoader::LoadSchedule(int day)
     if (gates.isEmpty())
         return true;
 
-    // Gate by gate, as the rows are added: the day's texts are never all
-    // held twice.
-    DayBarsReader reader(m_store, m_view.StartDate());
     bool barsRead = true;
-    QList<StoredBar> bars;
-    QString previousTerminal;
-    QString description;
-    for (const GateRow &gate : gates) {
-        // A gate without a terminal stays under the heading before it.
-        if (gate.terminal && *gate.terminal != previousTerminal) {
-            const int heading = m_view.AddItem(*gate.terminal);
-            m_view.setItemFlagA(heading, true);
-            m_view.setItemFlagB(heading, true);
-            m_view.setItemColorA(heading, kHeadingColour);
-            m_view.setItemColorB(heading, kHeadingTextColour);
-            m_view.AddTimeBlock(m_view.StartTime(), m_view.EndTime(), m_view.StartDate(),
-                                m_view.EndDate(), kHeadingColour, heading);
-            previousTerminal = *gate.terminal;
-        }
-        const int row = m_view.AddItem(gate.description);
-        m_view.setItemData(row, gate.gateId);
+    {
+        // Gate by gate, as the rows are added: the day's texts are never all
+        // held twice. The day's read ends with this block, before any message.
+        DayBarsReader reader(m_store, m_view.StartDate());
+        QList<StoredBar> bars;
+        QString previousTerminal;
+        QString description;
+        for (const GateRow &gate : gates) {
+            // A gate without a terminal stays under the heading before it.
+            if (gate.terminal && *gate.terminal != previousTerminal) {
+                const int heading = m_view.AddItem(*gate.terminal);
+                m_view.setItemFlagA(heading, true);
+                m_view.setItemFlagB(heading, true);
+                m_view.setItemColorA(heading, kHeadingColour);
+                m_view.setItemColorB(heading, kHeadingTextColour);
+                m_view.AddTimeBlock(m_view.StartTime(), m_view.EndTime(), m_view.StartDate(),
+                                    m_view.EndDate(), kHeadingColour, heading);
+                previousTerminal = *gate.terminal;
+            }
+            const int row = m_view.AddItem(gate.description);
+            m_view.setItemData(row, gate.gateId);
 
-        // After a failed read the rows still come, without their bars.
-        if (!barsRead || !reader.barsOfGate(gate.gateId, bars)) {
-            barsRead = false;
-            continue;
-        }
-        const int shownDay = m_view.StartDate();
-        m_view.reserveTimeBars(row, int(bars.size()));
-        for (const StoredBar &stored : std::as_const(bars)) {
-            const bartexts::FlightInfo info =
-                bartexts::flightInfoFrom(stored.flightId, stored.flight);
-            description = info.description;
-            const int bar = m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay,
-                                              shownDay, numberforms::signPadded(stored.timeBarId));
-            m_setup.SetUpTimeBar(row, bar, description, info.notes);
+            // After a failed read the rows still come, without their bars.
+            if (!barsRead || !reader.barsOfGate(gate.gateId, bars)) {
+                barsRead = false;
+                continue;
+            }
+            const int shownDay = m_view.StartDate();
+            m_view.reserveTimeBars(row, int(bars.size()));
+            for (const StoredBar &stored : std::as_const(bars)) {
+                const bartexts::FlightInfo info =
+                    bartexts::flightInfoFrom(stored.flightId, stored.flight);
+                description = info.description;
+                const int bar =
+                    m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay, shownDay,
+                                      numberforms::signPadded(stored.timeBarId));
+                m_setup.SetUpTimeBar(row, bar, description, info.notes);
+            }
         }
     }
     if (!barsRead) {
