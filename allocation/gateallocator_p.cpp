@@ -278,12 +278,13 @@ long long Search::slack(int w, int f) const
     return left * right * 4096 + left + right;
 }
 
-int Search::tightestFree(int f) const
+template <typename Windows>
+void Search::tightenIn(int f, const Windows &windows, int &best, long long &bestSlack) const
 {
-    int best = -1;
-    long long bestSlack = 0;
-    for (int w : m_eligible[f]) {
-        if (conflicts(w, f, 1, nullptr) > 0)
+    for (int w : windows) {
+        const Window &window = m_windows[w];
+        if (arrival(f) < window.from || m_flights[f].departure > window.to ||
+            conflicts(w, f, 1, nullptr) > 0)
             continue;
         const long long s = slack(w, f);
         if (best < 0 || s < bestSlack) {
@@ -291,6 +292,13 @@ int Search::tightestFree(int f) const
             bestSlack = s;
         }
     }
+}
+
+int Search::tightestFree(int f) const
+{
+    int best = -1;
+    long long bestSlack = 0;
+    tightenIn(f, m_eligible[f], best, bestSlack);
     return best;
 }
 
@@ -527,17 +535,7 @@ void Search::ruinAndRecreate(int iterations, int patience)
             int best = -1;
             long long bestSlack = 0;
             work += long(ruined.size());
-            for (int w : ruined) {
-                const Window &window = m_windows[w];
-                if (arrival(f) < window.from || m_flights[f].departure > window.to ||
-                    conflicts(w, f, 1, nullptr) > 0)
-                    continue;
-                const long long s = slack(w, f);
-                if (best < 0 || s < bestSlack) {
-                    best = w;
-                    bestSlack = s;
-                }
-            }
+            tightenIn(f, ruined, best, bestSlack);
             if (best >= 0)
                 place(best, f);
         }
@@ -675,17 +673,8 @@ void Search::relax(const std::vector<char> &startPrices, bool makePlans)
             for (int f = 0; f < n; ++f) {
                 int tightest = -1;
                 long long tightestSlack = 0;
-                for (int g : wantedBy[f]) {
-                    for (int w : m_groups[g].windows) {
-                        if (conflicts(w, f, 1, nullptr) > 0)
-                            continue;
-                        const long long s = slack(w, f);
-                        if (tightest < 0 || s < tightestSlack) {
-                            tightest = w;
-                            tightestSlack = s;
-                        }
-                    }
-                }
+                for (int g : wantedBy[f])
+                    tightenIn(f, m_groups[g].windows, tightest, tightestSlack);
                 if (tightest >= 0)
                     place(tightest, f);
             }

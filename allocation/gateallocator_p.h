@@ -85,6 +85,10 @@ private:
     // (their sum, or with m_byLoss their product first).
     long long slack(int w, int f) const;
     int tightestFree(int f) const;
+    // Of windows, the one that f fits whole and free most tightly, when it
+    // is tighter than best (bestSlack): the first of equals stays.
+    template <typename Windows>
+    void tightenIn(int f, const Windows &windows, int &best, long long &bestSlack) const;
     void place(int w, int f);
     void remove(int f);
     void clear();

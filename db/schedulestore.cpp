@@ -32,7 +32,12 @@ const QString kBarsOfDay = QStringLiteral(
     "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
     "WHERE t.TimeBarStartDate = ?");
 
-// The same for one gate, read once per gate of a file.
+// Where the day's bars stand, and no more: what planning the day needs.
+const QString kBarSpansOfDay =
+    QStringLiteral("SELECT GateID, TimebarStartTime, TimebarEndTime FROM TimeBars "
+                   "WHERE TimeBarStartDate = ?");
+
+// The same as the day's bars, for one gate, read once per gate of a file.
 constexpr char kBarsOfGate[] =
     "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
     "f.FlightID, f.FlightDescription, f.FlightNotes, f.FlightGateInTime, f.FlightGateOutTime "
@@ -202,17 +207,17 @@ void sortByGateAndKey(QList<StoredBar> &bars)
 } // namespace
 
 template <typename Read>
-bool ScheduleStore::readRows(const QString &sql, qint64 value, bool bound, Read read)
+bool ScheduleStore::readRows(const QString &sql, std::optional<qint64> value, Read read)
 {
     if (m_db.engine() == Database::Engine::SQLite && !m_readThroughQt) {
         SqliteRows rows(m_db, sql.toUtf8().constData());
-        if (bound)
-            rows.bind(0, value);
+        if (value)
+            rows.bind(0, *value);
         read(rows);
         return rows.ok();
     }
     QSqlQuery q;
-    if (!m_db.exec(q, sql, bound ? QVariantList{value} : QVariantList{}))
+    if (!m_db.exec(q, sql, value ? QVariantList{*value} : QVariantList{}))
         return false;
     QueryRows rows(q);
     read(rows);
@@ -222,14 +227,14 @@ bool ScheduleStore::readRows(const QString &sql, qint64 value, bool bound, Read 
 bool ScheduleStore::gates(QList<GateRow> &out)
 {
     out.clear();
-    return readRows(m_db.engine() == Database::Engine::SQLite ? kGates : kGatesOnServer, 0, false,
-                    [&out](auto &rows) { readGates(rows, out); });
+    return readRows(m_db.engine() == Database::Engine::SQLite ? kGates : kGatesOnServer,
+                    std::nullopt, [&out](auto &rows) { readGates(rows, out); });
 }
 
 bool ScheduleStore::barsOfDay(int day, QList<StoredBar> &out)
 {
     out.clear();
-    if (!readRows(kBarsOfDay, day, true, [&out](auto &rows) { readBars(rows, out); }))
+    if (!readRows(kBarsOfDay, day, [&out](auto &rows) { readBars(rows, out); }))
         return false;
     sortByGateAndKey(out);
     return true;
@@ -292,7 +297,7 @@ bool ScheduleStore::flight(int flightId, std::optional<FlightDetails> &out)
 bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
 {
     out.clear();
-    return readRows(kUnscheduled, day, true, [&out](auto &rows) { readUnscheduled(rows, out); });
+    return readRows(kUnscheduled, day, [&out](auto &rows) { readUnscheduled(rows, out); });
 }
 
 bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId)
@@ -546,13 +551,9 @@ bool ScheduleStore::checkSchema()
 
 bool ScheduleStore::barSpansOfDay(int day, QList<BarSpan> &out)
 {
-    static const QString sql = QStringLiteral(
-        "SELECT GateID, TimebarStartTime, TimebarEndTime FROM TimeBars WHERE TimeBarStartDate = ?");
     out.clear();
-    QSqlQuery q;
-    if (!m_db.exec(q, sql, {day}))
-        return false;
-    while (q.next())
-        out.append({intOf(q.value(0)), intOf(q.value(1)), intOf(q.value(2))});
-    return true;
+    return readRows(kBarSpansOfDay, day, [&out](auto &rows) {
+        while (rows.next())
+            out.append({rows.intAt(0), rows.intAt(1), rows.intAt(2)});
+    });
 }

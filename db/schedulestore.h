@@ -195,10 +195,11 @@ public:
 private:
     friend class DayBarsReader;
 
-    // Runs a statement that reads rows (with one value bound when bound is
-    // true) and hands its rows to read(rows), through SQLite itself on a
-    // file and through Qt SQL otherwise.
-    template <typename Read> bool readRows(const QString &sql, qint64 value, bool bound, Read read);
+    // Runs a statement that reads rows (with the value bound, when given)
+    // and hands its rows to read(rows), through SQLite itself on a file and
+    // through Qt SQL otherwise.
+    template <typename Read>
+    bool readRows(const QString &sql, std::optional<qint64> value, Read read);
     // Inserts the bar, links its flight and logs it, inside the caller's
     // transaction, with the caller's prepared insert and link statements.
     WriteResult storeBar(const BarPlacement &bar, QSqlQuery &insert, QSqlQuery &link,
