@@ -510,7 +510,7 @@ void Orvalis::Private::applyMove(const EditController::Outcome &o)
     TimeBar bar = model.takeBar(o.originalRow, o.bar);
     bar.start = o.start;
     bar.end = o.end;
-    const QString key = bar.key;
+    const QString key = bar.texts.get(BarTexts::Key);
     int index = model.insertBar(o.row, std::move(bar));
     undo = {Undo::Changed, o.barId, o.originalRow, o.originalStart, o.originalEnd};
     const quint64 undosBefore = undoCount;
@@ -746,7 +746,7 @@ int Orvalis::AddTimeBar(int row, int startTime, int endTime, int startDay, int e
     TimeBar bar;
     bar.start = ScheduleTime::absolute(startDay, startTime);
     bar.end = ScheduleTime::absolute(endDay, endTime);
-    bar.key = key;
+    bar.texts.set(BarTexts::Key, key);
     const int index = d->model.insertBar(row, std::move(bar));
     d->updateRow(row);
     Q_EMIT TimeBarAdded(row, index, false);
@@ -770,7 +770,7 @@ void Orvalis::RemoveTimeBar(int row, int bar)
     if (d->focusBarId == removed.id)
         d->focusBarId = 0;
     d->updateRow(row);
-    Q_EMIT TimeBarDeleted(row, bar, removed.key);
+    Q_EMIT TimeBarDeleted(row, bar, removed.texts.get(BarTexts::Key));
 }
 
 void Orvalis::reserveTimeBars(int row, int count)
@@ -826,25 +826,25 @@ void Orvalis::setTimeBarText(int row, int bar, const QString &text)
 QString Orvalis::TimeBarTag(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? b->tag : QString();
+    return b ? b->texts.get(BarTexts::Tag) : QString();
 }
 
 void Orvalis::setTimeBarTag(int row, int bar, const QString &tag)
 {
     if (TimeBar *b = d->model.bar(row, bar))
-        b->tag = tag;
+        b->texts.set(BarTexts::Tag, tag);
 }
 
 QString Orvalis::TimeBarKey(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? b->key : QString();
+    return b ? b->texts.get(BarTexts::Key) : QString();
 }
 
 void Orvalis::setTimeBarKey(int row, int bar, const QString &key)
 {
     if (TimeBar *b = d->model.bar(row, bar))
-        b->key = key;
+        b->texts.set(BarTexts::Key, key);
 }
 
 int Orvalis::TimeBarDef(int row, int bar) const
@@ -864,7 +864,7 @@ void Orvalis::setTimeBarDef(int row, int bar, int definition)
 void Orvalis::setTimeBarSpokenName(int row, int bar, const QString &name)
 {
     if (TimeBar *b = d->model.bar(row, bar))
-        b->spokenName = name;
+        b->texts.set(BarTexts::SpokenName, name);
 }
 
 namespace {
@@ -886,7 +886,8 @@ QString Orvalis::accessibleBarText(int row, int bar) const
     const TimeBar *b = d->model.bar(row, bar);
     if (!b)
         return {};
-    const QString name = b->spokenName.isEmpty() ? b->text : b->spokenName;
+    const QString spoken = b->texts.get(BarTexts::SpokenName);
+    const QString name = spoken.isEmpty() ? b->text : spoken;
     const qint64 length = b->end - b->start;
     const QString times =
         QStringLiteral("%1 to %2, %3 %4")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <utility>
@@ -27,15 +28,43 @@ constexpr int minuteOfDay(qint64 absoluteMinute)
 }
 } // namespace ScheduleTime
 
+// The texts of a bar that are only read on request: its tag, key and spoken
+// name. A day holds tens of thousands of bars, and a string for each of these
+// would cost more than the rest of the bar, so the three share one block, one
+// byte a character while every character is Latin-1.
+class BarTexts
+{
+public:
+    enum Field { Tag, Key, SpokenName };
+    QString get(Field field) const;
+    void set(Field field, QStringView value);
+
+private:
+    qsizetype from(Field field) const
+    {
+        return field == Tag ? 0 : field == Key ? m_tagEnd : m_keyEnd;
+    }
+    qsizetype to(Field field) const
+    {
+        return field == Tag ? m_tagEnd : field == Key ? m_keyEnd : length();
+    }
+    qsizetype length() const { return m_wide ? m_block.size() / 2 : m_block.size(); }
+    void widen();
+
+    QByteArray m_block; // Tag, Key and SpokenName one after the other
+    quint32 m_tagEnd = 0;
+    quint32 m_keyEnd : 31 = 0;
+    quint32 m_wide : 1 = 0; // two bytes (UTF-16) a character
+};
+
 // One bar. Times are absolute minutes, start <= end.
 struct TimeBar
 {
     qint64 start = 0;
     qint64 end = 0;
-    QString text; // caption
-    QString tag;  // the caller's own text
-    QString key;
-    QString spokenName; // what assistive technology says before the times
+    QString text;   // caption
+    BarTexts texts; // the caller's tag, the key, what assistive technology
+                    // says before the times
     int definition = 0;
     int settingA = 0; // 1 = locked against the mouse
     quint64 id = 0;   // stable identity, also the age that breaks ties in the order

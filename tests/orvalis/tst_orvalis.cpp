@@ -255,6 +255,8 @@ private Q_SLOTS:
     void editOutcome();
     void defaultsAndDateText();
     void barNumbersFollowStart();
+    void barTextsKeptApart_data();
+    void barTextsKeptApart();
     void overlap_data();
     void overlap();
     void overlapCountsEveryBarHit();
@@ -698,6 +700,51 @@ void TestOrvalis::barNumbersFollowStart()
     QCOMPARE(added.at(1), (QVariantList{row, 0, false}));
     QCOMPARE(view.BarStartDate(row, 0), Day);
     QCOMPARE(view.BarEndDate(row, 0), Day);
+}
+
+void TestOrvalis::barTextsKeptApart_data()
+{
+    // A bar's tag, key and spoken name share one block: each is set in
+    // turn, then the field `changed` is set again.
+    QTest::addColumn<QStringList>("texts"); // tag, key, spoken name
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("value");
+    const QStringList plain{QStringLiteral("SK 4964   NOTE: late"), QStringLiteral("  17"),
+                            QStringLiteral("SK 4964")};
+    QTest::newRow("key longer") << plain << int(BarTexts::Key) << QStringLiteral("123456789");
+    QTest::newRow("tag shorter") << plain << int(BarTexts::Tag) << QStringLiteral("X");
+    QTest::newRow("tag emptied") << plain << int(BarTexts::Tag) << QString();
+    QTest::newRow("spoken name emptied") << plain << int(BarTexts::SpokenName) << QString();
+    QTest::newRow("Latin-1 accents stay") << plain << int(BarTexts::Key) << QStringLiteral("Å ö ÿ");
+    // Characters beyond Latin-1 widen the block; the others must survive it.
+    QTest::newRow("widened by a later text")
+        << plain << int(BarTexts::SpokenName) << QStringLiteral("Ørsted ✈ 🛫");
+    QTest::newRow("wide, then narrow again")
+        << QStringList{QStringLiteral("Ωmega"), QStringLiteral("1"), QStringLiteral("Ω")}
+        << int(BarTexts::Tag) << QStringLiteral("plain");
+    QTest::newRow("empty, then set") << QStringList{QString(), QString(), QString()}
+                                     << int(BarTexts::Key) << QStringLiteral("k");
+}
+
+void TestOrvalis::barTextsKeptApart()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, changed);
+    QFETCH(QString, value);
+    const BarTexts::Field fields[] = {BarTexts::Tag, BarTexts::Key, BarTexts::SpokenName};
+    // Set in two orders: the block's layout must not depend on it.
+    for (const bool reversed : {false, true}) {
+        BarTexts bar;
+        for (int i = 0; i < 3; ++i) {
+            const int f = reversed ? 2 - i : i;
+            bar.set(fields[f], texts.at(f));
+        }
+        bar.set(BarTexts::Field(changed), value);
+        QStringList expected = texts;
+        expected[changed] = value;
+        for (int f = 0; f < 3; ++f)
+            QCOMPARE(bar.get(fields[f]), expected.at(f));
+    }
 }
 
 void TestOrvalis::overlap_data()
