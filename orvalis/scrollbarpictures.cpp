@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <optional>
+
 namespace {
 // The option a scroll bar paints itself with, as QScrollBar::paintEvent
 // makes it for a bar neither hovered nor pressed.
@@ -36,6 +38,35 @@ void paintBar(QPaintDevice *device, const QScrollBar *bar, const QStyleOptionSli
     painter.setFont(bar->font());
     bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
 }
+
+// The bar as its style paints it, when that covers every pixel: painted on
+// black and on white, the two must be equal.
+std::optional<QImage> opaquePainting(const QScrollBar *bar, const QStyleOptionSlider &option)
+{
+    QImage onBlack(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage onWhite(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    onBlack.fill(Qt::black);
+    onWhite.fill(Qt::white);
+    paintBar(&onBlack, bar, option);
+    paintBar(&onWhite, bar, option);
+    if (onBlack != onWhite)
+        return std::nullopt;
+    return onBlack;
+}
+
+QRect subControl(const QScrollBar *bar, const QStyleOptionSlider &option, QStyle::SubControl part)
+{
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// The pixels a slider paints: its own place and a margin along the bar, as
+// some styles draw its edge just outside it.
+QRect sliderFootprint(const QScrollBar *bar, const QStyleOptionSlider &option, int margin)
+{
+    const QRect slider = subControl(bar, option, QStyle::SC_ScrollBarSlider);
+    return option.orientation == Qt::Horizontal ? slider.adjusted(-margin, 0, margin, 0)
+                                                : slider.adjusted(0, -margin, 0, margin);
+}
 } // namespace
 
 void ScrollBarPictures::watch(QScrollBar *bar)
@@ -43,6 +74,102 @@ void ScrollBarPictures::watch(QScrollBar *bar)
     bar->installEventFilter(this);
     connect(bar, &QObject::destroyed, this,
             [this, bar] { m_entries.remove(static_cast<const QScrollBar *>(bar)); });
+}
+
+bool ScrollBarPictures::keepStill(const QScrollBar *bar, Entry &entry)
+{
+    const std::optional<QImage> painted = opaquePainting(bar, optionOf(bar));
+    if (!painted)
+        return false;
+    entry.picture = QPixmap::fromImage(*painted);
+    return true;
+}
+
+bool ScrollBarPictures::keepMoving(const QScrollBar *bar, Entry &entry)
+{
+    const QStyleOptionSlider option = optionOf(bar);
+    const auto placed = [&option](int position) {
+        QStyleOptionSlider moved = option;
+        moved.sliderPosition = position;
+        moved.sliderValue = position;
+        return moved;
+    };
+    QStyleOptionSlider withoutSlider = option;
+    withoutSlider.subControls &= ~QStyle::SC_ScrollBarSlider;
+    const std::optional<QImage> groove = opaquePainting(bar, withoutSlider);
+    if (!groove)
+        return false;
+    QHash<int, std::optional<QImage>> paintings;
+    const auto paintedAt = [&](int position) -> const std::optional<QImage> & {
+        auto it = paintings.find(position);
+        if (it == paintings.end())
+            it = paintings.insert(position, opaquePainting(bar, placed(position)));
+        return *it;
+    };
+    // Drawn on the bar without it, the kept slider must give exactly what the
+    // bar paints with the slider there.
+    const auto fits = [&](const QImage &slider, int margin, int position) {
+        const std::optional<QImage> &painted = paintedAt(position);
+        const QRect to = sliderFootprint(bar, placed(position), margin);
+        if (!painted || to.size() != slider.size())
+            return false;
+        QImage composed = *groove;
+        QPainter(&composed).drawImage(to.topLeft(), slider);
+        return composed == *painted;
+    };
+    const int middle = option.minimum + (option.maximum - option.minimum) / 2;
+    const QRect groovePlace = subControl(bar, option, QStyle::SC_ScrollBarGroove);
+    // The slider as painted in the middle of the bar, with the smallest
+    // margin that fits there...
+    for (int margin = 0; margin <= 3; ++margin) {
+        const std::optional<QImage> &inMiddle = paintedAt(middle);
+        if (!inMiddle)
+            return false;
+        const QImage slider = inMiddle->copy(sliderFootprint(bar, placed(middle), margin));
+        if (!fits(slider, margin, middle))
+            continue;
+        // ...and the widest stretch of places, clear of the groove's ends
+        // (which some styles draw otherwise), at both ends of which it fits.
+        for (const int clearance : {1, 2, 4, 8}) {
+            const QRect inner = option.orientation == Qt::Horizontal
+                                    ? groovePlace.adjusted(clearance, 0, -clearance, 0)
+                                    : groovePlace.adjusted(0, clearance, 0, -clearance);
+            const auto inside = [&](int position) {
+                return inner.contains(sliderFootprint(bar, placed(position), margin));
+            };
+            if (!inside(middle))
+                break;
+            int low = option.minimum;
+            int high = middle;
+            while (low < high) {
+                const int m = low + (high - low) / 2;
+                if (inside(m))
+                    high = m;
+                else
+                    low = m + 1;
+            }
+            const int first = low;
+            high = option.maximum;
+            low = middle;
+            while (low < high) {
+                const int m = high - (high - low) / 2;
+                if (inside(m))
+                    low = m;
+                else
+                    high = m - 1;
+            }
+            const int last = low;
+            if (fits(slider, margin, first) && fits(slider, margin, last)) {
+                entry.groove = QPixmap::fromImage(*groove);
+                entry.slider = QPixmap::fromImage(slider);
+                entry.sliderMargin = margin;
+                entry.firstMoving = first;
+                entry.lastMoving = last;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool ScrollBarPictures::eventFilter(QObject *watched, QEvent *event)
@@ -59,7 +186,6 @@ bool ScrollBarPictures::eventFilter(QObject *watched, QEvent *event)
     look.size = bar->size();
     look.minimum = option.minimum;
     look.maximum = option.maximum;
-    look.position = option.sliderPosition;
     look.pageStep = option.pageStep;
     look.orientation = option.orientation;
     look.state = int(option.state);
@@ -70,26 +196,33 @@ bool ScrollBarPictures::eventFilter(QObject *watched, QEvent *event)
     Entry &entry = m_entries[bar];
     if (!(entry.look == look)) {
         // Seen for the first time: painted by the bar itself.
-        entry = Entry{look, {}, false};
+        entry = Entry{look, option.sliderPosition};
         return false;
     }
-    if (entry.refused)
-        return false;
-    if (entry.picture.isNull()) {
-        // Painted on black and on white: equal only when nothing under the
-        // bar shows through.
-        QImage onBlack(look.size, QImage::Format_ARGB32_Premultiplied);
-        QImage onWhite(look.size, QImage::Format_ARGB32_Premultiplied);
-        onBlack.fill(Qt::black);
-        onWhite.fill(Qt::white);
-        paintBar(&onBlack, bar, option);
-        paintBar(&onWhite, bar, option);
-        if (onBlack != onWhite) {
-            entry.refused = true;
+    if (option.sliderPosition != entry.position) {
+        // The slider moved: drawn where it now lies on the bar without it,
+        // but near either end, where a style may show the bar otherwise.
+        entry.position = option.sliderPosition;
+        entry.picture = QPixmap();
+        entry.still = Kept::NotYet;
+        if (entry.moving == Kept::NotYet)
+            entry.moving = keepMoving(bar, entry) ? Kept::Ready : Kept::Refused;
+        if (entry.moving != Kept::Ready || option.sliderPosition < entry.firstMoving ||
+            option.sliderPosition > entry.lastMoving)
             return false;
-        }
-        entry.picture = QPixmap::fromImage(onBlack);
+        const QRect at = sliderFootprint(bar, option, entry.sliderMargin);
+        if (at.size() != entry.slider.size())
+            return false;
+        QPainter painter(bar);
+        painter.drawPixmap(0, 0, entry.groove);
+        painter.drawPixmap(at.topLeft(), entry.slider);
+        return true;
     }
+    // Shown again as it was: its picture, made on this second showing.
+    if (entry.still == Kept::NotYet)
+        entry.still = keepStill(bar, entry) ? Kept::Ready : Kept::Refused;
+    if (entry.still != Kept::Ready)
+        return false;
     QPainter painter(bar);
     painter.drawPixmap(0, 0, entry.picture);
     return true;

@@ -1594,6 +1594,20 @@ void TestOrvalis::cachedPicturesPaintWhatPlainPaintingDoes()
     h->setValue(h->value() - 17);
     v->setValue(v->value() + 5);
     QVERIFY(same("scrolled"));
+    // Through each scroll bar's range, its ends included: the first painting
+    // after a move draws the slider on a picture of the bar without it.
+    for (QScrollBar *bar : {v, h}) {
+        const int end = bar->maximum();
+        for (const int value : {1, end / 2, end / 2 + 1, end - 1, end, 0}) {
+            bar->setValue(value);
+            const QImage moved = f.view.grab().toImage();
+            SchedulePainter::setPictureCaching(false);
+            const QImage reference = f.view.grab().toImage();
+            SchedulePainter::setPictureCaching(true);
+            QVERIFY(sameImage(qPrintable(QStringLiteral("scroll bar at %1").arg(value)), moved,
+                              reference));
+        }
+    }
     QFont font = f.view.roleFont(Orvalis::CaptionFont);
     font.setPointSizeF(font.pointSizeF() * 1.5);
     f.view.setRoleFont(Orvalis::CaptionFont, font);
