@@ -9,6 +9,8 @@ struct AllocationRow
 {
     int gateId = 0;
     bool heading = false;
+
+    bool operator==(const AllocationRow &) const = default;
 };
 
 // A bar stored on the chosen day, in minutes of that day.
@@ -17,6 +19,8 @@ struct AllocationBar
     int gateId = 0;
     int start = 0;
     int end = 0;
+
+    bool operator==(const AllocationBar &) const = default;
 };
 
 // An unscheduled flight with its times as stored; a time is absent where
@@ -29,6 +33,8 @@ struct AllocationFlight
     std::optional<int> arrivalMinute;
     std::optional<int> departureDay;
     std::optional<int> departureMinute;
+
+    bool operator==(const AllocationFlight &) const = default;
 };
 
 struct AllocationInput
@@ -39,6 +45,9 @@ struct AllocationInput
     int day = 0;
     // Least time between two consecutive bars of a gate, stored or proposed.
     int gapMinutes = 0;
+
+    // Equal inputs give equal plans: a plan made from one stands for the other.
+    bool operator==(const AllocationInput &) const = default;
 };
 
 // A proposed bar: the flight's own arrival to departure on the chosen day.

@@ -3,6 +3,7 @@
 #include "app/dayselector.h"
 #include "app/helppages.h"
 #include "app/schedulecommands.h"
+#include "db/allocationday.h"
 #include "db/databasestartup.h"
 #include "db/historystore.h"
 #include "db/planwatcher.h"
@@ -14,6 +15,7 @@
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
 #include "resources/pictures.h"
+#include "schedule_edit/allocationahead.h"
 #include "schedule_edit/allocationdialog.h"
 #include "schedule_edit/scheduleeditor.h"
 #include "schedule_edit/undocommands.h"
@@ -41,6 +43,9 @@ constexpr int kScheduleLeft = 3810;
 constexpr int kListTop = 1545;
 // How soon a change made elsewhere is looked at again while the user is busy.
 constexpr int kRefreshRetryMs = 200;
+// How long after a day is shown its allocation is planned ahead: a planner
+// paging through the days reads none of those passed by.
+constexpr int kPlanAheadDelayMs = 300;
 
 constexpr quint32 kDarkBlue = 0x00800000; // 0x00BBGGRR
 
@@ -67,6 +72,17 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
     m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
     m_history = std::make_unique<UndoHistory>();
+    m_allocationAhead = std::make_unique<AllocationAhead>();
+    m_planAheadSoon = new QTimer(this);
+    m_planAheadSoon->setSingleShot(true);
+    m_planAheadSoon->setInterval(kPlanAheadDelayMs);
+    connect(m_planAheadSoon, &QTimer::timeout, this, [this] {
+        // Reading the day would stall a drag; the planner is asked again.
+        if (userBusy())
+            m_planAheadSoon->start();
+        else
+            planAllocationAhead();
+    });
     buildMenus();
     m_flightList = std::make_unique<FlightList>(
         *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), m_store, m_messages,
@@ -227,6 +243,9 @@ void frmMain::buildMenus()
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
+    // Allocate may be what the planner came for: the day may have changed
+    // since its plan was made.
+    connect(edit, &QMenu::aboutToShow, this, &frmMain::planAllocationAhead);
     addItem(edit, QStringLiteral("mnuScheduleEdit"),
             QStringLiteral("Schedule - Create/Move/Resize"), QKeySequence(Qt::CTRL | Qt::Key_C),
             &frmMain::mnuScheduleEdit_Click);
@@ -342,6 +361,7 @@ void frmMain::refreshWhenIdle()
     LoadSchedule();
     m_orvalis->horizontalScrollBar()->setValue(across);
     m_orvalis->verticalScrollBar()->setValue(down);
+    m_planAheadSoon->start();
 }
 
 void frmMain::showDay(int day)
@@ -357,6 +377,7 @@ void frmMain::reloadDay()
         m_watcher->watchDay(m_shownDay);
     LoadList();
     LoadSchedule();
+    m_planAheadSoon->start();
 }
 
 void frmMain::LoadList()
@@ -459,7 +480,8 @@ void frmMain::updateUndoItems()
 
 void frmMain::mnuAllocate_Click()
 {
-    AllocationDialog dialog(*m_orvalis, m_store, m_messages, m_shownDay, this);
+    AllocationDialog dialog(*m_orvalis, m_store, m_messages, m_shownDay, this,
+                            m_allocationAhead.get());
     if (!dialog.propose())
         return;
     dialog.exec();
@@ -467,6 +489,19 @@ void frmMain::mnuAllocate_Click()
         m_history->record(HistoryEntry::allocation(dialog.storedBars(), m_shownDay));
     if (dialog.reloadNeeded())
         reloadDay();
+}
+
+void frmMain::planAllocationAhead()
+{
+    m_planAheadSoon->stop();
+    if (m_listFlights->count() == 0)
+        return;
+    AllocationDay day;
+    // A day that cannot be read is the dialog's to report, when asked for.
+    if (!readAllocationDay(m_store, m_shownDay, day) || day.input.flights.isEmpty())
+        return;
+    day.input.gapMinutes = AllocationDialog::kOpeningGap;
+    m_allocationAhead->start(day.input);
 }
 
 void frmMain::mnuDBOrvalis_Click()

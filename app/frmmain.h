@@ -6,6 +6,7 @@
 #include <QMap>
 #include <memory>
 
+class AllocationAhead;
 class BarSetup;
 class Clock;
 class Database;
@@ -72,6 +73,8 @@ public:
     void showListedDay(int day);
 
     UndoHistory &undoHistory() const { return *m_history; }
+    // The shown day's allocation, planned before Edit > Allocate asks.
+    AllocationAhead &allocationAhead() const { return *m_allocationAhead; }
 
 Q_SIGNALS:
     // The program must end now; nothing is left to save.
@@ -95,6 +98,10 @@ private:
     void mnuUndo_Click();
     void mnuRedo_Click();
     void mnuAllocate_Click();
+    // Plans the shown day's allocation on a worker thread, unless the plan
+    // made last is of the day as it is stored now or nothing waits for a
+    // gate. Reads the day here.
+    void planAllocationAhead();
     // Undo and Redo name what they would do, and wait while a drawn bar
     // waits for its flight.
     void updateUndoItems();
@@ -134,6 +141,9 @@ private:
     bool m_refreshPending = false;
     QTimer *m_refreshRetry = nullptr;
     std::unique_ptr<UndoCommands> m_undoCommands;
+    std::unique_ptr<AllocationAhead> m_allocationAhead;
+    // A day shown is planned a moment later, never within its switch.
+    QTimer *m_planAheadSoon = nullptr;
 
     int m_firstListDay = 0;
     int m_shownDay = 0;

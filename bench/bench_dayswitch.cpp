@@ -22,6 +22,7 @@
 #include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
+#include "schedule_edit/allocationahead.h"
 #include "schedule_edit/allocationdialog.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
@@ -227,7 +228,34 @@ bool measure(const QString &name, const QString &database, int runs)
         preview.append(clock.nsecsElapsed() / 1e6);
     }
     view->setGhostBars({});
-    std::printf("      allocation preview     %s ms\n", qPrintable(bench::summary(preview, 1)));
+    std::printf("      allocation preview     %s ms, planned on the spot\n",
+                qPrintable(bench::summary(preview, 1)));
+    // The same with the plan made ahead, as the window makes it when the
+    // planner opens the Edit menu a moment before the command: the day read
+    // and the plan started then, the plan finished before the command. The
+    // dialog still reads the day and uses the plan only as the same day's.
+    QList<double> previewAhead;
+    for (int i = 0; i < std::min(runs, 7); ++i) {
+        AllocationAhead ahead;
+        AllocationDay day;
+        if (!readAllocationDay(store, kDay, day))
+            return false;
+        day.input.gapMinutes = AllocationDialog::kOpeningGap;
+        ahead.start(day.input);
+        ahead.waitForPlan();
+        QElapsedTimer clock;
+        clock.start();
+        AllocationDialog dialog(*view, store, messages, kDay, &window, &ahead);
+        if (!dialog.propose())
+            return false;
+        view->viewport()->repaint();
+        previewAhead.append(clock.nsecsElapsed() / 1e6);
+        if (ahead.handedOut() != 1)
+            return false;
+    }
+    view->setGhostBars({});
+    std::printf("      allocation preview     %s ms, planned ahead\n",
+                qPrintable(bench::summary(previewAhead, 1)));
     // Its parts: the day read for the allocator, and the plan alone.
     QList<double> read;
     QList<double> planned;

@@ -3,6 +3,7 @@
 #include "db/schedulestore.h"
 #include "desktop/messageboxes.h"
 #include "orvalis/orvalis.h"
+#include "schedule_edit/allocationahead.h"
 #include "texts/clocktext.h"
 
 #include <QDialogButtonBox>
@@ -19,11 +20,12 @@ constexpr int kMaxGap = 240;
 }
 
 AllocationDialog::AllocationDialog(Orvalis &view, ScheduleStore &store, MessageBoxes &messages,
-                                   int day, QWidget *parent)
+                                   int day, QWidget *parent, AllocationAhead *ahead)
     : QDialog(parent)
     , m_view(view)
     , m_store(store)
     , m_messages(messages)
+    , m_ahead(ahead)
     , m_day(day)
 {
     setObjectName(QStringLiteral("frmAllocate"));
@@ -34,6 +36,7 @@ AllocationDialog::AllocationDialog(Orvalis &view, ScheduleStore &store, MessageB
     m_gap->setObjectName(QStringLiteral("spinGap"));
     m_gap->setRange(0, kMaxGap);
     m_gap->setSuffix(QStringLiteral(" min"));
+    m_gap->setValue(kOpeningGap);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("labelSummary"));
     m_summary->setWordWrap(true);
@@ -87,7 +90,9 @@ bool AllocationDialog::propose()
 void AllocationDialog::showProposal()
 {
     m_data.input.gapMinutes = m_gap->value();
-    m_plan = GateAllocator::allocate(m_data.input);
+    // The day was read just now: a plan made ahead from anything else is
+    // never shown.
+    m_plan = m_ahead ? m_ahead->plan(m_data.input) : GateAllocator::allocate(m_data.input);
 
     // The proposal drawn where each bar would go.
     QList<Orvalis::GhostBar> ghosts;

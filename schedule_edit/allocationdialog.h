@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 
+class AllocationAhead;
 class MessageBoxes;
 class Orvalis;
 class QLabel;
@@ -19,14 +20,18 @@ class ScheduleStore;
 // shown day's unscheduled flights, shows the proposal on the schedule as
 // ghost bars while the dialog is open, and stores it whole on Apply. Cancel
 // stores nothing. The caller reloads the day after an Apply, stored or
-// refused (reloadNeeded()).
+// refused (reloadNeeded()). A plan made ahead (ahead, when given) is shown
+// when the day read fresh is the one it was made from.
 class AllocationDialog : public QDialog
 {
     Q_OBJECT
 
 public:
+    // The minutes between bars the dialog opens with.
+    static constexpr int kOpeningGap = 0;
+
     AllocationDialog(Orvalis &view, ScheduleStore &store, MessageBoxes &messages, int day,
-                     QWidget *parent);
+                     QWidget *parent, AllocationAhead *ahead = nullptr);
     ~AllocationDialog() override;
 
     // False when the day could not be read; the user has been told.
@@ -52,6 +57,7 @@ private:
     Orvalis &m_view;
     ScheduleStore &m_store;
     MessageBoxes &m_messages;
+    AllocationAhead *m_ahead;
     int m_day;
     AllocationDay m_data;
     AllocationPlan m_plan;

@@ -50,6 +50,7 @@ QT_BASES = {
     "Svg": {"Gui", "Core"},
     "Sql": {"Core"},
     "Test": {"Core"},
+    "Concurrent": {"Core"},
 }
 
 

@@ -1,6 +1,8 @@
+#include "db/allocationday.h"
 #include "mainwindowfixture.h"
 #include "modaldriver.h"
 #include "orvalis/orvalis.h"
+#include "schedule_edit/allocationahead.h"
 #include "schedule_edit/allocationdialog.h"
 #include "texts/daynumbers.h"
 
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 
@@ -43,6 +46,35 @@ void allocateWith(MainWindowFixture &f, std::function<void(AllocationDialog &)> 
     QVERIFY(driver.opened());
 }
 
+// The placements one by one, comparable and readable when they differ.
+QStringList placementsOf(const AllocationPlan &plan)
+{
+    QStringList placed;
+    for (const Placement &p : plan.placements)
+        placed.append(
+            QStringLiteral("%1@%2 %3-%4").arg(p.flightId).arg(p.gateId).arg(p.start).arg(p.end));
+    return placed;
+}
+
+// The shown day as the dialog reads it when it opens.
+AllocationInput storedDay(MainWindowFixture &f)
+{
+    ScheduleStore store(f.db);
+    AllocationDay day;
+    if (!readAllocationDay(store, f.window->shownDay(), day))
+        return {};
+    day.input.gapMinutes = AllocationDialog::kOpeningGap;
+    return day.input;
+}
+
+// The planner opens the Edit menu, as before choosing Allocate.
+void openEditMenu(MainWindowFixture &f)
+{
+    QMenu *edit = f.window->menuBar()->actions().at(1)->menu();
+    edit->popup(f.window->mapToGlobal(QPoint(0, 0)));
+    edit->hide();
+}
+
 } // namespace
 
 class TestAllocation : public QObject
@@ -54,6 +86,11 @@ private slots:
     void cancelShowsTheProposalAndStoresNothing();
     void applyStoresEveryBarAndReloads();
     void applyRefusedWhenAnotherProgramPlacedAFlight();
+    void planMadeAheadIsShown_data();
+    void planMadeAheadIsShown();
+    void planMadeAheadOfAnotherDayIsNotShown_data();
+    void planMadeAheadOfAnotherDayIsNotShown();
+    void plansStillBeingMadeEndWithTheirOwner();
 };
 
 void TestAllocation::menuItemFollowsTheList()
@@ -152,6 +189,119 @@ void TestAllocation::applyRefusedWhenAnotherProgramPlacedAFlight()
     QCOMPARE(storedCount(f, "SELECT COUNT(*) FROM TimeBars"), bars); // nothing half-written
     QCOMPARE(f.window->listFlights().count(), listed);
     QVERIFY(f.window->Orvalis1().ghostBars().isEmpty());
+}
+
+void TestAllocation::planMadeAheadIsShown_data()
+{
+    QTest::addColumn<bool>("openMenu");
+    QTest::newRow("a moment after the day was shown") << false;
+    QTest::newRow("when the Edit menu opened") << true;
+}
+
+void TestAllocation::planMadeAheadIsShown()
+{
+    QFETCH(bool, openMenu);
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    AllocationAhead &ahead = f.window->allocationAhead();
+    const AllocationInput day = storedDay(f);
+    QVERIFY(!day.flights.isEmpty());
+    if (openMenu)
+        openEditMenu(f);
+    else // the window's own timer, however slow the machine
+        QTRY_VERIFY_WITH_TIMEOUT(ahead.holds(day), 30000);
+    QVERIFY(ahead.holds(day));
+    ahead.waitForPlan();
+    QStringList shown;
+    int ghosts = 0;
+    allocateWith(f, [&](AllocationDialog &dialog) {
+        shown = placementsOf(dialog.plan());
+        ghosts = int(f.window->Orvalis1().ghostBars().size());
+        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
+    });
+    QCOMPARE(ahead.handedOut(), 1);
+    QCOMPARE(shown, placementsOf(GateAllocator::allocate(day)));
+    QCOMPARE(ghosts, int(shown.size()));
+    QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestAllocation::planMadeAheadOfAnotherDayIsNotShown_data()
+{
+    // Each change is made where the plan made ahead proposes its first bar,
+    // so that plan no longer fits the day.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another program moved a bar there")
+        << QStringLiteral("UPDATE TimeBars SET GateID = :gate, TimebarStartTime = :start, "
+                          "TimebarEndTime = :end WHERE TimeBarID = (SELECT MIN(TimeBarID) FROM "
+                          "TimeBars WHERE TimeBarStartDate = :day AND TimebarEndDate = :day);");
+    QTest::newRow("another program placed the flight there")
+        << QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
+                          "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
+                          "VALUES (:flight, :gate, :day, :start, :day, :end);"
+                          "UPDATE Flights SET FlightTimebarID = last_insert_rowid() "
+                          "WHERE FlightID = :flight;");
+}
+
+void TestAllocation::planMadeAheadOfAnotherDayIsNotShown()
+{
+    QFETCH(QString, change);
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    AllocationAhead &ahead = f.window->allocationAhead();
+    openEditMenu(f);
+    ahead.waitForPlan();
+    const AllocationPlan madeAhead = GateAllocator::allocate(storedDay(f));
+    QVERIFY(ahead.holds(storedDay(f)));
+    QVERIFY(!madeAhead.placements.isEmpty());
+    const Placement &first = madeAhead.placements.first();
+    change.replace(QStringLiteral(":flight"), QString::number(first.flightId))
+        .replace(QStringLiteral(":gate"), QString::number(first.gateId))
+        .replace(QStringLiteral(":start"), QString::number(first.start))
+        .replace(QStringLiteral(":end"), QString::number(first.end))
+        .replace(QStringLiteral(":day"), QString::number(f.window->shownDay()));
+    QVERIFY(f.folder.runSql(change));
+    const AllocationPlan fresh = GateAllocator::allocate(storedDay(f));
+    QVERIFY(placementsOf(fresh) != placementsOf(madeAhead));
+    QStringList shown;
+    int ghosts = 0;
+    allocateWith(f, [&](AllocationDialog &dialog) {
+        shown = placementsOf(dialog.plan());
+        ghosts = int(f.window->Orvalis1().ghostBars().size());
+        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
+    });
+    QCOMPARE(ahead.handedOut(), 0);
+    QCOMPARE(shown, placementsOf(fresh));
+    QCOMPARE(ghosts, int(shown.size()));
+    QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestAllocation::plansStillBeingMadeEndWithTheirOwner()
+{
+    // A day big enough to take a while to plan, and the same day with a
+    // gap: the second replaces the first while both are being made.
+    AllocationInput day;
+    day.day = kToday;
+    for (int gate = 1; gate <= 150; ++gate)
+        day.rows.append({gate, false});
+    for (int flight = 1; flight <= 1500; ++flight) {
+        const int arrival = (flight * 37) % 1300;
+        day.flights.append({flight, QStringLiteral("F%1").arg(flight), kToday, arrival, kToday,
+                            arrival + 40 + flight % 90});
+    }
+    AllocationInput withGap = day;
+    withGap.gapMinutes = 15;
+    static std::atomic<int> made;
+    made = 0;
+    {
+        AllocationAhead ahead([](const AllocationInput &input) {
+            AllocationPlan plan = GateAllocator::allocate(input);
+            ++made;
+            return plan;
+        });
+        ahead.start(day);
+        ahead.start(withGap);
+    }
+    QCOMPARE(made.load(), 2);
 }
 
 QTEST_MAIN(TestAllocation)
