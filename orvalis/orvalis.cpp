@@ -510,7 +510,7 @@ void Orvalis::Private::applyMove(const EditController::Outcome &o)
     TimeBar bar = model.takeBar(o.originalRow, o.bar);
     bar.start = o.start;
     bar.end = o.end;
-    const QString key = bar.texts.get(BarTexts::Key);
+    const QString key = model.barText(bar, BarTexts::Key);
     int index = model.insertBar(o.row, std::move(bar));
     undo = {Undo::Changed, o.barId, o.originalRow, o.originalStart, o.originalEnd};
     const quint64 undosBefore = undoCount;
@@ -746,7 +746,7 @@ int Orvalis::AddTimeBar(int row, int startTime, int endTime, int startDay, int e
     TimeBar bar;
     bar.start = ScheduleTime::absolute(startDay, startTime);
     bar.end = ScheduleTime::absolute(endDay, endTime);
-    bar.texts.set(BarTexts::Key, key);
+    d->model.setBarText(bar, BarTexts::Key, key);
     const int index = d->model.insertBar(row, std::move(bar));
     d->updateRow(row);
     Q_EMIT TimeBarAdded(row, index, false);
@@ -770,7 +770,7 @@ void Orvalis::RemoveTimeBar(int row, int bar)
     if (d->focusBarId == removed.id)
         d->focusBarId = 0;
     d->updateRow(row);
-    Q_EMIT TimeBarDeleted(row, bar, removed.texts.get(BarTexts::Key));
+    Q_EMIT TimeBarDeleted(row, bar, d->model.barText(removed, BarTexts::Key));
 }
 
 void Orvalis::reserveTimeBars(int row, int count)
@@ -826,25 +826,25 @@ void Orvalis::setTimeBarText(int row, int bar, const QString &text)
 QString Orvalis::TimeBarTag(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? b->texts.get(BarTexts::Tag) : QString();
+    return b ? d->model.barText(*b, BarTexts::Tag) : QString();
 }
 
 void Orvalis::setTimeBarTag(int row, int bar, const QString &tag)
 {
     if (TimeBar *b = d->model.bar(row, bar))
-        b->texts.set(BarTexts::Tag, tag);
+        d->model.setBarText(*b, BarTexts::Tag, tag);
 }
 
 QString Orvalis::TimeBarKey(int row, int bar) const
 {
     const TimeBar *b = d->model.bar(row, bar);
-    return b ? b->texts.get(BarTexts::Key) : QString();
+    return b ? d->model.barText(*b, BarTexts::Key) : QString();
 }
 
 void Orvalis::setTimeBarKey(int row, int bar, const QString &key)
 {
     if (TimeBar *b = d->model.bar(row, bar))
-        b->texts.set(BarTexts::Key, key);
+        d->model.setBarText(*b, BarTexts::Key, key);
 }
 
 int Orvalis::TimeBarDef(int row, int bar) const
@@ -864,7 +864,13 @@ void Orvalis::setTimeBarDef(int row, int bar, int definition)
 void Orvalis::setTimeBarSpokenName(int row, int bar, const QString &name)
 {
     if (TimeBar *b = d->model.bar(row, bar))
-        b->texts.set(BarTexts::SpokenName, name);
+        d->model.setBarText(*b, BarTexts::SpokenName, name);
+}
+
+void Orvalis::setTimeBarTagAndSpokenName(int row, int bar, const QString &tag, const QString &name)
+{
+    if (TimeBar *b = d->model.bar(row, bar))
+        d->model.setBarTagAndSpokenName(*b, tag, name);
 }
 
 namespace {
@@ -886,7 +892,7 @@ QString Orvalis::accessibleBarText(int row, int bar) const
     const TimeBar *b = d->model.bar(row, bar);
     if (!b)
         return {};
-    const QString spoken = b->texts.get(BarTexts::SpokenName);
+    const QString spoken = d->model.barText(*b, BarTexts::SpokenName);
     const QString name = spoken.isEmpty() ? b->text : spoken;
     const qint64 length = b->end - b->start;
     const QString times =

@@ -161,6 +161,9 @@ public:
     // 6:50 am to 8:50 am, 120 minutes". A row is "<column header> <label>"
     // ("Gate A03"), a heading row "<label>, heading".
     void setTimeBarSpokenName(int row, int bar, const QString &name);
+    // Both at once, as a day's bars are set up: a bar keeps its tag, key and
+    // spoken name in one block, built once here instead of twice.
+    void setTimeBarTagAndSpokenName(int row, int bar, const QString &tag, const QString &name);
     QString accessibleBarText(int row, int bar) const;
     QString accessibleRowText(int row) const;
     // TimeBarSettingA: 0 = an ordinary bar, 1 = a locked bar the mouse cannot

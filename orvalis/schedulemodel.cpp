@@ -4,61 +4,16 @@
 #include <tuple>
 
 namespace {
-bool isLatin1(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-}
-
 bool before(const TimeBar &a, const TimeBar &b)
 {
     return std::tie(a.start, a.end, a.id) < std::tie(b.start, b.end, b.id);
 }
 } // namespace
 
-QString BarTexts::get(Field field) const
-{
-    const qsizetype start = from(field);
-    const qsizetype size = to(field) - start;
-    if (m_wide)
-        return QString(reinterpret_cast<const QChar *>(m_block.constData()) + start, size);
-    return QString::fromLatin1(m_block.constData() + start, size);
-}
-
-void BarTexts::set(Field field, QStringView value)
-{
-    if (!m_wide && !isLatin1(value))
-        widen();
-    const int width = m_wide ? 2 : 1;
-    const qsizetype start = from(field) * width;
-    const qsizetype end = to(field) * width;
-    QByteArray block;
-    block.reserve(m_block.size() - (end - start) + value.size() * width);
-    block.append(m_block.constData(), start);
-    if (m_wide) {
-        block.append(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
-    } else {
-        for (const QChar c : value)
-            block.append(char(c.unicode()));
-    }
-    block.append(m_block.constData() + end, m_block.size() - end);
-    m_block = std::move(block);
-    const qsizetype grown = value.size() - (end - start) / width;
-    if (field == Tag)
-        m_tagEnd = quint32(m_tagEnd + grown);
-    if (field != SpokenName)
-        m_keyEnd = quint32(m_keyEnd + grown);
-}
-
-void BarTexts::widen()
-{
-    const QString all = QString::fromLatin1(m_block);
-    m_block = QByteArray(reinterpret_cast<const char *>(all.utf16()), all.size() * 2);
-    m_wide = 1;
-}
-
 void ScheduleModel::clear()
 {
     m_rows.clear();
+    m_texts.clear();
 }
 
 int ScheduleModel::addRow(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "bartextstore.h"
+
 #include <QString>
 
 #include <utility>
@@ -28,43 +29,14 @@ constexpr int minuteOfDay(qint64 absoluteMinute)
 }
 } // namespace ScheduleTime
 
-// The texts of a bar that are only read on request: its tag, key and spoken
-// name. A day holds tens of thousands of bars, and a string for each of these
-// would cost more than the rest of the bar, so the three share one block, one
-// byte a character while every character is Latin-1.
-class BarTexts
-{
-public:
-    enum Field { Tag, Key, SpokenName };
-    QString get(Field field) const;
-    void set(Field field, QStringView value);
-
-private:
-    qsizetype from(Field field) const
-    {
-        return field == Tag ? 0 : field == Key ? m_tagEnd : m_keyEnd;
-    }
-    qsizetype to(Field field) const
-    {
-        return field == Tag ? m_tagEnd : field == Key ? m_keyEnd : length();
-    }
-    qsizetype length() const { return m_wide ? m_block.size() / 2 : m_block.size(); }
-    void widen();
-
-    QByteArray m_block; // Tag, Key and SpokenName one after the other
-    quint32 m_tagEnd = 0;
-    quint32 m_keyEnd : 31 = 0;
-    quint32 m_wide : 1 = 0; // two bytes (UTF-16) a character
-};
-
 // One bar. Times are absolute minutes, start <= end.
 struct TimeBar
 {
     qint64 start = 0;
     qint64 end = 0;
     QString text;   // caption
-    BarTexts texts; // the caller's tag, the key, what assistive technology
-                    // says before the times
+    BarTexts texts; // where the caller's tag, the key and what assistive
+                    // technology says before the times lie in the model's store
     int definition = 0;
     int settingA = 0; // 1 = locked against the mouse
     quint64 id = 0;   // stable identity, also the age that breaks ties in the order
@@ -152,7 +124,23 @@ public:
 
     void addBlock(int row, const TimeBlock &block);
 
+    // A bar's tag, key and spoken name, of this model's bars and of those
+    // taken from it since it was last cleared.
+    QString barText(const TimeBar &bar, BarTexts::Field field) const
+    {
+        return m_texts.get(bar.texts, field);
+    }
+    void setBarText(TimeBar &bar, BarTexts::Field field, QStringView value)
+    {
+        m_texts.set(bar.texts, field, value);
+    }
+    void setBarTagAndSpokenName(TimeBar &bar, QStringView tag, QStringView spokenName)
+    {
+        m_texts.setTagAndSpokenName(bar.texts, tag, spokenName);
+    }
+
 private:
     std::vector<ScheduleRow> m_rows;
+    BarTextStore m_texts;
     quint64 m_nextId = 1;
 };

@@ -6,16 +6,18 @@
 void BarSetup::SetUpTimeBar(int row, int bar, QString &description, const QString &notes)
 {
     m_view.setTimeBarDef(row, bar, m_flightBarDef);
-    if (!description.isEmpty())
-        m_view.setTimeBarTag(row, bar, bartexts::tagText(description, notes));
-    else
+    // Screen readers say the flight, then the times in words.
+    if (!description.isEmpty()) {
+        m_view.setTimeBarTagAndSpokenName(row, bar, bartexts::tagText(description, notes),
+                                          description);
+    } else {
         description = bartexts::descriptionFromTag(m_view.TimeBarTag(row, bar));
+        m_view.setTimeBarSpokenName(row, bar, description);
+    }
     m_view.setTimeBarText(row, bar,
                           bartexts::captionText(description, m_view.BarStartTime(row, bar),
                                                 m_view.BarEndTime(row, bar)));
     m_view.setTimeBarSettingA(row, bar, 0);
-    // Screen readers say the flight, then the times in words.
-    m_view.setTimeBarSpokenName(row, bar, description);
 }
 
 int BarSetup::defineFlightBar()

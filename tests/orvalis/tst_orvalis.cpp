@@ -1,5 +1,6 @@
 #include "mousedrag.h"
 #include "orvalis/bardefinitions.h"
+#include "orvalis/bartextstore.h"
 #include "orvalis/editcontroller.h"
 #include "orvalis/hittester.h"
 #include "orvalis/orvalis.h"
@@ -704,8 +705,8 @@ void TestOrvalis::barNumbersFollowStart()
 
 void TestOrvalis::barTextsKeptApart_data()
 {
-    // A bar's tag, key and spoken name share one block: each is set in
-    // turn, then the field `changed` is set again.
+    // A bar's tag, key and spoken name lie one after the other: each is set
+    // in turn, then the field `changed` is set again.
     QTest::addColumn<QStringList>("texts"); // tag, key, spoken name
     QTest::addColumn<int>("changed");
     QTest::addColumn<QString>("value");
@@ -732,19 +733,40 @@ void TestOrvalis::barTextsKeptApart()
     QFETCH(int, changed);
     QFETCH(QString, value);
     const BarTexts::Field fields[] = {BarTexts::Tag, BarTexts::Key, BarTexts::SpokenName};
-    // Set in two orders: the block's layout must not depend on it.
-    for (const bool reversed : {false, true}) {
+    // Set in two orders, and with the tag and spoken name at once: the
+    // place of each text must not depend on it. Other bars' texts written
+    // in between must not disturb it.
+    for (const int way : {0, 1, 2}) {
+        BarTextStore store;
         BarTexts bar;
-        for (int i = 0; i < 3; ++i) {
-            const int f = reversed ? 2 - i : i;
-            bar.set(fields[f], texts.at(f));
+        BarTexts other;
+        store.set(other, BarTexts::Tag, QStringLiteral("other"));
+        if (way == 2) {
+            store.set(bar, BarTexts::Key, texts.at(1));
+            store.setTagAndSpokenName(bar, texts.at(0), texts.at(2));
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                const int f = way == 1 ? 2 - i : i;
+                store.set(bar, fields[f], texts.at(f));
+                store.set(other, BarTexts::Key, texts.at(f));
+            }
         }
-        bar.set(BarTexts::Field(changed), value);
+        store.set(bar, BarTexts::Field(changed), value);
         QStringList expected = texts;
         expected[changed] = value;
         for (int f = 0; f < 3; ++f)
-            QCOMPARE(bar.get(fields[f]), expected.at(f));
+            QCOMPARE(store.get(bar, fields[f]), expected.at(f));
+        QCOMPARE(store.get(other, BarTexts::Tag), QStringLiteral("other"));
     }
+    // Texts longer than the store's chunks have room of their own.
+    BarTextStore store;
+    BarTexts big;
+    const QString tag(100000, QLatin1Char('t'));
+    store.setTagAndSpokenName(big, tag, QStringLiteral("Ω"));
+    store.set(big, BarTexts::Key, QStringLiteral("k"));
+    QCOMPARE(store.get(big, BarTexts::Tag), tag);
+    QCOMPARE(store.get(big, BarTexts::Key), QStringLiteral("k"));
+    QCOMPARE(store.get(big, BarTexts::SpokenName), QStringLiteral("Ω"));
 }
 
 void TestOrvalis::overlap_data()
