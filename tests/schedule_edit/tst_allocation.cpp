@@ -75,6 +75,18 @@ void openEditMenu(MainWindowFixture &f)
     edit->hide();
 }
 
+// What the dialog proposes when opened, and how many ghosts the schedule
+// shows for it; the dialog is cancelled.
+std::pair<QStringList, int> proposalShown(MainWindowFixture &f)
+{
+    std::pair<QStringList, int> shown;
+    allocateWith(f, [&](AllocationDialog &dialog) {
+        shown = {placementsOf(dialog.plan()), int(f.window->Orvalis1().ghostBars().size())};
+        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
+    });
+    return shown;
+}
+
 } // namespace
 
 class TestAllocation : public QObject
@@ -212,13 +224,7 @@ void TestAllocation::planMadeAheadIsShown()
         QTRY_VERIFY_WITH_TIMEOUT(ahead.holds(day), 30000);
     QVERIFY(ahead.holds(day));
     ahead.waitForPlan();
-    QStringList shown;
-    int ghosts = 0;
-    allocateWith(f, [&](AllocationDialog &dialog) {
-        shown = placementsOf(dialog.plan());
-        ghosts = int(f.window->Orvalis1().ghostBars().size());
-        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
-    });
+    const auto [shown, ghosts] = proposalShown(f);
     QCOMPARE(ahead.handedOut(), 1);
     QCOMPARE(shown, placementsOf(GateAllocator::allocate(day)));
     QCOMPARE(ghosts, int(shown.size()));
@@ -262,13 +268,7 @@ void TestAllocation::planMadeAheadOfAnotherDayIsNotShown()
     QVERIFY(f.folder.runSql(change));
     const AllocationPlan fresh = GateAllocator::allocate(storedDay(f));
     QVERIFY(placementsOf(fresh) != placementsOf(madeAhead));
-    QStringList shown;
-    int ghosts = 0;
-    allocateWith(f, [&](AllocationDialog &dialog) {
-        shown = placementsOf(dialog.plan());
-        ghosts = int(f.window->Orvalis1().ghostBars().size());
-        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
-    });
+    const auto [shown, ghosts] = proposalShown(f);
     QCOMPARE(ahead.handedOut(), 0);
     QCOMPARE(shown, placementsOf(fresh));
     QCOMPARE(ghosts, int(shown.size()));
