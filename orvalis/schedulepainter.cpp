@@ -516,13 +516,15 @@ const QPixmap &SchedulePainter::bodyPicture(QSize size, const QColor &fill, cons
         return *it;
     if (m_bodies.size() > 4000)
         m_bodies.clear();
-    QPixmap picture(size * pixelRatio);
+    QImage picture((size * pixelRatio), QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(pixelRatio);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     paintBody(p, QRectF(QPointF(0, 0), QSizeF(size)), fill, edge, border, gradient, radius);
     p.end();
-    return *m_bodies.insert(key, picture);
+    // A copy without the painting's engine, which would stay with the
+    // picture: a day's first paint makes a hundred of them.
+    return *m_bodies.insert(key, QPixmap::fromImage(picture.copy()));
 }
 
 QColor SchedulePainter::shaded(const QColor &colour, int steps) const
