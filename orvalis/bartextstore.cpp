@@ -93,6 +93,16 @@ void BarTextStore::set(BarTexts &texts, BarTexts::Field field, QStringView value
         texts = placed;
         return;
     }
+    if (char *block = rewrite(texts, size * oldWidth); block != nullptr && wide == texts.wide) {
+        // Written last: changed where it lies, what follows the field moved
+        // first, as the field may grow over it.
+        std::memmove(block + (start + value.size()) * oldWidth, block + end * oldWidth,
+                     size_t((texts.size - end) * oldWidth));
+        write(block + start * oldWidth, value, wide);
+        m_used = texts.offset + size * oldWidth;
+        texts = placed;
+        return;
+    }
     char *out = place(placed, size * (wide ? 2 : 1));
     out = copy(out, old, start, texts.wide, wide);
     out = write(out, value, wide);
@@ -115,7 +125,18 @@ void BarTextStore::setTagAndSpokenName(BarTexts &texts, QStringView tag, QString
         texts = placed;
         return;
     }
-    char *out = place(placed, size * (wide ? 2 : 1));
+    const int width = wide ? 2 : 1;
+    if (char *block = rewrite(texts, size * width); block != nullptr && wide == texts.wide) {
+        // As a day's bars are set up, the key just written gets its tag and
+        // spoken name where it lies.
+        std::memmove(block + tag.size() * width, block + texts.tagEnd * width, size_t(key * width));
+        write(block, tag, wide);
+        write(block + (tag.size() + key) * width, spokenName, wide);
+        m_used = texts.offset + size * width;
+        texts = placed;
+        return;
+    }
+    char *out = place(placed, size * width);
     out = write(out, tag, wide);
     out = copy(out, key > 0 ? old + texts.tagEnd * (texts.wide ? 2 : 1) : nullptr, key, texts.wide,
                wide);
@@ -127,15 +148,26 @@ void BarTextStore::clear()
 {
     m_chunks.clear();
     m_used = ChunkSize;
+    m_capacity = ChunkSize;
+}
+
+char *BarTextStore::rewrite(const BarTexts &texts, qsizetype bytes)
+{
+    const qsizetype held = qsizetype(texts.size) * (texts.wide ? 2 : 1);
+    const bool last =
+        texts.size > 0 && texts.chunk + 1 == m_chunks.size() && texts.offset + held == m_used;
+    if (!last || texts.offset + bytes > m_capacity)
+        return nullptr;
+    return m_chunks.back().get() + texts.offset;
 }
 
 char *BarTextStore::place(BarTexts &texts, qsizetype bytes)
 {
     // Two-byte characters start on an even byte.
     m_used += m_used % 2;
-    if (bytes > ChunkSize - m_used) {
-        m_chunks.push_back(
-            std::make_unique_for_overwrite<char[]>(size_t(std::max(bytes, ChunkSize))));
+    if (bytes > m_capacity - m_used) {
+        m_capacity = std::max(bytes, ChunkSize);
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(m_capacity)));
         m_used = 0;
     }
     texts.chunk = quint32(m_chunks.size() - 1);
@@ -146,5 +178,6 @@ char *BarTextStore::place(BarTexts &texts, qsizetype bytes)
 
 const char *BarTextStore::at(const BarTexts &texts) const
 {
+    Q_ASSERT(texts.chunk < m_chunks.size());
     return m_chunks[texts.chunk].get() + texts.offset;
 }

@@ -22,8 +22,9 @@ struct BarTexts
 // The tags, keys and spoken names of a schedule's bars. A day holds tens of
 // thousands of bars: a string for each of these texts would cost more memory
 // than the rest of the bar and a heap block each to make, so they are written
-// one after the other into large chunks. A text set again is written anew;
-// what it replaces stays unused until the schedule is cleared.
+// one after the other into large chunks. A text set again is written anew
+// (in place when its bar's texts were the last written); what it replaces
+// stays unused until the schedule is cleared.
 class BarTextStore
 {
 public:
@@ -37,8 +38,12 @@ private:
     static constexpr qsizetype ChunkSize = 64 * 1024;
     // Room for bytes, placed in texts.
     char *place(BarTexts &texts, qsizetype bytes);
+    // Where texts lie, when they were written last and bytes fit there: a
+    // text set again is then written in place instead of anew.
+    char *rewrite(const BarTexts &texts, qsizetype bytes);
     const char *at(const BarTexts &texts) const;
 
     std::vector<std::unique_ptr<char[]>> m_chunks;
-    qsizetype m_used = ChunkSize; // of the last chunk: none yet
+    qsizetype m_used = ChunkSize;     // of the last chunk: none yet
+    qsizetype m_capacity = ChunkSize; // of the last chunk
 };
