@@ -2,6 +2,7 @@
 
 #include "db/changelog.h"
 #include "db/database.h"
+#include "db/planmaintenance.h"
 #include "db/planschema.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
@@ -9,76 +10,28 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <optional>
 
 namespace {
 
-// The tables a copy carries, parents first, each with every column it has.
-struct TableCopy
+// The words for each problem a check finds: %1, %2 … are its values.
+struct ProblemText
 {
-    QString table;
-    QStringList columns;
-    QString key; // the serial key column, empty for none
+    PlanProblem::Kind kind;
+    QString text;
+    int dayValue = -1; // a value shown as a date
 };
 
-const QList<TableCopy> kTables = {
-    {QStringLiteral("System"),
-     {QStringLiteral("FirstRun"), QStringLiteral("FirstRunDateInteger")},
-     QString()},
-    {QStringLiteral("Gates"),
-     {QStringLiteral("GateID"), QStringLiteral("GateTerminal"), QStringLiteral("GateDescription")},
-     QStringLiteral("GateID")},
-    {QStringLiteral("Flights"),
-     {QStringLiteral("FlightID"), QStringLiteral("FlightDescription"),
-      QStringLiteral("FlightNotes"), QStringLiteral("FlightGateInDate"),
-      QStringLiteral("FlightGateInTime"), QStringLiteral("FlightGateOutDate"),
-      QStringLiteral("FlightGateOutTime"), QStringLiteral("FlightTimebarID")},
-     QStringLiteral("FlightID")},
-    {QStringLiteral("TimeBars"),
-     {QStringLiteral("TimeBarID"), QStringLiteral("FlightID"), QStringLiteral("GateID"),
-      QStringLiteral("TimeBarStartDate"), QStringLiteral("TimebarStartTime"),
-      QStringLiteral("TimebarEndDate"), QStringLiteral("TimebarEndTime")},
-     QStringLiteral("TimeBarID")},
-    {QStringLiteral("ChangeLog"),
-     {QStringLiteral("ChangeID"), QStringLiteral("ChangedAt"), QStringLiteral("ChangedBy"),
-      QStringLiteral("Kind"), QStringLiteral("FlightID"), QStringLiteral("TimeBarID"),
-      QStringLiteral("Day"), QStringLiteral("OldGateID"), QStringLiteral("OldStartTime"),
-      QStringLiteral("OldEndTime"), QStringLiteral("NewGateID"), QStringLiteral("NewStartTime"),
-      QStringLiteral("NewEndTime")},
-     QStringLiteral("ChangeID")},
-};
-
-// The statements of `check`, each giving one finding per row.
-struct Probe
-{
-    QString sql;
-    QString finding;    // %1, %2 … are the row's values
-    int dayColumn = -1; // a value shown as a date
-};
-
-const QList<Probe> kProbes = {
-    {QStringLiteral("SELECT a.TimeBarID, b.TimeBarID, a.GateID, a.TimeBarStartDate FROM TimeBars a "
-                    "JOIN TimeBars b ON b.GateID = a.GateID AND b.TimeBarStartDate = "
-                    "a.TimeBarStartDate AND b.TimeBarID > a.TimeBarID AND b.TimebarStartTime < "
-                    "a.TimebarEndTime AND b.TimebarEndTime > a.TimebarStartTime "
-                    "ORDER BY a.TimeBarID, b.TimeBarID"),
-     QStringLiteral("bars %1 and %2 of gate %3 overlap on %4"), 3},
-    {QStringLiteral("SELECT FlightID, COUNT(*) FROM TimeBars WHERE FlightID <> 0 "
-                    "GROUP BY FlightID HAVING COUNT(*) > 1 ORDER BY FlightID"),
-     QStringLiteral("flight %1 holds %2 bars")},
-    {QStringLiteral("SELECT t.TimeBarID, t.FlightID FROM TimeBars t "
-                    "LEFT JOIN Flights f ON f.FlightID = t.FlightID WHERE f.FlightID IS NULL "
-                    "ORDER BY t.TimeBarID"),
+const QList<ProblemText> kProblemTexts = {
+    {PlanProblem::Kind::Damage, QStringLiteral("damaged file: %1")},
+    {PlanProblem::Kind::OverlappingBars, QStringLiteral("bars %1 and %2 of gate %3 overlap on %4"),
+     3},
+    {PlanProblem::Kind::FlightWithSeveralBars, QStringLiteral("flight %1 holds %2 bars")},
+    {PlanProblem::Kind::BarOfMissingFlight,
      QStringLiteral("bar %1 belongs to flight %2, which does not exist")},
-    {QStringLiteral("SELECT t.TimeBarID, t.FlightID, f.FlightTimebarID FROM TimeBars t "
-                    "JOIN Flights f ON f.FlightID = t.FlightID "
-                    "WHERE f.FlightTimebarID IS NULL OR f.FlightTimebarID <> t.TimeBarID "
-                    "ORDER BY t.TimeBarID"),
+    {PlanProblem::Kind::BarLinkedElsewhere,
      QStringLiteral("bar %1 belongs to flight %2, which links to bar %3 instead")},
-    {QStringLiteral("SELECT f.FlightID, f.FlightTimebarID FROM Flights f "
-                    "LEFT JOIN TimeBars t ON t.TimeBarID = f.FlightTimebarID "
-                    "WHERE f.FlightTimebarID <> 0 AND t.TimeBarID IS NULL ORDER BY f.FlightID"),
+    {PlanProblem::Kind::LinkToMissingBar,
      QStringLiteral("flight %1 links to bar %2, which does not exist")},
 };
 
@@ -87,6 +40,21 @@ QString dateText(const QVariant &day)
     if (day.isNull())
         return QStringLiteral("no day");
     return daynumbers::toDate(day.toInt()).toString(Qt::ISODate);
+}
+
+QString problemText(const PlanProblem &problem)
+{
+    for (const ProblemText &words : kProblemTexts) {
+        if (words.kind != problem.kind)
+            continue;
+        QString text = words.text;
+        for (qsizetype i = 0; i < problem.values.size(); ++i) {
+            const QVariant &value = problem.values.at(i);
+            text = text.arg(i == words.dayValue ? dateText(value) : value.toString());
+        }
+        return text;
+    }
+    return {};
 }
 
 class Command
@@ -133,8 +101,6 @@ public:
     PlanCommands::Exit log(const QStringList &args);
 
 private:
-    bool copyTables(Database &from, Database &to, bool withLog);
-
     QString m_name;
     QTextStream &m_out;
     QTextStream &m_err;
@@ -160,43 +126,6 @@ PlanCommands::Exit Command::init(const QStringList &args)
     }
     m_out << QStringLiteral("Set up an empty plan on %1.\n").arg(target);
     return PlanCommands::Done;
-}
-
-bool Command::copyTables(Database &from, Database &to, bool withLog)
-{
-    if (!to.exec(QStringLiteral("DELETE FROM System")))
-        return false;
-    for (const TableCopy &table : kTables) {
-        if (table.table == QLatin1String("ChangeLog") && !withLog)
-            continue;
-        const QString columns = table.columns.join(QStringLiteral(", "));
-        QStringList marks;
-        for (qsizetype i = 0; i < table.columns.size(); ++i)
-            marks.append(QStringLiteral("?"));
-        QSqlQuery read;
-        QSqlQuery write;
-        if (!from.exec(read, QStringLiteral("SELECT %1 FROM %2").arg(columns, table.table))) {
-            to.setError(from.lastError());
-            return false;
-        }
-        if (!to.prepare(write, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table.table, columns, marks.join(QStringLiteral(", ")))))
-            return false;
-        QVariantList values(table.columns.size());
-        while (read.next()) {
-            for (qsizetype i = 0; i < values.size(); ++i)
-                values[i] = read.value(int(i));
-            if (!to.run(write, values))
-                return false;
-        }
-        // A server's key counters go on after the copied keys.
-        if (!table.key.isEmpty() && to.engine() == Database::Engine::PostgreSQL &&
-            !to.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                                    "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
-                         .arg(table.table.toLower(), table.key.toLower())))
-            return false;
-    }
-    return true;
 }
 
 PlanCommands::Exit Command::copy(const QStringList &args)
@@ -244,14 +173,9 @@ PlanCommands::Exit Command::copy(const QStringList &args)
                         PlanCommands::Refused);
     }
 
-    bool copied = false;
-    {
-        Transaction transaction(to);
-        copied = transaction.isActive() && copyTables(from, to, sourceLayout >= 2) &&
-                 transaction.commit();
-    }
-    if (!copied) {
-        const QString reason = to.lastErrorText();
+    PlanMaintenance maintenance(to);
+    if (!maintenance.copyFrom(from, sourceLayout >= 2)) {
+        const QString reason = maintenance.lastErrorText();
         to.close();
         if (newFile)
             QFile::remove(target);
@@ -272,36 +196,14 @@ PlanCommands::Exit Command::check(const QStringList &args)
     Database db;
     if (!openExisting(db, target))
         return PlanCommands::BadTarget;
-    int findings = 0;
-    if (db.engine() == Database::Engine::SQLite) {
-        QSqlQuery integrity;
-        if (!db.exec(integrity, QStringLiteral("PRAGMA integrity_check")))
-            return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
-                        PlanCommands::BadTarget);
-        while (integrity.next()) {
-            const QString line = integrity.value(0).toString();
-            if (line == QLatin1String("ok"))
-                continue;
-            m_out << QStringLiteral("damaged file: ") << line << u'\n';
-            ++findings;
-        }
-    }
-    for (const Probe &probe : kProbes) {
-        QSqlQuery q;
-        if (!db.exec(q, probe.sql))
-            return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
-                        PlanCommands::BadTarget);
-        while (q.next()) {
-            QString finding = probe.finding;
-            const int columns = finding.count(u'%');
-            for (int i = 0; i < columns; ++i) {
-                finding = finding.arg(i == probe.dayColumn ? dateText(q.value(i))
-                                                           : q.value(i).toString());
-            }
-            m_out << finding << u'\n';
-            ++findings;
-        }
-    }
+    PlanMaintenance maintenance(db);
+    QList<PlanProblem> problems;
+    if (!maintenance.check(problems))
+        return fail(QStringLiteral("cannot read %1: %2").arg(target, maintenance.lastErrorText()),
+                    PlanCommands::BadTarget);
+    for (const PlanProblem &problem : problems)
+        m_out << problemText(problem) << u'\n';
+    const qsizetype findings = problems.size();
     if (findings > 0) {
         m_out << QStringLiteral("%1 problem(s) found.\n").arg(findings);
         return PlanCommands::Refused;

@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "db/databasestartup.h"
+#include "db/planmaintenance.h"
 #include "db/planschema.h"
 #include "db/planwatcher.h"
 #include "db/schedulestore.h"
@@ -51,6 +52,7 @@ private slots:
     void planRefusedWhenAnotherWriterPlacedAFlight();
 
     void olderFileUpgradedKeepingItsBreaks();
+    void copyRefusedLeavesTargetEmpty();
     void changeLogHoldsEachChange();
     void watcherSeesOtherProgramsChangesToTheDay();
 };
@@ -669,6 +671,34 @@ void TestDb::olderFileUpgradedKeepingItsBreaks()
                                      "VALUES (5, 1, 101, 0, 101, 10);")));
     QVERIFY(!folder.runSql(
         bar.arg(900).arg(910).replace(QStringLiteral("(0, 1, 100"), QStringLiteral("(5, 1, 100"))));
+}
+
+// A copy that its target refuses halfway (an overlap its guards catch) is
+// rolled back whole and says why.
+void TestDb::copyRefusedLeavesTargetEmpty()
+{
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    QVERIFY(folder.runSql(QStringLiteral(
+        "DROP TRIGGER TimeBarsNoOverlapAdded;"
+        "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) SELECT 9001, 0, GateID, TimeBarStartDate, "
+        "TimebarStartTime + 1, TimebarEndDate, TimebarEndTime FROM TimeBars "
+        "ORDER BY TimeBarID LIMIT 1;")));
+    Database from;
+    QVERIFY(from.open(folder.databasePath()));
+    Database to;
+    const QString target = folder.path() + QStringLiteral("/copy.mdb");
+    QVERIFY(to.openNewFile(target));
+    QVERIFY(planschema::create(to));
+
+    PlanMaintenance maintenance(to);
+    QVERIFY(!maintenance.copyFrom(from, true));
+    QCOMPARE(maintenance.lastErrorText(),
+             QStringLiteral("The gate is taken at that time by another bar."));
+    bool empty = false;
+    QVERIFY(planschema::isEmpty(to, empty));
+    QVERIFY(empty);
 }
 
 void TestDb::changeLogHoldsEachChange()
