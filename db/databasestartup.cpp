@@ -2,6 +2,7 @@
 
 #include "db/changelog.h"
 #include "db/database.h"
+#include "db/plandialect.h"
 #include "db/planschema.h"
 #include "platform/clock.h"
 #include "texts/daynumbers.h"
@@ -164,9 +165,9 @@ bool DatabaseStartup::shiftSampleDates(int today)
     }
     const qint64 difference = qint64(today) - baseDay;
     system.finish();
-    // A file's guards would see each bar meet the next day's bars on the way;
-    // a server checks the statement's result as a whole.
-    const bool guarded = m_db.engine() == Database::Engine::SQLite;
+    // Guards that check each row would see each bar meet the next day's bars
+    // on the way.
+    const bool guarded = PlanDialect(m_db).guardsEachRow();
     Change shift{Change::Kind::FirstStartShift};
     shift.day = today;
     ChangeLog log(m_db);

@@ -1,6 +1,7 @@
 #include "db/planmaintenance.h"
 
 #include "db/database.h"
+#include "db/plandialect.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -104,6 +105,7 @@ bool PlanMaintenance::copyTables(Database &from, bool withLog)
 {
     if (!m_db.exec(kClearSystem))
         return false;
+    const PlanDialect dialect(m_db);
     for (const TableCopy &table : kTables) {
         if (table.table == QLatin1String("ChangeLog") && !withLog)
             continue;
@@ -129,11 +131,10 @@ bool PlanMaintenance::copyTables(Database &from, bool withLog)
         }
         if (!readToEnd(m_db, read))
             return false;
-        // A server's key counters go on after the copied keys.
-        if (!table.key.isEmpty() && m_db.engine() == Database::Engine::PostgreSQL &&
-            !m_db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                                      "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
-                           .arg(table.table.toLower(), table.key.toLower())))
+        // Key counters go on after the copied keys.
+        const QString resetKeys =
+            table.key.isEmpty() ? QString() : dialect.keyCounterReset(table.table, table.key);
+        if (!resetKeys.isEmpty() && !m_db.exec(resetKeys))
             return false;
     }
     return true;
@@ -142,9 +143,10 @@ bool PlanMaintenance::copyTables(Database &from, bool withLog)
 bool PlanMaintenance::check(QList<PlanProblem> &out)
 {
     out.clear();
-    if (m_db.engine() == Database::Engine::SQLite) {
+    const QString &integrityCheck = PlanDialect(m_db).integrityCheck();
+    if (!integrityCheck.isEmpty()) {
         QSqlQuery integrity;
-        if (!m_db.exec(integrity, QStringLiteral("PRAGMA integrity_check")))
+        if (!m_db.exec(integrity, integrityCheck))
             return false;
         while (integrity.next()) {
             const QString line = integrity.value(0).toString();

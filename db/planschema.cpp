@@ -1,6 +1,7 @@
 #include "db/planschema.h"
 
 #include "db/database.h"
+#include "db/plandialect.h"
 #include "texts/daynumbers.h"
 
 #include <QDate>
@@ -68,13 +69,11 @@ bool refuse(Database &db, const QString &message)
 // caller's transaction.
 bool upgradeFrom(Database &db, int current)
 {
-    const bool file = db.engine() == Database::Engine::SQLite;
     // Only files predate the change log: add it and the guards together.
     if (current < 2 &&
         !runScripts(db, {QStringLiteral("file-extras.sql"), QStringLiteral("file-guards.sql")}))
         return false;
-    if (current < 3 && !runScripts(db, {file ? QStringLiteral("file-version-3.sql")
-                                             : QStringLiteral("server-version-3.sql")}))
+    if (current < 3 && !runScripts(db, {PlanDialect(db).layoutThreeScript()}))
         return false;
     return true;
 }
@@ -94,23 +93,20 @@ namespace planschema {
 
 bool version(Database &db, int &out)
 {
-    if (db.engine() == Database::Engine::SQLite) {
-        if (!readNumber(db, QStringLiteral("PRAGMA user_version"), out))
+    const PlanDialect dialect(db);
+    if (!dialect.holdsPlan().isEmpty()) {
+        int plans = 0;
+        if (!readNumber(db, dialect.holdsPlan(), plans))
             return false;
-        out = qMax(out, 1);
-        return true;
+        if (plans == 0) {
+            out = 0;
+            return true;
+        }
     }
-    int tables = 0;
-    if (!readNumber(db,
-                    QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = "
-                                   "current_schema() AND tablename = 'planversion'"),
-                    tables))
+    if (!readNumber(db, dialect.layoutNumber(), out))
         return false;
-    if (tables == 0) {
-        out = 0;
-        return true;
-    }
-    return readNumber(db, QStringLiteral("SELECT MAX(Version) FROM PlanVersion"), out);
+    out = dialect.layoutOf(out);
+    return true;
 }
 
 bool upgrade(Database &db)
@@ -134,10 +130,12 @@ bool upgrade(Database &db)
 
 bool create(Database &db)
 {
-    if (db.engine() == Database::Engine::SQLite)
-        return runScripts(db, {QStringLiteral("schema.sql"), QStringLiteral("file-extras.sql"),
-                               QStringLiteral("file-guards.sql")}) &&
-               upgradeFrom(db, 2);
+    const PlanDialect dialect(db);
+    // A new file holds nothing yet; its maker removes it when this fails. A
+    // server database may hold a plan already, and is laid out in one
+    // transaction.
+    if (dialect.laysOutInNewFile())
+        return runScripts(db, dialect.layoutScripts()) && upgradeFrom(db, 2);
     int current = 0;
     if (!version(db, current))
         return false;
@@ -145,8 +143,8 @@ bool create(Database &db)
         return refuse(db, QStringLiteral("The database holds a plan already."));
     // The plan starts as one that has had its first start today.
     const int today = daynumbers::fromDate(QDate::currentDate());
-    return db.execDirect({QStringLiteral("BEGIN")}) &&
-           runScripts(db, {QStringLiteral("server.sql")}) && upgradeFrom(db, 2) &&
+    return db.execDirect({QStringLiteral("BEGIN")}) && runScripts(db, dialect.layoutScripts()) &&
+           upgradeFrom(db, 2) &&
            db.exec(QStringLiteral("INSERT INTO System (FirstRun, FirstRunDateInteger) "
                                   "VALUES (0, ?)"),
                    {today}) &&

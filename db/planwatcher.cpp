@@ -1,6 +1,7 @@
 #include "db/planwatcher.h"
 
 #include "db/database.h"
+#include "db/plandialect.h"
 
 #include <QSqlQuery>
 
@@ -32,7 +33,7 @@ void PlanWatcher::setPollInterval(int milliseconds)
 bool PlanWatcher::start()
 {
     m_timer.start();
-    if (m_db.engine() == Database::Engine::SQLite)
+    if (!PlanDialect(m_db).announcesChanges())
         return true;
     return subscribe();
 }
@@ -50,7 +51,7 @@ bool PlanWatcher::subscribe()
 void PlanWatcher::watchDay(int day)
 {
     m_day = day;
-    if (m_db.engine() != Database::Engine::SQLite)
+    if (PlanDialect(m_db).announcesChanges())
         return;
     // The counter first: a commit between the two reads shows in the counter
     // and is looked at again by the next poll.
@@ -60,7 +61,7 @@ void PlanWatcher::watchDay(int day)
 
 void PlanWatcher::poll()
 {
-    if (m_db.engine() == Database::Engine::PostgreSQL) {
+    if (PlanDialect(m_db).announcesChanges()) {
         // A server announces its changes; the timer only brings a lost
         // connection back, and then the day is shown as it now stands.
         // Tried every few ticks, since a server that does not answer keeps
@@ -106,7 +107,7 @@ void PlanWatcher::notified(const QString &name, QSqlDriver::NotificationSource s
 bool PlanWatcher::dataVersion(qint64 &out)
 {
     QSqlQuery q(m_db.connection());
-    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+    if (!q.exec(PlanDialect(m_db).commitCount()) || !q.next())
         return false;
     out = q.value(0).toLongLong();
     return true;
@@ -115,7 +116,7 @@ bool PlanWatcher::dataVersion(qint64 &out)
 bool PlanWatcher::dayVersion(qint64 &out)
 {
     QSqlQuery q;
-    if (!m_db.exec(q, QStringLiteral("SELECT Version FROM PlanDays WHERE Day = ?"), {m_day}))
+    if (!m_db.exec(q, PlanDialect(m_db).dayVersion(), {m_day}))
         return false;
     out = q.next() ? q.value(0).toLongLong() : 0;
     return true;

@@ -1,5 +1,6 @@
 #include "db/schedulestore.h"
 
+#include "db/plandialect.h"
 #include "db/sharedstatements.h"
 #include "db/sqliterows.h"
 
@@ -15,16 +16,8 @@ namespace {
 
 using namespace sharedstatements;
 
-// Statements in one place, so what the program sends can be read at a glance.
-// A file compares gate texts without regard to case by their columns' own
-// rule; a server is told the same rule: letters folded, then byte order, with
-// missing texts first.
-const QString kGates = QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
-                                      "ORDER BY GateTerminal, GateDescription, GateID");
-const QString kGatesOnServer =
-    QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
-                   "ORDER BY lower(GateTerminal) COLLATE \"C\" NULLS FIRST, "
-                   "lower(GateDescription) COLLATE \"C\" NULLS FIRST, GateID");
+// Statements in one place, so what the program sends can be read at a glance;
+// those that differ between a file and a server are PlanDialect's.
 
 const QString kBarsOfDay = QStringLiteral(
     "SELECT t.TimeBarID, t.GateID, t.FlightID, t.TimebarStartTime, t.TimebarEndTime, "
@@ -209,7 +202,7 @@ void sortByGateAndKey(QList<StoredBar> &bars)
 template <typename Read>
 bool ScheduleStore::readRows(const QString &sql, std::optional<qint64> value, Read read)
 {
-    if (m_db.engine() == Database::Engine::SQLite && !m_readThroughQt) {
+    if (PlanDialect(m_db).readsRowsDirectly() && !m_readThroughQt) {
         SqliteRows rows(m_db, sql.toUtf8().constData());
         if (value)
             rows.bind(0, *value);
@@ -227,8 +220,8 @@ bool ScheduleStore::readRows(const QString &sql, std::optional<qint64> value, Re
 bool ScheduleStore::gates(QList<GateRow> &out)
 {
     out.clear();
-    return readRows(m_db.engine() == Database::Engine::SQLite ? kGates : kGatesOnServer,
-                    std::nullopt, [&out](auto &rows) { readGates(rows, out); });
+    return readRows(PlanDialect(m_db).gatesInOrder(), std::nullopt,
+                    [&out](auto &rows) { readGates(rows, out); });
 }
 
 bool ScheduleStore::barsOfDay(int day, QList<StoredBar> &out)
@@ -252,7 +245,7 @@ bool DayBarsReader::barsOfGate(int gateId, QList<StoredBar> &out)
 {
     out.clear();
     Database &db = m_store.m_db;
-    if (db.engine() == Database::Engine::SQLite && !m_store.m_readThroughQt) {
+    if (PlanDialect(db).readsRowsDirectly() && !m_store.m_readThroughQt) {
         if (!m_rows) {
             m_snapshot = std::make_unique<SqliteReadSnapshot>(db);
             m_rows = std::make_unique<SqliteRows>(db, kBarsOfGate);
