@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 void Orvalis::Private::setFocusBar(quint64 id)
 {
@@ -36,29 +37,61 @@ void Orvalis::Private::setFocusBar(quint64 id)
     }
 }
 
+namespace {
+// The bars the focus frame can go to in a row: a heading row has none.
+int focusableBars(const ScheduleModel &model, int row)
+{
+    const ScheduleRow *r = model.row(row);
+    return r && !r->heading ? int(r->bars.size()) : 0;
+}
+
+// The nearest row after row in the direction of step (-1 up, 1 down) with
+// bars to go to; -1 when there is none.
+int nextRowWithBars(const ScheduleModel &model, int row, int step)
+{
+    int r = row + step;
+    while (r >= 0 && r < model.rowCount() && focusableBars(model, r) == 0)
+        r += step;
+    return r >= 0 && r < model.rowCount() ? r : -1;
+}
+
+// The bar of row that starts nearest to from.
+int barNearestInTime(const ScheduleModel &model, int row, qint64 from)
+{
+    const std::vector<TimeBar> &bars = model.row(row)->bars;
+    const auto nearest =
+        std::min_element(bars.begin(), bars.end(), [from](const TimeBar &a, const TimeBar &b) {
+            return std::abs(a.start - from) < std::abs(b.start - from);
+        });
+    return int(nearest - bars.begin());
+}
+} // namespace
+
+void Orvalis::Private::focusFirstBar()
+{
+    // The first bar of the rows in view, or else of the whole schedule.
+    const QRect bars = layout().barArea();
+    const int firstShown = std::max(0, layout().rowsIn(bars.top(), bars.bottom() + 1).first);
+    for (const int from : {firstShown, 0}) {
+        for (int r = from; r < model.rowCount(); ++r) {
+            if (focusableBars(model, r) > 0) {
+                setFocusBar(model.bar(r, 0)->id);
+                return;
+            }
+        }
+    }
+    // An empty day: nothing to go to.
+}
+
 void Orvalis::Private::moveFocus(int key)
 {
     auto [row, index] = model.find(focusBarId);
-    const auto barsIn = [this](int r) {
-        const ScheduleRow *sr = model.row(r);
-        return sr && !sr->heading ? int(sr->bars.size()) : 0;
-    };
     if (index < 0) {
-        // No frame yet: any of the keys puts it on the first bar of the
-        // rows in view, or else of the whole schedule.
-        const QRect bars = layout().barArea();
-        const int firstShown = std::max(0, layout().rowsIn(bars.top(), bars.bottom() + 1).first);
-        for (const int from : {firstShown, 0}) {
-            for (int r = from; r < model.rowCount(); ++r) {
-                if (barsIn(r) > 0) {
-                    setFocusBar(model.bar(r, 0)->id);
-                    return;
-                }
-            }
-        }
-        return; // an empty day: nothing to go to
+        // No frame yet: any of the keys puts it on a first bar.
+        focusFirstBar();
+        return;
     }
-    const int count = barsIn(row);
+    const int count = focusableBars(model, row);
     switch (key) {
     case Qt::Key_Left:
         index = std::max(0, index - 1);
@@ -74,22 +107,12 @@ void Orvalis::Private::moveFocus(int key)
         break;
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        // To the nearest row with bars (heading rows have none), to the bar
-        // nearest in time.
-        const int step = key == Qt::Key_Up ? -1 : 1;
-        int r = row + step;
-        while (r >= 0 && r < model.rowCount() && barsIn(r) == 0)
-            r += step;
-        if (r < 0 || r >= model.rowCount())
+        // To the nearest row with bars, to the bar nearest in time.
+        const int to = nextRowWithBars(model, row, key == Qt::Key_Up ? -1 : 1);
+        if (to < 0)
             return;
-        const qint64 from = model.bar(row, index)->start;
-        const std::vector<TimeBar> &bars = model.row(r)->bars;
-        const auto nearest =
-            std::min_element(bars.begin(), bars.end(), [from](const TimeBar &a, const TimeBar &b) {
-                return std::abs(a.start - from) < std::abs(b.start - from);
-            });
-        row = r;
-        index = int(nearest - bars.begin());
+        index = barNearestInTime(model, to, model.bar(row, index)->start);
+        row = to;
         break;
     }
     default:

@@ -134,6 +134,7 @@ struct Orvalis::Private
     // The keyboard's focus frame.
     void setFocusBar(quint64 id);
     void moveFocus(int key);
+    void focusFirstBar();
     void ensureVisible(int row, int bar);
     void showFocusTip();
     // Applies what a mouse operation did and raises its events.
