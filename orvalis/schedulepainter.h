@@ -103,6 +103,33 @@ public:
     qsizetype pictureBytes() const { return m_barPictureBytes; }
 
 private:
+    // The part of the bar area one paint covers.
+    struct RowsPaint
+    {
+        QRect area;    // the dirty part of the bar area, and the clip
+        int first = 0; // the rows it meets
+        int last = -1;
+        qint64 from = 0; // the minutes it shows, with a minute to spare
+        qint64 to = 0;
+        QRect rowsRect; // the part of area the rows cover
+    };
+    // The layers of paintRows, back to front.
+    void paintBlocks(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows) const;
+    void paintPastShade(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows,
+                        const PaintOverlay &overlay) const;
+    void paintDropTints(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows,
+                        const PaintOverlay &overlay) const;
+    void paintGridLines(QPainter &painter, const ScheduleLayout &layout,
+                        const RowsPaint &rows) const;
+    // Sets the caption font on painter; a changed font drops what was laid
+    // out with the old one.
+    void useCaptionFont(QPainter &painter) const;
+    // The row's separator, or its heading band, and its bars.
+    void paintRow(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows, int r,
+                  const PaintOverlay &overlay) const;
+    void paintOverlay(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows,
+                      const PaintOverlay &overlay) const;
+
     // Paints a bar; its caption is clipped to the bar and to area. The
     // painter's font is the caption font.
     void paintBar(QPainter &painter, const QRectF &rect, const QRect &area, const TimeBar &bar,
