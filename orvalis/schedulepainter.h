@@ -228,6 +228,17 @@ private:
     };
     const CachedCaption &cachedCaption(const QString &text, int width) const;
     mutable QHash<QString, CachedCaption> m_captions;
+    // For buildBarPicture: a caption drawn as its picture would hold it, with
+    // the body under it, and alone.
+    struct CaptionCanvas
+    {
+        QImage drawn;   // the body with the caption on it
+        QImage bare;    // the body alone
+        QImage touched; // the caption alone, on nothing
+        QPoint origin;  // where the text starts in the images
+    };
+    CaptionCanvas paintCaptionCanvas(const BarPictureKey &key, const QPixmap &bodyPixmap,
+                                     const CachedCaption &caption) const;
     // Row labels, elided to the column: by text, with the width they fit.
     const QStaticText &cachedLabel(const QString &text, int width, const QFont &font) const;
     mutable QHash<QString, std::pair<int, QStaticText>> m_labels;

@@ -1,14 +1,11 @@
 // Pictures of captions on their bars, kept to be drawn in one go.
 
 #include "schedulepainter.h"
-#include "schedulepainter_p.h"
 
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
-
-using namespace SchedulePaint;
 
 bool SchedulePainter::paintBarPicture(QPainter &painter, const QRect &area, const QRect &body,
                                       const QPixmap &bodyPixmap, const QRectF &textRect,
@@ -57,6 +54,79 @@ bool SchedulePainter::paintBarPicture(QPainter &painter, const QRect &area, cons
     return true;
 }
 
+namespace {
+// Sorts the pixels the caption touches into those over opaque pixels of the
+// body (ink) and those over its rounded ends (mixed); false when a glyph
+// touches the canvas's edge and may have lost ink beyond it.
+bool sortCaptionPixels(const QImage &touched, const QImage &bare, QRect *ink, QRect *mixed)
+{
+    for (int y = 0; y < touched.height(); ++y) {
+        const auto *glyphs = reinterpret_cast<const QRgb *>(touched.constScanLine(y));
+        const auto *before = reinterpret_cast<const QRgb *>(bare.constScanLine(y));
+        for (int x = 0; x < touched.width(); ++x) {
+            if (qAlpha(glyphs[x]) == 0)
+                continue;
+            if (x == 0 || y == 0 || x == touched.width() - 1 || y == touched.height() - 1)
+                return false;
+            (qAlpha(before[x]) == 255 ? *ink : *mixed) |= QRect(x, y, 1, 1);
+        }
+    }
+    return true;
+}
+
+// The pixels of kept as drawn, but for the mixed ones, which keep the bare
+// body's.
+QImage keptPixels(const QImage &drawn, const QImage &bare, const QRect &kept, const QRect &mixed)
+{
+    QImage image(kept.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kept.height(); ++y) {
+        const auto *after = reinterpret_cast<const QRgb *>(drawn.constScanLine(kept.top() + y));
+        const auto *before = reinterpret_cast<const QRgb *>(bare.constScanLine(kept.top() + y));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kept.width(); ++x) {
+            const QPoint from(kept.left() + x, kept.top() + y);
+            out[x] = mixed.contains(from) ? before[from.x()] : after[from.x()];
+        }
+    }
+    return image;
+}
+} // namespace
+
+SchedulePainter::CaptionCanvas
+SchedulePainter::paintCaptionCanvas(const BarPictureKey &key, const QPixmap &bodyPixmap,
+                                    const CachedCaption &caption) const
+{
+    const QRect textBox(QPoint(-2, -2), QSize(int(std::ceil(caption.text.size().width())) + 6,
+                                              int(std::ceil(m_captionMetrics.height())) + 6));
+    const QRect area = key.body.united(caption.fits ? textBox : textBox & key.clip);
+    CaptionCanvas canvas;
+    canvas.drawn = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.drawn.fill(Qt::transparent);
+    canvas.origin = -area.topLeft();
+    {
+        QPainter p(&canvas.drawn);
+        p.drawPixmap(key.body.topLeft() + canvas.origin, bodyPixmap);
+    }
+    canvas.bare = canvas.drawn.copy();
+    // The caption alone on nothing tells which pixels its glyphs touch at
+    // all, also where they change the body too little to show.
+    canvas.touched = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.touched.fill(Qt::transparent);
+    for (QImage *image : {&canvas.drawn, &canvas.touched}) {
+        QPainter p(image);
+        p.setFont(m_captionFont);
+        if (!caption.fits)
+            p.setClipRect(key.clip.translated(canvas.origin));
+        if (key.look.hasShadow) {
+            p.setPen(QColor::fromRgb(key.look.shadow));
+            p.drawStaticText(QPointF(canvas.origin + QPoint(1, 1)), caption.text);
+        }
+        p.setPen(QColor::fromRgb(key.look.caption));
+        p.drawStaticText(QPointF(canvas.origin), caption.text);
+    }
+    return canvas;
+}
+
 void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &bodyPixmap,
                                       BarPicture &picture) const
 {
@@ -67,52 +137,16 @@ void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &b
     // text each time.
     picture.state = BarPicture::Direct;
     const CachedCaption &caption = cachedCaption(key.text, key.width);
-    const QRect textBox(QPoint(-2, -2), QSize(int(std::ceil(caption.text.size().width())) + 6,
-                                              int(std::ceil(m_captionMetrics.height())) + 6));
-    const QRect canvas = key.body.united(caption.fits ? textBox : textBox & key.clip);
-    QImage drawn(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    const QPoint origin = -canvas.topLeft();
-    {
-        QPainter p(&drawn);
-        p.drawPixmap(key.body.topLeft() + origin, bodyPixmap);
-    }
-    const QImage bare = drawn.copy();
-    // The caption alone on nothing tells which pixels its glyphs touch at
-    // all, also where they change the body too little to show.
-    QImage touched(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    touched.fill(Qt::transparent);
-    for (QImage *image : {&drawn, &touched}) {
-        QPainter p(image);
-        p.setFont(m_captionFont);
-        if (!caption.fits)
-            p.setClipRect(key.clip.translated(origin));
-        if (key.look.hasShadow) {
-            p.setPen(QColor::fromRgb(key.look.shadow));
-            p.drawStaticText(QPointF(origin + QPoint(1, 1)), caption.text);
-        }
-        p.setPen(QColor::fromRgb(key.look.caption));
-        p.drawStaticText(QPointF(origin), caption.text);
-    }
+    const CaptionCanvas canvas = paintCaptionCanvas(key, bodyPixmap, caption);
     // Ink on pixels the body does not cover whole (its rounded ends) blends
     // with what lies under the bar: those are drawn as text, clipped to
     // their box, and the picture leaves the box out.
     QRect ink;
     QRect mixed;
-    for (int y = 0; y < drawn.height(); ++y) {
-        const auto *glyphs = reinterpret_cast<const QRgb *>(touched.constScanLine(y));
-        const auto *before = reinterpret_cast<const QRgb *>(bare.constScanLine(y));
-        for (int x = 0; x < drawn.width(); ++x) {
-            if (qAlpha(glyphs[x]) == 0)
-                continue;
-            // A glyph on the canvas's edge may have lost ink beyond it.
-            if (x == 0 || y == 0 || x == drawn.width() - 1 || y == drawn.height() - 1)
-                return;
-            (qAlpha(before[x]) == 255 ? ink : mixed) |= QRect(x, y, 1, 1);
-        }
-    }
+    if (!sortCaptionPixels(canvas.touched, canvas.bare, &ink, &mixed))
+        return;
     picture.state = BarPicture::Ready;
-    picture.mixed = mixed.translated(-origin);
+    picture.mixed = mixed.translated(-canvas.origin);
     if (!mixed.isEmpty() &&
         !mixedGlyphs(caption.text.text(), picture.mixed, &picture.mixedGlyphs)) {
         picture = BarPicture{};
@@ -121,18 +155,9 @@ void SchedulePainter::buildBarPicture(const BarPictureKey &key, const QPixmap &b
     }
     // The body with the changed pixels put in, but for the mixed ones: drawn
     // over what lies under the bar, it gives the body and its caption at once.
-    const QRect kept = key.body.translated(origin) | ink;
-    picture.image = QImage(kept.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < kept.height(); ++y) {
-        const auto *after = reinterpret_cast<const QRgb *>(drawn.constScanLine(kept.top() + y));
-        const auto *before = reinterpret_cast<const QRgb *>(bare.constScanLine(kept.top() + y));
-        auto *out = reinterpret_cast<QRgb *>(picture.image.scanLine(y));
-        for (int x = 0; x < kept.width(); ++x) {
-            const QPoint from(kept.left() + x, kept.top() + y);
-            out[x] = mixed.contains(from) ? before[from.x()] : after[from.x()];
-        }
-    }
-    picture.offset = kept.topLeft() - origin;
+    const QRect kept = key.body.translated(canvas.origin) | ink;
+    picture.image = keptPixels(canvas.drawn, canvas.bare, kept, mixed);
+    picture.offset = kept.topLeft() - canvas.origin;
 }
 
 bool SchedulePainter::mixedGlyphs(const QString &shown, const QRect &box, QGlyphRun *out) const
