@@ -138,6 +138,12 @@ private:
                    int border, int gradient, int radius) const;
     const QPixmap &bodyPicture(QSize size, const QColor &fill, const QColor &edge, int border,
                                int gradient, int radius, double pixelRatio) const;
+    // A row's label in the label column: a heading row's band with its
+    // picture and text, or a row's cell with its text.
+    void paintHeadingLabel(QPainter &painter, const ScheduleLayout &layout, int r,
+                           int labelWidth) const;
+    void paintRowLabel(QPainter &painter, const ScheduleLayout &layout, int r,
+                       int labelWidth) const;
     void paintCaption(QPainter &painter, const QRectF &textRect, const QRect &area,
                       const TimeBar &bar, const QColor &colour, const QColor &shadow,
                       bool onScreen) const;

@@ -31,49 +31,11 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(column & dirty, m_settings.labelBackground);
-    const QFont &labelFont = m_settings.fonts[Orvalis::LabelFont];
-    const QFontMetrics labelMetrics(labelFont);
-    const QPixmap &fin = m_settings.pictures[Orvalis::HeadingPicture];
     for (int r = first; r <= last; ++r) {
-        const ScheduleRow *row = m_model.row(r);
-        const QRect rowRect = layout.rowRect(r);
-        if (row->heading) {
-            // A heading runs across the whole width, over label and bar area.
-            const QRect band = layout.rowBand(r, r);
-            painter.fillRect(QRect(0, band.top(), labelWidth, band.height()),
-                             BarDefinitions::colour(row->colourA));
-            int x = 6;
-            if (!fin.isNull()) {
-                const int side = band.height() - 2;
-                painter.drawPixmap(QRect(x, band.top() + 1, side, side), fin);
-                x += side + 4;
-            }
-            const QRect textRect = band.adjusted(x, 0, -4, 0);
-            painter.setFont(fittedHeadingFont(row->text, textRect.size()));
-            painter.setPen(BarDefinitions::colour(row->colourB));
-            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             row->text);
-            continue;
-        }
-        const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
-        axisLine(painter, cell.bottomLeft(), cell.bottomRight(), m_settings.gridColour);
-        // The column's edge stops at heading rows, whose text runs across it.
-        axisLine(painter, QPoint(labelWidth - 1, cell.top()), QPoint(labelWidth - 1, cell.bottom()),
-                 m_settings.hourColour);
-        painter.setFont(labelFont);
-        painter.setPen(m_settings.textColour);
-        const QRect textRect = cell.adjusted(8, 0, -4, 0);
-        if (layout.onScreen()) {
-            const QStaticText &label = cachedLabel(row->text, textRect.width(), labelFont);
-            painter.drawStaticText(
-                QPointF(textRect.left(),
-                        textRect.top() +
-                            std::round((textRect.height() - label.size().height()) / 2)),
-                label);
-        } else {
-            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
-        }
+        if (m_model.row(r)->heading)
+            paintHeadingLabel(painter, layout, r, labelWidth);
+        else
+            paintRowLabel(painter, layout, r, labelWidth);
     }
     const int rowsBottom = layout.rowRect(last).bottom();
     if (last < first || rowsBottom < area.bottom()) {
@@ -81,6 +43,54 @@ void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layou
                  QPoint(labelWidth - 1, area.bottom()), m_settings.hourColour);
     }
     painter.restore();
+}
+
+void SchedulePainter::paintHeadingLabel(QPainter &painter, const ScheduleLayout &layout, int r,
+                                        int labelWidth) const
+{
+    // A heading runs across the whole width, over label and bar area.
+    const ScheduleRow *row = m_model.row(r);
+    const QRect band = layout.rowBand(r, r);
+    painter.fillRect(QRect(0, band.top(), labelWidth, band.height()),
+                     BarDefinitions::colour(row->colourA));
+    int x = 6;
+    const QPixmap &fin = m_settings.pictures[Orvalis::HeadingPicture];
+    if (!fin.isNull()) {
+        const int side = band.height() - 2;
+        painter.drawPixmap(QRect(x, band.top() + 1, side, side), fin);
+        x += side + 4;
+    }
+    const QRect textRect = band.adjusted(x, 0, -4, 0);
+    painter.setFont(fittedHeadingFont(row->text, textRect.size()));
+    painter.setPen(BarDefinitions::colour(row->colourB));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row->text);
+}
+
+void SchedulePainter::paintRowLabel(QPainter &painter, const ScheduleLayout &layout, int r,
+                                    int labelWidth) const
+{
+    const ScheduleRow *row = m_model.row(r);
+    const QRect rowRect = layout.rowRect(r);
+    const QRect cell(0, rowRect.top(), labelWidth, rowRect.height());
+    axisLine(painter, cell.bottomLeft(), cell.bottomRight(), m_settings.gridColour);
+    // The column's edge stops at heading rows, whose text runs across it.
+    axisLine(painter, QPoint(labelWidth - 1, cell.top()), QPoint(labelWidth - 1, cell.bottom()),
+             m_settings.hourColour);
+    const QFont &labelFont = m_settings.fonts[Orvalis::LabelFont];
+    painter.setFont(labelFont);
+    painter.setPen(m_settings.textColour);
+    const QRect textRect = cell.adjusted(8, 0, -4, 0);
+    if (layout.onScreen()) {
+        const QStaticText &label = cachedLabel(row->text, textRect.width(), labelFont);
+        painter.drawStaticText(
+            QPointF(textRect.left(),
+                    textRect.top() + std::round((textRect.height() - label.size().height()) / 2)),
+            label);
+    } else {
+        const QFontMetrics labelMetrics(labelFont);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         labelMetrics.elidedText(row->text, Qt::ElideRight, textRect.width()));
+    }
 }
 
 QFont SchedulePainter::fittedHeadingFont(const QString &text, QSize room) const
