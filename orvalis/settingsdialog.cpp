@@ -37,11 +37,22 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
     setAccessibleName(windowTitle());
     setModal(true);
 
+    // The rows, top to bottom.
     auto *form = new QFormLayout;
+    addTitleAndColourRows(form);
+    addScaleRows(form);
+    addFontRow(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+    setLayout(form);
+}
 
-    auto *title = new QLineEdit(view->title());
+void SettingsDialog::addTitleAndColourRows(QFormLayout *form)
+{
+    auto *title = new QLineEdit(m_view->title());
     title->setObjectName(QStringLiteral("title"));
-    connect(title, &QLineEdit::textChanged, view, &Orvalis::setTitle);
+    connect(title, &QLineEdit::textChanged, m_view, &Orvalis::setTitle);
     form->addRow(tr("&Title:"), title);
 
     m_barColour = new QPushButton;
@@ -53,7 +64,11 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
                  colourButton(QStringLiteral("backgroundColour"), &ViewSettings::background));
     form->addRow(tr("Gri&d lines:"),
                  colourButton(QStringLiteral("gridColour"), &ViewSettings::gridColour));
+}
 
+void SettingsDialog::addScaleRows(QFormLayout *form)
+{
+    Orvalis *view = m_view;
     auto *rowHeight = new QSpinBox;
     rowHeight->setObjectName(QStringLiteral("rowHeight"));
     rowHeight->setRange(Orvalis::MinRowHeight, Orvalis::MaxRowHeight);
@@ -93,7 +108,10 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
     grid->setChecked(view->ViewFlagA());
     connect(grid, &QCheckBox::toggled, view, &Orvalis::setViewFlagA);
     form->addRow(QString(), grid);
+}
 
+void SettingsDialog::addFontRow(QFormLayout *form)
+{
     m_fontRole = new QComboBox;
     m_fontRole->setObjectName(QStringLiteral("fontRole"));
     const std::pair<Orvalis::FontRole, QString> roles[] = {
@@ -114,11 +132,6 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
     fontRow->addWidget(m_fontRole, 1);
     fontRow->addWidget(chooseFont);
     form->addRow(tr("F&onts:"), fontRow);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
-    setLayout(form);
 }
 
 QPushButton *SettingsDialog::colourButton(const QString &name, QColor ViewSettings::*member)

@@ -7,6 +7,7 @@
 class Orvalis;
 class ViewSettings;
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 
 // The control's own settings dialog: colours, fonts, row height, grid lines,
@@ -22,6 +23,10 @@ public:
     SettingsDialog(Orvalis *view, ViewSettings &settings, std::function<void()> changed);
 
 private:
+    // The dialog's rows, in the order they are shown.
+    void addTitleAndColourRows(QFormLayout *form);
+    void addScaleRows(QFormLayout *form);
+    void addFontRow(QFormLayout *form);
     void chooseBarColour();
     void chooseFont();
     void showBarColour();
