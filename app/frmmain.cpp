@@ -5,7 +5,6 @@
 #include "app/schedulecommands.h"
 #include "db/allocationday.h"
 #include "db/databasestartup.h"
-#include "db/historystore.h"
 #include "db/planwatcher.h"
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
@@ -19,9 +18,9 @@
 #include "schedule_edit/allocationdialog.h"
 #include "schedule_edit/scheduleeditor.h"
 #include "schedule_edit/undocommands.h"
-#include "schedule_edit/undohistory.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
+#include "session/plansession.h"
 #include "texts/daynumbers.h"
 
 #include <QApplication>
@@ -58,7 +57,7 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     , m_messages(messages)
     , m_clock(clock)
     , m_appFolder(std::move(appFolder))
-    , m_store(db)
+    , m_session(std::make_unique<PlanSession>(db))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Norrhaven Gate Management Software"));
@@ -67,11 +66,10 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     applyScheduleDesign();
 
     m_barSetup = std::make_unique<BarSetup>(*m_orvalis);
-    m_scheduleLoader =
-        std::make_unique<ScheduleLoader>(*m_orvalis, m_store, *m_barSetup, m_messages, this);
+    m_scheduleLoader = std::make_unique<ScheduleLoader>(*m_orvalis, m_session->store(), *m_barSetup,
+                                                        m_messages, this);
     m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
     m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
-    m_history = std::make_unique<UndoHistory>();
     m_allocationAhead = std::make_unique<AllocationAhead>();
     m_planAheadSoon = new QTimer(this);
     m_planAheadSoon->setSingleShot(true);
@@ -85,9 +83,8 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     });
     buildMenus();
     m_flightList = std::make_unique<FlightList>(
-        *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), m_store, m_messages,
-        this);
-    connect(m_flightList.get(), &FlightList::reloadNeeded, this, &frmMain::reloadDay);
+        *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), *m_session,
+        m_messages, this);
     // Allocation has something to place only while the list holds a flight.
     QAction *allocate = m_menuItems.value(QStringLiteral("mnuAllocate"));
     QAbstractItemModel *lines = m_listFlights->model();
@@ -97,14 +94,12 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     connect(lines, &QAbstractItemModel::modelReset, allocate, followList);
     m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate);
     connect(m_daySelector.get(), &DaySelector::dayChosen, this, &frmMain::showDay);
-    m_editor = std::make_unique<ScheduleEditor>(
-        *m_orvalis, *m_flightList, m_store, *m_barSetup, m_messages, this,
-        ScheduleEditor::Reloads{[this] { reloadDay(); }, [this] { LoadList(); }}, *m_history);
-    m_undoCommands = std::make_unique<UndoCommands>(
-        *m_orvalis, m_store, *m_barSetup, *m_history, m_messages, this,
-        UndoCommands::Day{[this] { return m_shownDay; }, [this](int day) { showListedDay(day); },
-                          [this] { reloadDay(); }, [this] { LoadList(); }});
-    connect(m_history.get(), &UndoHistory::changed, this, &frmMain::updateUndoItems);
+    m_editor = std::make_unique<ScheduleEditor>(*m_orvalis, *m_flightList, *m_session, *m_barSetup,
+                                                m_messages, this);
+    m_undoCommands = std::make_unique<UndoCommands>(*m_orvalis, *m_session, *m_barSetup,
+                                                    *m_flightList, m_messages, this);
+    connect(m_session.get(), &PlanSession::dayShown, this, &frmMain::dayShown);
+    connect(m_session.get(), &PlanSession::stepsChanged, this, &frmMain::updateUndoItems);
     connect(m_editor.get(), &ScheduleEditor::pickingFlightChanged, this, &frmMain::updateUndoItems);
     updateUndoItems();
 
@@ -112,6 +107,16 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
 }
 
 frmMain::~frmMain() = default;
+
+int frmMain::shownDay() const
+{
+    return m_session->shownDay();
+}
+
+PlanWatcher *frmMain::planWatcher() const
+{
+    return m_session->watcher();
+}
 
 int frmMain::FlightBarDef() const
 {
@@ -323,17 +328,15 @@ void frmMain::Orvalis1_Ready()
 
 void frmMain::startWatching()
 {
-    m_watcher = std::make_unique<PlanWatcher>(m_db);
     m_refreshRetry = new QTimer(this);
     m_refreshRetry->setSingleShot(true);
     connect(m_refreshRetry, &QTimer::timeout, this, &frmMain::refreshWhenIdle);
-    connect(m_watcher.get(), &PlanWatcher::dayChanged, this, [this] {
+    connect(m_session.get(), &PlanSession::changedElsewhere, this, [this] {
         m_refreshPending = true;
         refreshWhenIdle();
     });
-    // Without the watcher the program still works; it just shows others'
-    // changes at the next day switch, as before.
-    m_watcher->start();
+    connect(m_session.get(), &PlanSession::dayRefreshed, this, &frmMain::dayRefreshed);
+    m_session->startWatching();
 }
 
 bool frmMain::userBusy() const
@@ -354,10 +357,14 @@ void frmMain::refreshWhenIdle()
         return;
     }
     m_refreshPending = false;
+    m_session->refreshDay();
+}
+
+void frmMain::dayRefreshed()
+{
     const int across = m_orvalis->horizontalScrollBar()->value();
     const int down = m_orvalis->verticalScrollBar()->value();
-    m_watcher->watchDay(m_shownDay);
-    m_flightList->refreshList(m_shownDay);
+    m_flightList->refreshList(shownDay());
     LoadSchedule();
     m_orvalis->horizontalScrollBar()->setValue(across);
     m_orvalis->verticalScrollBar()->setValue(down);
@@ -366,15 +373,24 @@ void frmMain::refreshWhenIdle()
 
 void frmMain::showDay(int day)
 {
-    m_shownDay = day;
-    reloadDay();
+    m_session->showDay(day);
 }
 
 void frmMain::reloadDay()
 {
+    m_session->reloadDay();
+}
+
+void frmMain::dayShown(int day)
+{
     m_refreshPending = false;
-    if (m_watcher)
-        m_watcher->watchDay(m_shownDay);
+    // A day the session shows by itself (an undo of another day's change)
+    // is chosen in the day list too, without announcing it.
+    const int index = m_cbScheduleDate->findData(day);
+    if (index >= 0 && index != m_cbScheduleDate->currentIndex()) {
+        const QSignalBlocker quiet(m_cbScheduleDate);
+        m_cbScheduleDate->setCurrentIndex(index);
+    }
     LoadList();
     LoadSchedule();
     m_planAheadSoon->start();
@@ -382,12 +398,12 @@ void frmMain::reloadDay()
 
 void frmMain::LoadList()
 {
-    m_flightList->LoadList(m_shownDay);
+    m_flightList->LoadList(shownDay());
 }
 
 void frmMain::LoadSchedule()
 {
-    m_scheduleLoader->LoadSchedule(m_shownDay);
+    m_scheduleLoader->LoadSchedule(shownDay());
 }
 
 void frmMain::showListedDay(int day)
@@ -405,11 +421,7 @@ void frmMain::showListedDay(int day)
 
 void frmMain::mnuFlights_Click()
 {
-    const std::optional<int> flightId =
-        addFlight(this, FirstScheduleDate(), m_shownDay, *m_flightList, m_store, m_messages);
-    std::optional<FlightRecord> stored;
-    if (flightId && HistoryStore(m_db).flight(*flightId, stored) && stored)
-        m_history->record(HistoryEntry::newFlight(*stored));
+    addFlight(this, FirstScheduleDate(), shownDay(), *m_flightList, *m_session, m_messages);
 }
 
 void frmMain::mnuPrintSchedule_Click()
@@ -440,12 +452,7 @@ void frmMain::mnuScheduleErase_Click()
 
 void frmMain::mnuDeleteFlight_Click()
 {
-    // The flight as stored before, so that an undo can bring it back whole.
-    std::optional<FlightRecord> stored;
-    if (const std::optional<int> flightId = m_flightList->selectedFlightId())
-        HistoryStore(m_db).flight(*flightId, stored);
-    if (m_flightList->deleteSelectedFlight() && stored)
-        m_history->record(HistoryEntry::flightDeletion(*stored));
+    m_flightList->deleteSelectedFlight();
 }
 
 void frmMain::mnuUndo_Click()
@@ -468,25 +475,24 @@ void frmMain::updateUndoItems()
                QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
     };
     const bool waiting = m_editor && m_editor->PickingFlight();
+    const QUndoStack &steps = m_session->undoStack();
     QAction *undo = m_menuItems.value(QStringLiteral("mnuUndo"));
     QAction *redo = m_menuItems.value(QStringLiteral("mnuRedo"));
-    undo->setText(m_history->canUndo() ? caption(QStringLiteral("Undo"), m_history->nextUndo().name)
-                                       : QStringLiteral("Undo"));
-    redo->setText(m_history->canRedo() ? caption(QStringLiteral("Redo"), m_history->nextRedo().name)
-                                       : QStringLiteral("Redo"));
-    undo->setEnabled(!waiting && m_history->canUndo());
-    redo->setEnabled(!waiting && m_history->canRedo());
+    undo->setText(steps.canUndo() ? caption(QStringLiteral("Undo"), steps.undoText())
+                                  : QStringLiteral("Undo"));
+    redo->setText(steps.canRedo() ? caption(QStringLiteral("Redo"), steps.redoText())
+                                  : QStringLiteral("Redo"));
+    undo->setEnabled(!waiting && steps.canUndo());
+    redo->setEnabled(!waiting && steps.canRedo());
 }
 
 void frmMain::mnuAllocate_Click()
 {
-    AllocationDialog dialog(*m_orvalis, m_store, m_messages, m_shownDay, this,
+    AllocationDialog dialog(*m_orvalis, *m_session, m_messages, shownDay(), this,
                             m_allocationAhead.get());
     if (!dialog.propose())
         return;
     dialog.exec();
-    if (!dialog.storedBars().isEmpty())
-        m_history->record(HistoryEntry::allocation(dialog.storedBars(), m_shownDay));
     if (dialog.reloadNeeded())
         reloadDay();
 }
@@ -498,7 +504,7 @@ void frmMain::planAllocationAhead()
         return;
     AllocationDay day;
     // A day that cannot be read is the dialog's to report, when asked for.
-    if (!readAllocationDay(m_store, m_shownDay, day) || day.input.flights.isEmpty())
+    if (!readAllocationDay(m_session->store(), shownDay(), day) || day.input.flights.isEmpty())
         return;
     day.input.gapMinutes = AllocationDialog::kOpeningGap;
     m_allocationAhead->start(day.input);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/schedulestore.h"
-
 #include <QMainWindow>
 #include <QMap>
 #include <memory>
@@ -16,6 +14,7 @@ class FlightList;
 class HelpPages;
 class MessageBoxes;
 class Orvalis;
+class PlanSession;
 class PlanWatcher;
 class QAction;
 class QComboBox;
@@ -26,7 +25,6 @@ class ScheduleCommands;
 class ScheduleEditor;
 class ScheduleLoader;
 class UndoCommands;
-class UndoHistory;
 
 // The main window: the logo and title, the date list, the list of
 // unscheduled flights and the schedule. It owns the widgets and wires the
@@ -54,16 +52,18 @@ public:
     bool startedUp() const { return m_startedUp; }
 
     // The day both views show (a day number); set by a day change.
-    int shownDay() const { return m_shownDay; }
+    int shownDay() const;
     // Shows a day: the list first, then the schedule.
     void showDay(int day);
     // Loads the shown day again from the database.
     void reloadDay();
+    // The plan as this window sees it; every change goes through it.
+    PlanSession &session() const { return *m_session; }
     // Opens this plan on a server instead of the file; set before the window
     // is shown.
     void setServerUri(const QString &uri) { m_serverUri = uri; }
     // Tells when another program changed the shown day; null before start-up.
-    PlanWatcher *planWatcher() const { return m_watcher.get(); }
+    PlanWatcher *planWatcher() const;
     // True while a change made elsewhere waits for the user to finish.
     bool refreshPending() const { return m_refreshPending; }
     void LoadList();
@@ -72,7 +72,6 @@ public:
     // hold is not shown.
     void showListedDay(int day);
 
-    UndoHistory &undoHistory() const { return *m_history; }
     // The shown day's allocation, planned before Edit > Allocate asks.
     AllocationAhead &allocationAhead() const { return *m_allocationAhead; }
 
@@ -110,6 +109,10 @@ private:
     void mnuAbout_Click();
 
     void startWatching();
+    // The session shows a day, or shows the day afresh after a change.
+    void dayShown(int day);
+    // The session read the shown day again after another program's change.
+    void dayRefreshed();
     // Shows another program's change to the shown day once the user is not
     // in the middle of something; keeps the view's place and the selection.
     void refreshWhenIdle();
@@ -119,7 +122,7 @@ private:
     MessageBoxes &m_messages;
     const Clock &m_clock;
     QString m_appFolder;
-    ScheduleStore m_store;
+    std::unique_ptr<PlanSession> m_session;
 
     QLabel *m_logo = nullptr;
     QLabel *m_title = nullptr;
@@ -134,9 +137,7 @@ private:
     std::unique_ptr<DaySelector> m_daySelector;
     std::unique_ptr<ScheduleCommands> m_commands;
     std::unique_ptr<HelpPages> m_helpPages;
-    std::unique_ptr<UndoHistory> m_history;
     std::unique_ptr<ScheduleEditor> m_editor;
-    std::unique_ptr<PlanWatcher> m_watcher;
     QString m_serverUri;
     bool m_refreshPending = false;
     QTimer *m_refreshRetry = nullptr;
@@ -146,6 +147,5 @@ private:
     QTimer *m_planAheadSoon = nullptr;
 
     int m_firstListDay = 0;
-    int m_shownDay = 0;
     bool m_startedUp = false;
 };

@@ -26,6 +26,7 @@
 #include "schedule_edit/allocationdialog.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/scheduleloader.h"
+#include "session/plansession.h"
 #include "texts/daynumbers.h"
 
 #include <QAction>
@@ -133,7 +134,8 @@ bool measure(const QString &name, const QString &database, int runs)
         std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(db.lastErrorText()));
         return false;
     }
-    ScheduleStore store(db);
+    PlanSession session(db);
+    ScheduleStore &store = session.store();
     bench::CountedMessageBoxes messages;
 
     QWidget window;
@@ -157,7 +159,7 @@ bool measure(const QString &name, const QString &database, int runs)
         selector->addItem(daynumbers::dayText(kDay + k), kDay + k);
     selector->setCurrentIndex(0);
     QAction deleteFlight;
-    FlightList flights(*list, deleteFlight, store, messages, &window);
+    FlightList flights(*list, deleteFlight, session, messages, &window);
     BarSetup setup(*view, view->AddBarDef(15, 6));
     ScheduleLoader loader(*view, store, setup, messages, &window);
 
@@ -221,7 +223,7 @@ bool measure(const QString &name, const QString &database, int runs)
     for (int i = 0; i < std::min(runs, 7); ++i) {
         QElapsedTimer clock;
         clock.start();
-        AllocationDialog dialog(*view, store, messages, kDay, &window);
+        AllocationDialog dialog(*view, session, messages, kDay, &window);
         if (!dialog.propose())
             return false;
         view->viewport()->repaint();
@@ -245,7 +247,7 @@ bool measure(const QString &name, const QString &database, int runs)
         ahead.waitForPlan();
         QElapsedTimer clock;
         clock.start();
-        AllocationDialog dialog(*view, store, messages, kDay, &window, &ahead);
+        AllocationDialog dialog(*view, session, messages, kDay, &window, &ahead);
         if (!dialog.propose())
             return false;
         view->viewport()->repaint();

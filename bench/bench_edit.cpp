@@ -18,7 +18,7 @@
 #include "db/database.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
-#include "schedule_edit/undohistory.h"
+#include "session/plansession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,7 +212,7 @@ int main(int argc, char *argv[])
     }
     const int afterSteps = timeBarValue(database, QStringLiteral("TimebarStartTime"), id).toInt();
     if (afterSteps != expected || messages.count != 0 ||
-        window.undoHistory().undoCount() != moves) {
+        window.session().undoStack().index() != moves) {
         std::fprintf(stderr,
                      "undo and redo did not keep the last move: start %d, expected %d, "
                      "%d messages\n",

@@ -36,7 +36,8 @@ QList<PlannedBar> plannedBars(const AllocationPlan &plan, const AllocationDay &d
                      f.gateInDay.value_or(0),
                      f.gateInTime.value_or(0),
                      f.gateOutDay.value_or(0),
-                     f.gateOutTime.value_or(0)});
+                     f.gateOutTime.value_or(0),
+                     f.description});
     }
     return bars;
 }

@@ -293,7 +293,7 @@ bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
     return readRows(kUnscheduled, day, [&out](auto &rows) { readUnscheduled(rows, out); });
 }
 
-bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId)
+bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId, StoredChange *change)
 {
     Transaction transaction(m_db);
     QSqlQuery insert;
@@ -310,14 +310,25 @@ bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId)
     added.day = f.day;
     added.newStartTime = f.gateInTime;
     added.newEndTime = f.gateOutTime;
+    if (change) {
+        std::optional<FlightRecord> after;
+        if (!m_rows.flight(int(id), after))
+            return false;
+        *change = StoredChange::ofFlight(std::nullopt, after);
+    }
     return m_log.record(added) && transaction.commit();
 }
 
-bool ScheduleStore::deleteFlight(int flightId)
+bool ScheduleStore::deleteFlight(int flightId, std::optional<StoredChange> *change)
 {
     Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return false;
+    std::optional<FlightRecord> before;
+    if (change && !m_rows.flight(flightId, before))
+        return false;
     QSqlQuery remove;
-    if (!transaction.isActive() || !m_db.exec(remove, kDeleteFlight, {flightId}))
+    if (!m_db.exec(remove, kDeleteFlight, {flightId}))
         return false;
     if (remove.next()) {
         Change deleted{Change::Kind::FlightDeleted};
@@ -326,6 +337,8 @@ bool ScheduleStore::deleteFlight(int flightId)
         deleted.oldStartTime = optionalIntOf(remove.value(1));
         deleted.oldEndTime = optionalIntOf(remove.value(2));
         remove.finish();
+        if (change && before)
+            *change = StoredChange::ofFlight(before, std::nullopt);
         return m_log.record(deleted) && transaction.commit();
     }
     remove.finish();
@@ -353,7 +366,8 @@ bool ScheduleStore::overlapsStored(int day, int gateId, int startTime, int endTi
     return true;
 }
 
-ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, int &newTimeBarId)
+ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, int &newTimeBarId,
+                                                      StoredChange *change)
 {
     Transaction transaction(m_db);
     if (!transaction.isActive())
@@ -380,6 +394,12 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, i
     const WriteResult stored = storeBar(bar, insert, link, id);
     if (stored != WriteResult::Done)
         return stored;
+    if (change) {
+        std::optional<BarRecord> after;
+        if (!m_rows.bar(id, after))
+            return WriteResult::Failed;
+        *change = StoredChange::ofBar(std::nullopt, after);
+    }
     if (!transaction.commit())
         return WriteResult::Failed;
     newTimeBarId = id;
@@ -411,10 +431,13 @@ ScheduleStore::WriteResult ScheduleStore::storeBar(const BarPlacement &bar, QSql
 }
 
 ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int startTime,
-                                                  int endTime)
+                                                  int endTime, StoredChange *change)
 {
     Transaction transaction(m_db);
     if (!transaction.isActive())
+        return WriteResult::Failed;
+    std::optional<BarRecord> before;
+    if (change && !m_rows.bar(timeBarId, before))
         return WriteResult::Failed;
     QSqlQuery stored;
     if (!m_db.exec(stored, kBar, {timeBarId}))
@@ -439,15 +462,25 @@ ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int
         return WriteResult::Conflict;
     if (!m_db.exec(kMoveBar, {startTime, endTime, gateId, timeBarId}) || !m_log.record(moved))
         return WriteResult::Failed;
+    if (change) {
+        std::optional<BarRecord> after;
+        if (!m_rows.bar(timeBarId, after))
+            return WriteResult::Failed;
+        *change = StoredChange::ofBar(before, after);
+    }
     if (!transaction.commit())
         return WriteResult::Failed;
     return WriteResult::Done;
 }
 
-ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId)
+ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId,
+                                                   std::optional<StoredChange> *change)
 {
     Transaction transaction(m_db);
     if (!transaction.isActive())
+        return WriteResult::Failed;
+    std::optional<BarRecord> before;
+    if (change && !m_rows.bar(timeBarId, before))
         return WriteResult::Failed;
     QSqlQuery stored;
     if (!m_db.exec(stored, kBar, {timeBarId}))
@@ -469,6 +502,8 @@ ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId)
         return WriteResult::Failed;
     if (erased && !m_log.record(*erased))
         return WriteResult::Failed;
+    if (change && before)
+        *change = StoredChange::ofBar(before, std::nullopt);
     if (!transaction.commit())
         return WriteResult::Failed;
     return WriteResult::Done;
@@ -481,6 +516,7 @@ PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
         out.result = result;
         out.flightId = flightId;
         out.timeBarIds.clear();
+        out.changes.clear();
         return out;
     };
     // BEGIN IMMEDIATE: no other program writes between the checks and the
@@ -526,6 +562,10 @@ PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
             return refuse(PlanWrite::Result::Failed, bar.flightId);
         }
         out.timeBarIds.append(id);
+        std::optional<BarRecord> stored;
+        if (!m_rows.bar(id, stored))
+            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        out.changes.append(StoredChange::ofBar(std::nullopt, stored));
     }
     if (!transaction.commit())
         return refuse(PlanWrite::Result::Failed, 0);

@@ -2,6 +2,7 @@
 
 #include "db/changelog.h"
 #include "db/database.h"
+#include "db/historystore.h"
 
 #include <QHash>
 #include <QList>
@@ -88,6 +89,7 @@ struct PlannedBar
     int gateInTime = 0;
     int gateOutDay = 0;
     int gateOutTime = 0;
+    QString flightDescription; // for messages only; not compared or stored
 };
 
 // What storing a plan came to.
@@ -100,8 +102,9 @@ struct PlanWrite
         Failed         // the database refused; see lastErrorText()
     };
     Result result = Result::Failed;
-    int flightId = 0;      // the flight whose bar was refused
-    QList<int> timeBarIds; // when Done: the new bars' keys, in the plan's order
+    int flightId = 0;            // the flight whose bar was refused
+    QList<int> timeBarIds;       // when Done: the new bars' keys, in the plan's order
+    QList<StoredChange> changes; // when Done: each new bar as stored, in the plan's order
 };
 
 class ScheduleStore;
@@ -151,6 +154,7 @@ public:
     explicit ScheduleStore(Database &db)
         : m_db(db)
         , m_log(db)
+        , m_rows(db)
     {
     }
 
@@ -168,19 +172,28 @@ public:
     // Only the gate and times of the bars that start on the given day.
     bool barSpansOfDay(int day, QList<BarSpan> &out);
 
+    // Each write below, when given a change, fills it with the rows it
+    // changed as they were before and after, read inside its transaction:
+    // what an undo of the write needs, and nothing another program wrote
+    // in between.
+
     // newFlightId, when given, gets the new flight's id.
-    bool insertFlight(const NewFlight &flight, int *newFlightId = nullptr);
+    bool insertFlight(const NewFlight &flight, int *newFlightId = nullptr,
+                      StoredChange *change = nullptr);
     // Deletes an unscheduled flight. A flight placed on a gate meanwhile (by
     // another program) is kept and reported as a failure; one already gone
-    // counts as deleted.
-    bool deleteFlight(int flightId);
+    // counts as deleted, and then leaves the change empty.
+    bool deleteFlight(int flightId, std::optional<StoredChange> *change = nullptr);
 
     // Stores the bar and links the flight to it; newTimeBarId gets its key.
-    WriteResult placeFlight(const BarPlacement &bar, int &newTimeBarId);
+    WriteResult placeFlight(const BarPlacement &bar, int &newTimeBarId,
+                            StoredChange *change = nullptr);
     // New times and gate of a stored bar; its days stay.
-    WriteResult moveBar(int timeBarId, int gateId, int startTime, int endTime);
-    // Deletes the bar and makes its flight unscheduled again.
-    WriteResult eraseBar(int timeBarId);
+    WriteResult moveBar(int timeBarId, int gateId, int startTime, int endTime,
+                        StoredChange *change = nullptr);
+    // Deletes the bar and makes its flight unscheduled again. A bar already
+    // gone counts as erased, and then leaves the change empty.
+    WriteResult eraseBar(int timeBarId, std::optional<StoredChange> *change = nullptr);
     // Stores every bar of a plan and links each flight to its bar, in one
     // transaction: all of them, or none when any one is refused.
     PlanWrite placeFlights(const QList<PlannedBar> &bars);
@@ -210,5 +223,6 @@ private:
 
     Database &m_db;
     ChangeLog m_log;
+    HistoryStore m_rows; // reads whole rows for the changes handed back
     bool m_readThroughQt = false;
 };

@@ -4,9 +4,9 @@
 #include "flights/frmflight.h"
 
 std::optional<int> addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
-                             ScheduleStore &store, MessageBoxes &messages)
+                             PlanSession &session, MessageBoxes &messages)
 {
-    frmFlight dialog(firstScheduleDate, store, messages, parent);
+    frmFlight dialog(firstScheduleDate, session, messages, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     if (dialog.savedDay() == shownDay)

@@ -5,10 +5,10 @@
 class FlightList;
 class MessageBoxes;
 class QWidget;
-class ScheduleStore;
+class PlanSession;
 
 // File > Flights: opens Add a Flight modally. A flight saved for shownDay,
 // the day the main window shows, is listed at once; one for another day
 // waits until that day is chosen. Gives the saved flight's id, if any.
 std::optional<int> addFlight(QWidget *parent, int firstScheduleDate, int shownDay, FlightList &list,
-                             ScheduleStore &store, MessageBoxes &messages);
+                             PlanSession &session, MessageBoxes &messages);

@@ -1,8 +1,8 @@
 #include "flights/flightlist.h"
 
-#include "db/schedulestore.h"
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
+#include "session/plansession.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
 #include "texts/numberforms.h"
@@ -56,11 +56,11 @@ QPixmap plainAircraft()
 
 } // namespace
 
-FlightList::FlightList(QListWidget &list, QAction &deleteFlight, ScheduleStore &store,
+FlightList::FlightList(QListWidget &list, QAction &deleteFlight, PlanSession &session,
                        MessageBoxes &messages, QWidget *messageParent)
     : m_list(list)
     , m_deleteFlight(deleteFlight)
-    , m_store(store)
+    , m_session(session)
     , m_messages(messages)
     , m_messageParent(messageParent)
 {
@@ -115,11 +115,11 @@ bool FlightList::fill(int day, bool tellWhenEmpty)
     const QScopedValueRollback quiet(m_quietSelection, true);
     m_list.clear();
     QList<ListedFlight> flights;
-    if (!m_store.unscheduledFlights(day, flights)) {
+    if (!m_session.store().unscheduledFlights(day, flights)) {
         m_messages.show(m_messageParent,
                         QStringLiteral("The unscheduled flights could not be read from the "
                                        "database.\n\n") +
-                            m_store.lastErrorText());
+                            m_session.store().lastErrorText());
         return false;
     }
     if (flights.isEmpty() && tellWhenEmpty) {
@@ -243,11 +243,11 @@ bool FlightList::deleteSelectedFlight()
                         QStringLiteral("Confirm Delete"),
                         MessageBoxes::Buttons::OkCancel) != MessageBoxes::Answer::Ok)
         return false;
-    if (!m_store.deleteFlight(*flightId)) {
-        // The flight is still stored; another program may have placed it.
-        m_messages.show(m_messageParent, QStringLiteral("The flight could not be deleted.\n\n") +
-                                             m_store.lastErrorText());
-        Q_EMIT reloadNeeded();
+    const EditOutcome outcome = m_session.deleteFlight(*flightId);
+    if (!outcome.done()) {
+        // The shown day may no longer be what the plan holds.
+        m_messages.show(m_messageParent, outcome.reason);
+        m_session.reloadDay();
         return false;
     }
     removeLine(index);

@@ -15,7 +15,7 @@ class QMimeData;
 class QMouseEvent;
 class QPixmap;
 class QWidget;
-class ScheduleStore;
+class PlanSession;
 
 // The list of the chosen day's flights that have no bar yet, one fixed-column
 // line per flight with its FlightID as item data. It keeps the Delete
@@ -26,7 +26,7 @@ class FlightList : public QObject
     Q_OBJECT
 
 public:
-    FlightList(QListWidget &list, QAction &deleteFlight, ScheduleStore &store,
+    FlightList(QListWidget &list, QAction &deleteFlight, PlanSession &session,
                MessageBoxes &messages, QWidget *messageParent);
     ~FlightList() override;
 
@@ -75,11 +75,6 @@ public:
     using DragRunner = std::function<void(QDrag &)>;
     void setDragRunner(DragRunner runner);
 
-Q_SIGNALS:
-    // The database refused a change the list asked for: the shown day may no
-    // longer be what the database holds and should be loaded again.
-    void reloadNeeded();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -92,7 +87,7 @@ private:
 
     QListWidget &m_list;
     QAction &m_deleteFlight;
-    ScheduleStore &m_store;
+    PlanSession &m_session;
     MessageBoxes &m_messages;
     QWidget *m_messageParent;
     DragRunner m_dragRunner;

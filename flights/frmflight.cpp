@@ -1,9 +1,9 @@
 #include "flights/frmflight.h"
 
-#include "db/schedulestore.h"
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
 #include "desktop/twips.h"
+#include "session/plansession.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
 
@@ -46,10 +46,10 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
 
 } // namespace
 
-frmFlight::frmFlight(int firstScheduleDate, ScheduleStore &store, MessageBoxes &messages,
+frmFlight::frmFlight(int firstScheduleDate, PlanSession &session, MessageBoxes &messages,
                      QWidget *parent)
     : QDialog(parent)
-    , m_store(store)
+    , m_session(session)
     , m_messages(messages)
 {
     setObjectName(QStringLiteral("frmFlight"));
@@ -202,13 +202,12 @@ bool frmFlight::SaveFlight()
     flight.description = m_description->text();
     flight.notes = notesAsTyped();
     // One statement: the row is stored whole or not at all.
-    int flightId = 0;
-    if (!m_store.insertFlight(flight, &flightId)) {
-        m_messages.show(this, QStringLiteral("The flight could not be saved.\n\n") +
-                                  m_store.lastErrorText());
+    const EditOutcome outcome = m_session.addFlight(flight);
+    if (!outcome.done()) {
+        m_messages.show(this, outcome.reason);
         return false;
     }
-    m_savedFlightId = flightId;
+    m_savedFlightId = outcome.newId;
     return true;
 }
 

@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class ScheduleStore;
+class PlanSession;
 
 // Add a Flight: one new unscheduled flight on one of the fourteen days of
 // the main window's day list, checked before it is stored.
@@ -20,7 +20,7 @@ class frmFlight : public QDialog
     Q_OBJECT
 
 public:
-    frmFlight(int firstScheduleDate, ScheduleStore &store, MessageBoxes &messages,
+    frmFlight(int firstScheduleDate, PlanSession &session, MessageBoxes &messages,
               QWidget *parent = nullptr);
 
     // "7:00am", "12:00pm", "1:00pm": the time lists' entry texts.
@@ -53,7 +53,7 @@ private:
     void onSave();
     QString notesAsTyped() const;
 
-    ScheduleStore &m_store;
+    PlanSession &m_session;
     MessageBoxes &m_messages;
     std::optional<int> m_savedDay;
     std::optional<int> m_savedFlightId;

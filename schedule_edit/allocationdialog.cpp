@@ -1,9 +1,9 @@
 #include "schedule_edit/allocationdialog.h"
 
-#include "db/schedulestore.h"
 #include "desktop/messageboxes.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/allocationahead.h"
+#include "session/plansession.h"
 #include "texts/clocktext.h"
 
 #include <QDialogButtonBox>
@@ -19,11 +19,11 @@ namespace {
 constexpr int kMaxGap = 240;
 }
 
-AllocationDialog::AllocationDialog(Orvalis &view, ScheduleStore &store, MessageBoxes &messages,
+AllocationDialog::AllocationDialog(Orvalis &view, PlanSession &session, MessageBoxes &messages,
                                    int day, QWidget *parent, AllocationAhead *ahead)
     : QDialog(parent)
     , m_view(view)
-    , m_store(store)
+    , m_session(session)
     , m_messages(messages)
     , m_ahead(ahead)
     , m_day(day)
@@ -73,9 +73,9 @@ AllocationDialog::~AllocationDialog()
 
 bool AllocationDialog::propose()
 {
-    if (!readAllocationDay(m_store, m_day, m_data)) {
+    if (!readAllocationDay(m_session.store(), m_day, m_data)) {
         m_messages.show(this, QStringLiteral("The day could not be read from the database.\n\n") +
-                                  m_store.lastErrorText());
+                                  m_session.store().lastErrorText());
         return false;
     }
     // The rows stay as they are while the dialog is open.
@@ -121,29 +121,11 @@ void AllocationDialog::apply()
 {
     m_reloadNeeded = true;
     const QList<PlannedBar> bars = plannedBars(m_plan, m_data);
-    const PlanWrite write = m_store.placeFlights(bars);
-    switch (write.result) {
-    case PlanWrite::Result::Done:
-        for (qsizetype i = 0; i < bars.size() && i < write.timeBarIds.size(); ++i) {
-            const BarPlacement &b = bars.at(i).bar;
-            m_storedBars.append({write.timeBarIds.at(i), b.flightId, b.gateId, b.startDay,
-                                 b.startTime, b.endDay, b.endTime, true,
-                                 m_data.flights.value(b.flightId).description});
-        }
+    const EditOutcome outcome = m_session.applyAllocation(bars);
+    if (outcome.done()) {
         accept();
         return;
-    case PlanWrite::Result::FlightChanged:
-    case PlanWrite::Result::Conflict:
-        m_messages.show(this, QStringLiteral("The proposal was not stored: flight ") +
-                                  m_data.flights.value(write.flightId).description +
-                                  QStringLiteral(" or its gate was changed by another program "
-                                                 "meanwhile. Nothing was stored; the day is shown "
-                                                 "again as it is stored now."));
-        break;
-    case PlanWrite::Result::Failed:
-        m_messages.show(this, QStringLiteral("The proposal could not be stored.\n\n") +
-                                  m_store.lastErrorText());
-        break;
     }
+    m_messages.show(this, outcome.reason);
     reject();
 }

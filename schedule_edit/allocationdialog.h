@@ -2,7 +2,6 @@
 
 #include "allocation/gateallocator.h"
 #include "db/allocationday.h"
-#include "db/historystore.h"
 
 #include <QDialog>
 #include <QHash>
@@ -14,7 +13,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class ScheduleStore;
+class PlanSession;
 
 // Edit > Allocate Unscheduled Flights...: proposes a gate for each of the
 // shown day's unscheduled flights, shows the proposal on the schedule as
@@ -30,7 +29,7 @@ public:
     // The minutes between bars the dialog opens with.
     static constexpr int kOpeningGap = 0;
 
-    AllocationDialog(Orvalis &view, ScheduleStore &store, MessageBoxes &messages, int day,
+    AllocationDialog(Orvalis &view, PlanSession &session, MessageBoxes &messages, int day,
                      QWidget *parent, AllocationAhead *ahead = nullptr);
     ~AllocationDialog() override;
 
@@ -41,8 +40,6 @@ public:
     // An Apply was tried: the database may hold something other than the
     // screen, so the day must be shown again.
     bool reloadNeeded() const { return m_reloadNeeded; }
-    // The bars an Apply stored, as stored; empty when nothing was stored.
-    const QList<BarRecord> &storedBars() const { return m_storedBars; }
 
     QSpinBox &spinGap() const { return *m_gap; }
     QLabel &labelSummary() const { return *m_summary; }
@@ -55,7 +52,7 @@ private:
     void apply();
 
     Orvalis &m_view;
-    ScheduleStore &m_store;
+    PlanSession &m_session;
     MessageBoxes &m_messages;
     AllocationAhead *m_ahead;
     int m_day;
@@ -63,7 +60,6 @@ private:
     AllocationPlan m_plan;
     QHash<int, int> m_rowOfGate; // the schedule's row of each gate
     bool m_reloadNeeded = false;
-    QList<BarRecord> m_storedBars;
 
     QSpinBox *m_gap = nullptr;
     QLabel *m_summary = nullptr;

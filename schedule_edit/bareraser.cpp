@@ -1,19 +1,17 @@
 #include "schedule_edit/bareraser.h"
 
-#include "db/historystore.h"
-#include "db/schedulestore.h"
+#include "flights/flightlist.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/editstate.h"
-#include "schedule_edit/undohistory.h"
+#include "session/plansession.h"
 #include "texts/numberforms.h"
 
-BarEraser::BarEraser(std::function<void()> reloadList, ScheduleStore &store, EditFeedback &feedback,
-                     const EditState &state, UndoHistory &history)
-    : m_reloadList(std::move(reloadList))
-    , m_store(store)
+BarEraser::BarEraser(PlanSession &session, FlightList &list, EditFeedback &feedback,
+                     const EditState &state)
+    : m_session(session)
+    , m_list(list)
     , m_feedback(feedback)
     , m_state(state)
-    , m_history(history)
 {
 }
 
@@ -26,18 +24,11 @@ void BarEraser::Orvalis1_TimeBarDeleted(int /*row*/, int /*bar*/, const QString 
     const auto timeBarId = numberforms::parseKey(key);
     if (!timeBarId)
         return;
-    // The bar as stored before, for the undo of the erase.
-    std::optional<BarRecord> before;
-    HistoryStore history(m_store.database());
-    if (!history.bar(*timeBarId, before))
-        before.reset();
-    const auto result = m_store.eraseBar(*timeBarId);
-    if (result != ScheduleStore::WriteResult::Done) {
-        m_feedback.writeRefused(result, QStringLiteral("The bar could not be erased."),
-                                m_store.lastErrorText());
+    const EditOutcome outcome = m_session.eraseBar(*timeBarId);
+    if (!outcome.done()) {
+        m_feedback.refused(outcome);
         return;
     }
-    if (before)
-        m_history.record(HistoryEntry::erase(*before));
-    m_reloadList();
+    // The bar's flight is unscheduled again.
+    m_list.LoadList(m_session.shownDay());
 }

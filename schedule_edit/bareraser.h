@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class EditFeedback;
-class ScheduleStore;
-class UndoHistory;
+class FlightList;
+class PlanSession;
 struct EditState;
 
 // A bar erased with the mouse: its record goes and its flight is listed
@@ -13,16 +12,14 @@ struct EditState;
 class BarEraser
 {
 public:
-    // reloadList fills the list of unscheduled flights of the shown day anew.
-    BarEraser(std::function<void()> reloadList, ScheduleStore &store, EditFeedback &feedback,
-              const EditState &state, UndoHistory &history);
+    BarEraser(PlanSession &session, FlightList &list, EditFeedback &feedback,
+              const EditState &state);
 
     void Orvalis1_TimeBarDeleted(int row, int bar, const QString &key);
 
 private:
-    std::function<void()> m_reloadList;
-    ScheduleStore &m_store;
+    PlanSession &m_session;
+    FlightList &m_list;
     EditFeedback &m_feedback;
     const EditState &m_state;
-    UndoHistory &m_history;
 };

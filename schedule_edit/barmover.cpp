@@ -1,21 +1,17 @@
 #include "schedule_edit/barmover.h"
 
-#include "db/historystore.h"
-#include "db/schedulestore.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/gaterows.h"
-#include "schedule_edit/undohistory.h"
 #include "schedule_view/barsetup.h"
+#include "session/plansession.h"
 #include "texts/numberforms.h"
 
-BarMover::BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback,
-                   UndoHistory &history)
+BarMover::BarMover(Orvalis &view, PlanSession &session, BarSetup &setup, EditFeedback &feedback)
     : m_view(view)
-    , m_store(store)
+    , m_session(session)
     , m_setup(setup)
     , m_feedback(feedback)
-    , m_history(history)
 {
 }
 
@@ -78,30 +74,18 @@ void BarMover::refuse(int row, int bar)
 
 bool BarMover::write(const QString &key, int row, int startTime, int endTime)
 {
-    using R = ScheduleStore::WriteResult;
+    // The control has already moved the bar (its events come after the
+    // move): the session is asked now, and a refusal takes the move back.
     const auto timeBarId = numberforms::parseKey(key);
-    // The bar as stored before, for the undo of this change.
-    std::optional<BarRecord> before;
-    HistoryStore history(m_store.database());
-    if (timeBarId && !history.bar(*timeBarId, before))
-        before.reset();
     const int gateId = m_view.ItemData(row);
-    const R result =
-        timeBarId ? m_store.moveBar(*timeBarId, gateId, startTime, endTime) : R::Missing;
-    if (result == R::Done) {
-        if (before) {
-            BarRecord after = *before;
-            after.gateId = gateId;
-            after.startTime = startTime;
-            after.endTime = endTime;
-            m_history.record(HistoryEntry::barChange(*before, after));
-        }
+    // A bar without a key has no stored row: no bar has id 0, so the
+    // session answers that the bar is gone.
+    const EditOutcome outcome =
+        m_session.moveBar(timeBarId.value_or(0), gateId, startTime, endTime);
+    if (outcome.done())
         return true;
-    }
-    const QString engineText = m_store.lastErrorText();
     m_view.CancelMouseAction();
-    m_feedback.writeRefused(result, QStringLiteral("The change to the bar could not be saved."),
-                            engineText);
+    m_feedback.refused(outcome);
     m_view.UndoTimeBarEdit();
     return false;
 }

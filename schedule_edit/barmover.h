@@ -5,8 +5,7 @@
 class BarSetup;
 class EditFeedback;
 class Orvalis;
-class ScheduleStore;
-class UndoHistory;
+class PlanSession;
 
 // A stored bar moved to another time or gate, stretched or shortened with
 // the mouse. The control reports one mouse operation with up to three
@@ -15,8 +14,7 @@ class UndoHistory;
 class BarMover
 {
 public:
-    BarMover(Orvalis &view, ScheduleStore &store, BarSetup &setup, EditFeedback &feedback,
-             UndoHistory &history);
+    BarMover(Orvalis &view, PlanSession &session, BarSetup &setup, EditFeedback &feedback);
 
     void Orvalis1_TimeBarChanged(int row, int bar, const QString &key, int startTime, int endTime);
     void Orvalis1_TimeBarItemChanged(int oldRow, int oldBar, int row, int bar);
@@ -32,10 +30,9 @@ private:
     bool write(const QString &key, int row, int startTime, int endTime);
 
     Orvalis &m_view;
-    ScheduleStore &m_store;
+    PlanSession &m_session;
     BarSetup &m_setup;
     EditFeedback &m_feedback;
-    UndoHistory &m_history;
     // A change of times was handled: the row change of the same mouse
     // operation was written with it (or refused with it).
     bool m_skipRowChange = false;

@@ -1,15 +1,18 @@
 #include "schedule_edit/editfeedback.h"
 
 #include "desktop/messageboxes.h"
+#include "session/plansession.h"
 
-#include <QTimer>
-#include <QWidget>
-
-EditFeedback::EditFeedback(MessageBoxes &messages, QWidget *parent, std::function<void()> reloadDay)
+EditFeedback::EditFeedback(MessageBoxes &messages, QWidget *parent, PlanSession &session)
     : m_messages(messages)
     , m_parent(parent)
-    , m_reloadDay(std::move(reloadDay))
+    , m_session(session)
 {
+}
+
+QString EditFeedback::conflictText()
+{
+    return PlanSession::conflictText();
 }
 
 void EditFeedback::conflict()
@@ -22,38 +25,13 @@ void EditFeedback::tell(const QString &text)
     m_messages.show(m_parent, text);
 }
 
-void EditFeedback::writeRefused(ScheduleStore::WriteResult result, const QString &failedText,
-                                const QString &engineText)
+void EditFeedback::refused(const EditOutcome &outcome)
 {
-    using R = ScheduleStore::WriteResult;
-    switch (result) {
-    case R::Done:
-        return;
-    case R::Conflict:
-        // Another bar of the gate is stored there, though the screen did not
-        // show it: the same refusal as for a bar on the screen.
-        tell(conflictText());
-        break;
-    case R::FlightTaken:
-        tell(QStringLiteral("The flight has already been placed on a gate."));
-        break;
-    case R::Missing:
-        tell(QStringLiteral("The bar is no longer in the database."));
-        break;
-    case R::Failed:
-        tell(failedText + QStringLiteral("\n\n") + engineText);
-        break;
-    }
+    tell(outcome.reason);
     reloadDay();
 }
 
 void EditFeedback::reloadDay()
 {
-    if (m_reloadPending || !m_reloadDay)
-        return;
-    m_reloadPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_reloadPending = false;
-        m_reloadDay();
-    });
+    m_session.reloadDaySoon();
 }

@@ -1,30 +1,28 @@
 #include "schedule_edit/flightplacer.h"
 
-#include "db/schedulestore.h"
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
 #include "schedule_edit/editfeedback.h"
-#include "schedule_edit/undohistory.h"
 #include "schedule_view/barsetup.h"
+#include "session/plansession.h"
 #include "texts/numberforms.h"
 
-FlightPlacer::FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                           EditFeedback &feedback, UndoHistory &history)
+FlightPlacer::FlightPlacer(Orvalis &view, FlightList &list, PlanSession &session, BarSetup &setup,
+                           EditFeedback &feedback)
     : m_view(view)
     , m_list(list)
-    , m_store(store)
+    , m_session(session)
     , m_setup(setup)
     , m_feedback(feedback)
-    , m_history(history)
 {
 }
 
 std::optional<bartexts::FlightInfo> FlightPlacer::lookUp(int flightId)
 {
     bartexts::FlightInfo info;
-    if (!bartexts::lookUpFlightInfo(m_store, flightId, info)) {
+    if (!bartexts::lookUpFlightInfo(m_session.store(), flightId, info)) {
         m_feedback.tell(QStringLiteral("The flight could not be read from the database.\n\n") +
-                        m_store.lastErrorText());
+                        m_session.store().lastErrorText());
         m_feedback.reloadDay();
         return std::nullopt;
     }
@@ -51,20 +49,14 @@ bool FlightPlacer::place(int row, int bar, int flightId, const bartexts::FlightI
     placement.endDay = m_view.BarEndDate(row, bar);
     placement.endTime = m_view.BarEndTime(row, bar);
 
-    int timeBarId = 0;
-    const auto result = m_store.placeFlight(placement, timeBarId);
-    if (result != ScheduleStore::WriteResult::Done) {
+    const EditOutcome outcome = m_session.placeFlight(placement);
+    if (!outcome.done()) {
         // The bar has no key yet, so its removal writes nothing.
         m_view.RemoveTimeBar(row, bar);
-        m_feedback.writeRefused(result,
-                                QStringLiteral("The flight could not be placed on the gate."),
-                                m_store.lastErrorText());
+        m_feedback.refused(outcome);
         return false;
     }
-    m_view.setTimeBarKey(row, bar, numberforms::signPadded(timeBarId));
+    m_view.setTimeBarKey(row, bar, numberforms::signPadded(outcome.newId));
     m_list.removeLine(listIndex);
-    m_history.record(HistoryEntry::placement(
-        {timeBarId, flightId, placement.gateId, placement.startDay, placement.startTime,
-         placement.endDay, placement.endTime, true, flight.description}));
     return true;
 }

@@ -8,8 +8,7 @@ class BarSetup;
 class EditFeedback;
 class FlightList;
 class Orvalis;
-class ScheduleStore;
-class UndoHistory;
+class PlanSession;
 
 // The step that a drawn bar's Select and a drop share: a bar on the schedule
 // gets its flight. The bar is set up, stored with its flight in one
@@ -17,8 +16,8 @@ class UndoHistory;
 class FlightPlacer
 {
 public:
-    FlightPlacer(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                 EditFeedback &feedback, UndoHistory &history);
+    FlightPlacer(Orvalis &view, FlightList &list, PlanSession &session, BarSetup &setup,
+                 EditFeedback &feedback);
 
     // The flight as a bar shows it; nullopt when it cannot be read or no
     // longer exists, after the user has been told and the day's reload has
@@ -26,7 +25,7 @@ public:
     std::optional<bartexts::FlightInfo> lookUp(int flightId);
 
     // Sets the bar (row, bar) up for the flight and stores it. True when the
-    // bar is stored, keyed, recorded for undo, and the list's line listIndex
+    // bar is stored, keyed, and the list's line listIndex
     // removed. Otherwise
     // the user has been told, the bar is gone from the schedule and the
     // day's reload has been asked for; nothing was written.
@@ -35,8 +34,7 @@ public:
 private:
     Orvalis &m_view;
     FlightList &m_list;
-    ScheduleStore &m_store;
+    PlanSession &m_session;
     BarSetup &m_setup;
     EditFeedback &m_feedback;
-    UndoHistory &m_history;
 };

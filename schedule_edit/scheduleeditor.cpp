@@ -10,22 +10,21 @@
 #include "schedule_edit/editstate.h"
 #include "schedule_edit/flightdrop.h"
 #include "schedule_edit/flightplacer.h"
+#include "session/plansession.h"
 
-ScheduleEditor::ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &store,
-                               BarSetup &setup, MessageBoxes &messages, QWidget *parent,
-                               Reloads reloads, UndoHistory &history)
+ScheduleEditor::ScheduleEditor(Orvalis &view, FlightList &list, PlanSession &session,
+                               BarSetup &setup, MessageBoxes &messages, QWidget *parent)
     : m_state(std::make_unique<EditState>())
-    , m_feedback(std::make_unique<EditFeedback>(messages, parent, std::move(reloads.reloadDay)))
-    , m_placer(std::make_unique<FlightPlacer>(view, list, store, setup, *m_feedback, history))
+    , m_feedback(std::make_unique<EditFeedback>(messages, parent, session))
+    , m_placer(std::make_unique<FlightPlacer>(view, list, session, setup, *m_feedback))
     , m_drawing(std::make_unique<BarDrawing>(view, list, *m_placer, *m_feedback, *m_state, parent,
                                              [this] { Q_EMIT pickingFlightChanged(); }))
-    , m_mover(std::make_unique<BarMover>(view, store, setup, *m_feedback, history))
-    , m_eraser(std::make_unique<BarEraser>(std::move(reloads.reloadList), store, *m_feedback,
-                                           *m_state, history))
+    , m_mover(std::make_unique<BarMover>(view, session, setup, *m_feedback))
+    , m_eraser(std::make_unique<BarEraser>(session, list, *m_feedback, *m_state))
     , m_drop(std::make_unique<FlightDrop>(view, list, *m_placer, *m_feedback))
     , m_tips(std::make_unique<BarTips>(view))
 {
-    new DropTints(view, store, this);
+    new DropTints(view, session.store(), this);
     connect(&view, &Orvalis::TimeBarAdded, this, [this](int row, int bar, bool userDrawn) {
         m_drawing->Orvalis1_TimeBarAdded(row, bar, userDrawn);
     });

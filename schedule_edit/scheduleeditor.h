@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class BarDrawing;
@@ -15,33 +14,23 @@ class FlightList;
 class FlightPlacer;
 class MessageBoxes;
 class Orvalis;
+class PlanSession;
 class QWidget;
-class ScheduleStore;
-class UndoHistory;
 struct EditState;
 
 // Everything the user changes on the schedule with the mouse: drawing a bar
 // and choosing its flight, moving and resizing bars, erasing them, dropping a
 // listed flight onto a gate, and the tips of bars. It connects one handler
-// per event of the schedule control; each change is written to the database
-// as it happens and recorded in the undo history.
+// per event of the schedule control; each change is a request to the plan
+// session, which stores it at once and records it for undo.
 class ScheduleEditor : public QObject
 {
     Q_OBJECT
 
 public:
-    // What the editor asks of the owner of the shown day: reloadDay loads
-    // the list and the schedule again (after a refused write, so the screen
-    // shows what is stored); reloadList loads the list alone (after an erase).
-    struct Reloads
-    {
-        std::function<void()> reloadDay;
-        std::function<void()> reloadList;
-    };
-
     // parent owns the dialogs and message boxes.
-    ScheduleEditor(Orvalis &view, FlightList &list, ScheduleStore &store, BarSetup &setup,
-                   MessageBoxes &messages, QWidget *parent, Reloads reloads, UndoHistory &history);
+    ScheduleEditor(Orvalis &view, FlightList &list, PlanSession &session, BarSetup &setup,
+                   MessageBoxes &messages, QWidget *parent);
     ~ScheduleEditor() override;
 
     // The flight picker is open for a drawn bar.

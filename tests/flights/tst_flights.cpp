@@ -9,6 +9,7 @@
 #include "modaldriver.h"
 #include "resources/pictures.h"
 #include "scriptedmessageboxes.h"
+#include "session/plansession.h"
 #include "testfolder.h"
 #include "texts/daynumbers.h"
 
@@ -98,13 +99,13 @@ struct ListFixture
     }
 
     Database db;
-    ScheduleStore store{db};
+    PlanSession session{db};
     QWidget window;
     QListWidget list{&window};
     QLineEdit other{&window};
     QAction deleteFlight;
     ScriptedMessageBoxes boxes;
-    FlightList flights{list, deleteFlight, store, boxes, &window};
+    FlightList flights{list, deleteFlight, session, boxes, &window};
     int day = kSampleDay; // the day the window shows
     int drags = 0;
     QByteArray dragData;
@@ -178,9 +179,9 @@ struct DialogFixture
     void save() { QTest::mouseClick(child<QPushButton>("cmdSave"), Qt::LeftButton); }
 
     Database db;
-    ScheduleStore store{db};
+    PlanSession session{db};
     ScriptedMessageBoxes boxes;
-    frmFlight dialog{kSampleDay, store, boxes, nullptr};
+    frmFlight dialog{kSampleDay, session, boxes, nullptr};
 };
 
 } // namespace
@@ -280,9 +281,9 @@ void TestFlights::listFontIsFixedPitch()
     QListWidget list;
     QAction action;
     Database db;
-    ScheduleStore store(db);
+    PlanSession session(db);
     ScriptedMessageBoxes boxes;
-    FlightList flights(list, action, store, boxes, nullptr);
+    FlightList flights(list, action, session, boxes, nullptr);
     QVERIFY(QFontInfo(list.font()).fixedPitch());
 }
 
@@ -566,7 +567,7 @@ void TestFlights::lockedDatabaseKeepsLineOnDelete()
     f.press(1);
     ForeignWriteLock other(folder.databasePath());
     QVERIFY(other.held());
-    QSignalSpy reload(&f.flights, &FlightList::reloadNeeded);
+    QSignalSpy reload(&f.session, &PlanSession::dayShown);
     f.flights.deleteSelectedFlight();
     QVERIFY(other.release());
 
@@ -610,9 +611,9 @@ void TestFlights::dialogOpensInTheMiddleOfTheScreen()
     owner.show();
     Database db;
     QVERIFY(db.open(folder.databasePath(), 100));
-    ScheduleStore store(db);
+    PlanSession session(db);
     ScriptedMessageBoxes boxes;
-    frmFlight dialog(kSampleDay, store, boxes, &owner);
+    frmFlight dialog(kSampleDay, session, boxes, &owner);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QPoint middle = owner.screen()->availableGeometry().center();
@@ -900,7 +901,7 @@ void TestFlights::addFlightReloadsOnlyForShownDay()
                                                                   : QStringLiteral("cmdSave")),
                           Qt::LeftButton);
     });
-    addFlight(&f.window, kSampleDay, f.day, f.flights, f.store, f.boxes);
+    addFlight(&f.window, kSampleDay, f.day, f.flights, f.session, f.boxes);
     QVERIFY(driven);
     QCOMPARE(f.boxes.count(), 0);
 

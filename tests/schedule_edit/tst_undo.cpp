@@ -14,7 +14,8 @@
 #include "orvalis/orvalis.h"
 #include "schedule_edit/allocationdialog.h"
 #include "schedule_edit/frmselectflight.h"
-#include "schedule_edit/undohistory.h"
+#include "session/historyentry.h"
+#include "session/plansession.h"
 #include "texts/daynumbers.h"
 
 #include <QAction>
@@ -381,7 +382,7 @@ void TestUndo::allocationIsOneStep()
     s.item("mnuAllocate")->trigger();
     QVERIFY(driver.opened());
     const QString after = s.stored();
-    const int stored = s.window->undoHistory().nextUndo().changes.size();
+    const int stored = s.window->session().nextUndo().changes.size();
     QVERIFY(stored > 1);
     QCOMPARE(s.item("mnuUndo")->text(),
              QStringLiteral("Undo Allocation of %1 Flights").arg(stored));

@@ -1,0 +1,293 @@
+#include "session/plansession.h"
+
+#include "db/database.h"
+#include "db/planwatcher.h"
+#include "session/historyentry.h"
+#include "session/planstepcommand.h"
+
+#include <QTimer>
+
+namespace {
+
+using Result = EditOutcome::Result;
+
+EditOutcome done(QList<StoredChange> changes, int newId = 0)
+{
+    EditOutcome outcome;
+    outcome.result = Result::Done;
+    outcome.changes = std::move(changes);
+    outcome.newId = newId;
+    return outcome;
+}
+
+EditOutcome refused(Result result, QString reason)
+{
+    EditOutcome outcome;
+    outcome.result = result;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+// The change an undo made: the step's own changes, last first, each from
+// after back to before.
+QList<StoredChange> reversed(const QList<StoredChange> &changes)
+{
+    QList<StoredChange> out;
+    out.reserve(changes.size());
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        StoredChange change = *it;
+        std::swap(change.barBefore, change.barAfter);
+        std::swap(change.flightBefore, change.flightAfter);
+        out.append(std::move(change));
+    }
+    return out;
+}
+
+} // namespace
+
+PlanSession::PlanSession(Database &db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_store(db)
+    , m_rows(db)
+{
+}
+
+PlanSession::~PlanSession() = default;
+
+void PlanSession::showDay(int day)
+{
+    m_day = day;
+    reloadDay();
+}
+
+void PlanSession::reloadDay()
+{
+    m_reloadPending = false;
+    // Watched before it is read, so a change committed meanwhile is not missed.
+    if (m_watcher)
+        m_watcher->watchDay(m_day);
+    Q_EMIT dayShown(m_day);
+}
+
+void PlanSession::reloadDaySoon()
+{
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_reloadPending)
+            reloadDay();
+    });
+}
+
+void PlanSession::startWatching()
+{
+    m_watcher = std::make_unique<PlanWatcher>(m_db);
+    connect(m_watcher.get(), &PlanWatcher::dayChanged, this, &PlanSession::changedElsewhere);
+    // Without the watcher the program still works; it just shows others'
+    // changes at the next day switch.
+    m_watcher->start();
+    m_watcher->watchDay(m_day);
+}
+
+void PlanSession::refreshDay()
+{
+    if (m_watcher)
+        m_watcher->watchDay(m_day);
+    Q_EMIT dayRefreshed(m_day);
+}
+
+EditOutcome PlanSession::placeFlight(const BarPlacement &bar)
+{
+    int timeBarId = 0;
+    StoredChange change;
+    const auto result = m_store.placeFlight(bar, timeBarId, &change);
+    if (result != ScheduleStore::WriteResult::Done)
+        return refusedWrite(result, QStringLiteral("The flight could not be placed on the gate."));
+    record(HistoryEntry::of(change));
+    return done({change}, timeBarId);
+}
+
+EditOutcome PlanSession::moveBar(int timeBarId, int gateId, int startTime, int endTime)
+{
+    StoredChange change;
+    const auto result = m_store.moveBar(timeBarId, gateId, startTime, endTime, &change);
+    if (result != ScheduleStore::WriteResult::Done)
+        return refusedWrite(result, QStringLiteral("The change to the bar could not be saved."));
+    record(HistoryEntry::of(change));
+    return done({change});
+}
+
+EditOutcome PlanSession::eraseBar(int timeBarId)
+{
+    std::optional<StoredChange> change;
+    const auto result = m_store.eraseBar(timeBarId, &change);
+    if (result != ScheduleStore::WriteResult::Done)
+        return refusedWrite(result, QStringLiteral("The bar could not be erased."));
+    // A bar another program erased first leaves nothing to undo.
+    if (!change)
+        return done({});
+    record(HistoryEntry::of(*change));
+    return done({*change});
+}
+
+EditOutcome PlanSession::addFlight(const NewFlight &flight)
+{
+    int flightId = 0;
+    StoredChange change;
+    if (!m_store.insertFlight(flight, &flightId, &change)) {
+        return refused(Result::Failed, QStringLiteral("The flight could not be saved.\n\n") +
+                                           m_store.lastErrorText());
+    }
+    record(HistoryEntry::of(change));
+    return done({change}, flightId);
+}
+
+EditOutcome PlanSession::deleteFlight(int flightId)
+{
+    std::optional<StoredChange> change;
+    if (!m_store.deleteFlight(flightId, &change)) {
+        // The flight is still stored; another program may have placed it.
+        return refused(Result::Failed, QStringLiteral("The flight could not be deleted.\n\n") +
+                                           m_store.lastErrorText());
+    }
+    if (!change)
+        return done({});
+    record(HistoryEntry::of(*change));
+    return done({*change});
+}
+
+EditOutcome PlanSession::applyAllocation(const QList<PlannedBar> &bars)
+{
+    const PlanWrite write = m_store.placeFlights(bars);
+    switch (write.result) {
+    case PlanWrite::Result::Done:
+        if (!write.changes.isEmpty())
+            record(HistoryEntry::allocation(write.changes, m_day));
+        return done(write.changes);
+    case PlanWrite::Result::FlightChanged:
+    case PlanWrite::Result::Conflict: {
+        QString flight;
+        for (const PlannedBar &bar : bars) {
+            if (bar.bar.flightId == write.flightId)
+                flight = bar.flightDescription;
+        }
+        return refused(Result::Changed,
+                       QStringLiteral("The proposal was not stored: flight ") + flight +
+                           QStringLiteral(" or its gate was changed by another program "
+                                          "meanwhile. Nothing was stored; the day is shown "
+                                          "again as it is stored now."));
+    }
+    case PlanWrite::Result::Failed:
+        break;
+    }
+    return refused(Result::Failed, QStringLiteral("The proposal could not be stored.\n\n") +
+                                       m_store.lastErrorText());
+}
+
+EditOutcome PlanSession::undo()
+{
+    return takeStep(HistoryStore::Direction::Undo);
+}
+
+EditOutcome PlanSession::redo()
+{
+    return takeStep(HistoryStore::Direction::Redo);
+}
+
+const HistoryEntry &PlanSession::nextUndo() const
+{
+    return static_cast<const PlanStepCommand *>(m_undo.command(m_undo.index() - 1))->entry();
+}
+
+const HistoryEntry &PlanSession::nextRedo() const
+{
+    return static_cast<const PlanStepCommand *>(m_undo.command(m_undo.index()))->entry();
+}
+
+EditOutcome PlanSession::takeStep(HistoryStore::Direction direction)
+{
+    const bool undo = direction == HistoryStore::Direction::Undo;
+    if (undo ? !m_undo.canUndo() : !m_undo.canRedo())
+        return done({});
+    // A copy: a step that cannot be applied any more leaves the stack below.
+    const HistoryEntry entry = undo ? nextUndo() : nextRedo();
+    if (entry.day != m_day)
+        showDay(entry.day);
+
+    m_stepWrite = {};
+    if (undo)
+        m_undo.undo();
+    else
+        m_undo.redo();
+    const HistoryWrite write = m_stepWrite;
+    Q_EMIT stepsChanged();
+    if (write.result == HistoryWrite::Result::Done)
+        return done(undo ? reversed(entry.changes) : entry.changes);
+    if (write.result == HistoryWrite::Result::Failed) {
+        // Nothing was written and the step knows it: moving the stack back
+        // writes nothing either, and the step can be tried again.
+        if (undo)
+            m_undo.redo();
+        else
+            m_undo.undo();
+        Q_EMIT stepsChanged();
+    }
+    return refusedStep(entry, write, undo);
+}
+
+void PlanSession::record(HistoryEntry entry)
+{
+    m_undo.push(new PlanStepCommand(m_rows, m_stepWrite, std::move(entry)));
+    Q_EMIT stepsChanged();
+}
+
+EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result,
+                                      const QString &failedText) const
+{
+    using W = ScheduleStore::WriteResult;
+    switch (result) {
+    case W::Conflict:
+        // Another bar of the gate is stored there, though the screen did not
+        // show it: the same refusal as for a bar on the screen.
+        return refused(Result::Conflict, conflictText());
+    case W::FlightTaken:
+        return refused(Result::FlightTaken,
+                       QStringLiteral("The flight has already been placed on a gate."));
+    case W::Missing:
+        return refused(Result::Missing, QStringLiteral("The bar is no longer in the database."));
+    case W::Done:
+    case W::Failed:
+        break;
+    }
+    return refused(Result::Failed, failedText + QStringLiteral("\n\n") + m_store.lastErrorText());
+}
+
+EditOutcome PlanSession::refusedStep(const HistoryEntry &entry, const HistoryWrite &write,
+                                     bool undo) const
+{
+    const QString what = undo ? QStringLiteral("undo") : QStringLiteral("redo");
+    if (write.result == HistoryWrite::Result::Failed) {
+        // The database itself refused (for example locked by another
+        // program): nothing was changed, and the step can be tried again.
+        return refused(
+            Result::Failed,
+            QStringLiteral("The %1 of %2 could not be saved.\n\n").arg(what, entry.name) +
+                m_rows.lastErrorText());
+    }
+    QString flight = entry.changes.value(write.refusedChange).flightDescription().simplified();
+    if (flight.isEmpty())
+        flight = entry.name;
+    const bool overlap = write.result == HistoryWrite::Result::Conflict;
+    const QString why =
+        overlap ? QStringLiteral("The %1 of %2 was refused: %3 would overlap another aircraft at "
+                                 "its gate.")
+                : QStringLiteral("The %1 of %2 was refused: %3 has been changed by another "
+                                 "program meanwhile.");
+    return refused(overlap ? Result::Conflict : Result::Changed,
+                   why.arg(what, entry.name, flight) +
+                       QStringLiteral(" The step is taken off the %1 list, and the day is shown "
+                                      "again as it is stored now.")
+                           .arg(what));
+}

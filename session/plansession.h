@@ -1,0 +1,106 @@
+#pragma once
+
+#include "db/historystore.h"
+#include "db/schedulestore.h"
+#include "session/editoutcome.h"
+
+#include <QObject>
+#include <QUndoStack>
+#include <memory>
+
+class Database;
+class PlanWatcher;
+struct HistoryEntry;
+
+// The plan as the windows see it: the day they show, and the one road every
+// change walks. A window asks for a change (place, move, resize, erase, add
+// or delete a flight, apply an allocation, undo, redo); the session writes
+// it in one transaction with its change-log entry, reads the rows before and
+// after inside that transaction, records it as one undo step, and hands back
+// one outcome. It never calls back into a window: windows learn what to show
+// from the outcome and from the session's signals.
+class PlanSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PlanSession(Database &db, QObject *parent = nullptr);
+    ~PlanSession() override;
+
+    Database &database() { return m_db; }
+    // The views read the day through the same store the changes go through.
+    ScheduleStore &store() { return m_store; }
+
+    // --- The shown day ---
+    int shownDay() const { return m_day; }
+    // Shows a day: dayShown is emitted, and the views load it.
+    void showDay(int day);
+    // The shown day again, now.
+    void reloadDay();
+    // The shown day again once the current event has finished, so the
+    // schedule is never emptied inside its own mouse operation; several
+    // requests make one reload.
+    void reloadDaySoon();
+
+    // --- Other programs' changes ---
+    // Starts telling of other programs' changes to the shown day.
+    void startWatching();
+    // Null before startWatching().
+    PlanWatcher *watcher() const { return m_watcher.get(); }
+    // The shown day read again after another program's change: dayRefreshed
+    // is emitted.
+    void refreshDay();
+
+    // --- Changes ---
+    // A bar drawn or dropped for its flight.
+    EditOutcome placeFlight(const BarPlacement &bar);
+    // A move or a resize: new times and gate of a stored bar.
+    EditOutcome moveBar(int timeBarId, int gateId, int startTime, int endTime);
+    EditOutcome eraseBar(int timeBarId);
+    EditOutcome addFlight(const NewFlight &flight);
+    EditOutcome deleteFlight(int flightId);
+    // The bars of an automatic plan for the shown day, all or none; one step.
+    EditOutcome applyAllocation(const QList<PlannedBar> &bars);
+
+    // --- Undo and redo ---
+    QUndoStack &undoStack() { return m_undo; }
+    // The next step taken back or made again, on the day it was made on
+    // (which is shown first). A step another program's change made
+    // impossible leaves the stack; one the database refused stays.
+    EditOutcome undo();
+    EditOutcome redo();
+    // The step the next undo or redo works on; only while there is one.
+    const HistoryEntry &nextUndo() const;
+    const HistoryEntry &nextRedo() const;
+
+    // What the user is told when a bar would overlap another.
+    static QString conflictText() { return QStringLiteral("Conflicts with another aircraft!"); }
+
+Q_SIGNALS:
+    // Load the day: the list first, then the schedule.
+    void dayShown(int day);
+    // Another program changed the shown day; refreshDay() when the user is
+    // not in the middle of something.
+    void changedElsewhere();
+    // The shown day was read again after another program's change: show it
+    // without moving the view.
+    void dayRefreshed(int day);
+    // What the next undo or redo would do may be different. The stack says
+    // nothing when a refused step leaves it without moving its index.
+    void stepsChanged();
+
+private:
+    EditOutcome takeStep(HistoryStore::Direction direction);
+    void record(HistoryEntry entry);
+    EditOutcome refusedWrite(ScheduleStore::WriteResult result, const QString &failedText) const;
+    EditOutcome refusedStep(const HistoryEntry &entry, const HistoryWrite &write, bool undo) const;
+
+    Database &m_db;
+    ScheduleStore m_store;
+    HistoryStore m_rows;
+    QUndoStack m_undo;
+    HistoryWrite m_stepWrite; // what the last undo or redo wrote
+    std::unique_ptr<PlanWatcher> m_watcher;
+    int m_day = 0;
+    bool m_reloadPending = false;
+};
