@@ -11,6 +11,7 @@
 #include <QStyleOptionSlider>
 
 #include <optional>
+#include <utility>
 
 namespace {
 // The option a scroll bar paints itself with, as QScrollBar::paintEvent
@@ -67,6 +68,84 @@ QRect sliderFootprint(const QScrollBar *bar, const QStyleOptionSlider &option, i
     return option.orientation == Qt::Horizontal ? slider.adjusted(-margin, 0, margin, 0)
                                                 : slider.adjusted(0, -margin, 0, margin);
 }
+
+// Tries a picture of the slider on the bar without its slider: the bar is
+// painted once for each slider position asked about.
+class SliderTrial
+{
+public:
+    SliderTrial(const QScrollBar *bar, const QStyleOptionSlider &option, const QImage &groove)
+        : m_bar(bar)
+        , m_option(option)
+        , m_groove(groove)
+    {
+    }
+
+    // The bar's option with its slider at position.
+    QStyleOptionSlider placed(int position) const
+    {
+        QStyleOptionSlider moved = m_option;
+        moved.sliderPosition = position;
+        moved.sliderValue = position;
+        return moved;
+    }
+
+    const std::optional<QImage> &paintedAt(int position)
+    {
+        auto it = m_paintings.find(position);
+        if (it == m_paintings.end())
+            it = m_paintings.insert(position, opaquePainting(m_bar, placed(position)));
+        return *it;
+    }
+
+    // Drawn on the bar without it, the kept slider must give exactly what the
+    // bar paints with the slider there.
+    bool fits(const QImage &slider, int margin, int position)
+    {
+        const std::optional<QImage> &painted = paintedAt(position);
+        const QRect to = sliderFootprint(m_bar, placed(position), margin);
+        if (!painted || to.size() != slider.size())
+            return false;
+        QImage composed = m_groove;
+        QPainter(&composed).drawImage(to.topLeft(), slider);
+        return composed == *painted;
+    }
+
+    // The first and the last slider position whose footprint lies in inner,
+    // found from middle outwards; the footprint at middle lies in inner.
+    std::pair<int, int> stretchInside(const QRect &inner, int margin, int middle) const
+    {
+        const auto inside = [&](int position) {
+            return inner.contains(sliderFootprint(m_bar, placed(position), margin));
+        };
+        int low = m_option.minimum;
+        int high = middle;
+        while (low < high) {
+            const int m = low + (high - low) / 2;
+            if (inside(m))
+                high = m;
+            else
+                low = m + 1;
+        }
+        const int first = low;
+        high = m_option.maximum;
+        low = middle;
+        while (low < high) {
+            const int m = high - (high - low) / 2;
+            if (inside(m))
+                low = m;
+            else
+                high = m - 1;
+        }
+        return {first, low};
+    }
+
+private:
+    const QScrollBar *m_bar;
+    QStyleOptionSlider m_option;
+    const QImage &m_groove;
+    QHash<int, std::optional<QImage>> m_paintings;
+};
 } // namespace
 
 void ScrollBarPictures::watch(QScrollBar *bar)
@@ -88,45 +167,22 @@ bool ScrollBarPictures::keepStill(const QScrollBar *bar, Entry &entry)
 bool ScrollBarPictures::keepMoving(const QScrollBar *bar, Entry &entry)
 {
     const QStyleOptionSlider option = optionOf(bar);
-    const auto placed = [&option](int position) {
-        QStyleOptionSlider moved = option;
-        moved.sliderPosition = position;
-        moved.sliderValue = position;
-        return moved;
-    };
     QStyleOptionSlider withoutSlider = option;
     withoutSlider.subControls &= ~QStyle::SC_ScrollBarSlider;
     const std::optional<QImage> groove = opaquePainting(bar, withoutSlider);
     if (!groove)
         return false;
-    QHash<int, std::optional<QImage>> paintings;
-    const auto paintedAt = [&](int position) -> const std::optional<QImage> & {
-        auto it = paintings.find(position);
-        if (it == paintings.end())
-            it = paintings.insert(position, opaquePainting(bar, placed(position)));
-        return *it;
-    };
-    // Drawn on the bar without it, the kept slider must give exactly what the
-    // bar paints with the slider there.
-    const auto fits = [&](const QImage &slider, int margin, int position) {
-        const std::optional<QImage> &painted = paintedAt(position);
-        const QRect to = sliderFootprint(bar, placed(position), margin);
-        if (!painted || to.size() != slider.size())
-            return false;
-        QImage composed = *groove;
-        QPainter(&composed).drawImage(to.topLeft(), slider);
-        return composed == *painted;
-    };
+    SliderTrial trial(bar, option, *groove);
     const int middle = option.minimum + (option.maximum - option.minimum) / 2;
     const QRect groovePlace = subControl(bar, option, QStyle::SC_ScrollBarGroove);
     // The slider as painted in the middle of the bar, with the smallest
     // margin that fits there...
     for (int margin = 0; margin <= 3; ++margin) {
-        const std::optional<QImage> &inMiddle = paintedAt(middle);
+        const std::optional<QImage> &inMiddle = trial.paintedAt(middle);
         if (!inMiddle)
             return false;
-        const QImage slider = inMiddle->copy(sliderFootprint(bar, placed(middle), margin));
-        if (!fits(slider, margin, middle))
+        const QImage slider = inMiddle->copy(sliderFootprint(bar, trial.placed(middle), margin));
+        if (!trial.fits(slider, margin, middle))
             continue;
         // ...and the widest stretch of places, clear of the groove's ends
         // (which some styles draw otherwise), at both ends of which it fits.
@@ -134,32 +190,10 @@ bool ScrollBarPictures::keepMoving(const QScrollBar *bar, Entry &entry)
             const QRect inner = option.orientation == Qt::Horizontal
                                     ? groovePlace.adjusted(clearance, 0, -clearance, 0)
                                     : groovePlace.adjusted(0, clearance, 0, -clearance);
-            const auto inside = [&](int position) {
-                return inner.contains(sliderFootprint(bar, placed(position), margin));
-            };
-            if (!inside(middle))
+            if (!inner.contains(sliderFootprint(bar, trial.placed(middle), margin)))
                 break;
-            int low = option.minimum;
-            int high = middle;
-            while (low < high) {
-                const int m = low + (high - low) / 2;
-                if (inside(m))
-                    high = m;
-                else
-                    low = m + 1;
-            }
-            const int first = low;
-            high = option.maximum;
-            low = middle;
-            while (low < high) {
-                const int m = high - (high - low) / 2;
-                if (inside(m))
-                    low = m;
-                else
-                    high = m - 1;
-            }
-            const int last = low;
-            if (fits(slider, margin, first) && fits(slider, margin, last)) {
+            const auto [first, last] = trial.stretchInside(inner, margin, middle);
+            if (trial.fits(slider, margin, first) && trial.fits(slider, margin, last)) {
                 entry.groove = QPixmap::fromImage(*groove);
                 entry.slider = QPixmap::fromImage(slider);
                 entry.sliderMargin = margin;
