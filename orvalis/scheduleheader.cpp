@@ -50,65 +50,81 @@ bool ScheduleHeader::forward(QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        QMouseEvent mapped(e->type(), toViewport(e->position()), e->scenePosition(),
-                           e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
-                           e->pointingDevice());
-        QApplication::sendEvent(m_viewport, &mapped);
-        event->accept(); // the viewport's copy went on to the parents if need be
+    case QEvent::MouseMove:
+        forwardMouse(static_cast<QMouseEvent *>(event));
         return true;
-    }
-    case QEvent::Wheel: {
-        auto *e = static_cast<QWheelEvent *>(event);
-        QWheelEvent mapped(toViewport(e->position()), e->globalPosition(), e->pixelDelta(),
-                           e->angleDelta(), e->buttons(), e->modifiers(), e->phase(), e->inverted(),
-                           e->source(), e->pointingDevice());
-        QApplication::sendEvent(m_viewport, &mapped);
-        event->accept(); // the viewport's copy went on to the parents if need be
+    case QEvent::Wheel:
+        forwardWheel(static_cast<QWheelEvent *>(event));
         return true;
-    }
-    case QEvent::ToolTip: {
-        auto *e = static_cast<QHelpEvent *>(event);
-        QHelpEvent mapped(QEvent::ToolTip, toViewport(e->pos()).toPoint(), e->globalPos());
-        QApplication::sendEvent(m_viewport, &mapped);
-        event->accept(); // the viewport's copy went on to the parents if need be
+    case QEvent::ToolTip:
+        forwardToolTip(static_cast<QHelpEvent *>(event));
         return true;
-    }
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *e = static_cast<QDragMoveEvent *>(event);
-        const QPoint at = toViewport(e->position()).toPoint();
-        if (event->type() == QEvent::DragEnter) {
-            QDragEnterEvent mapped(at, e->possibleActions(), e->mimeData(), e->buttons(),
-                                   e->modifiers());
-            QApplication::sendEvent(m_viewport, &mapped);
-            e->setDropAction(mapped.dropAction());
-            e->setAccepted(mapped.isAccepted());
-        } else {
-            QDragMoveEvent mapped(at, e->possibleActions(), e->mimeData(), e->buttons(),
-                                  e->modifiers());
-            QApplication::sendEvent(m_viewport, &mapped);
-            e->setDropAction(mapped.dropAction());
-            e->setAccepted(mapped.isAccepted());
-        }
+    case QEvent::DragMove:
+        forwardDragMove(static_cast<QDragMoveEvent *>(event));
         return true;
-    }
     case QEvent::DragLeave: {
         QDragLeaveEvent mapped;
         QApplication::sendEvent(m_viewport, &mapped);
         return true;
     }
-    case QEvent::Drop: {
-        auto *e = static_cast<QDropEvent *>(event);
-        QDropEvent mapped(toViewport(e->position()), e->possibleActions(), e->mimeData(),
-                          e->buttons(), e->modifiers());
-        QApplication::sendEvent(m_viewport, &mapped);
-        e->setDropAction(mapped.dropAction());
-        e->setAccepted(mapped.isAccepted());
+    case QEvent::Drop:
+        forwardDrop(static_cast<QDropEvent *>(event));
         return true;
-    }
     default:
         return false;
     }
+}
+
+void ScheduleHeader::forwardMouse(QMouseEvent *e)
+{
+    QMouseEvent mapped(e->type(), toViewport(e->position()), e->scenePosition(),
+                       e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
+                       e->pointingDevice());
+    QApplication::sendEvent(m_viewport, &mapped);
+    e->accept(); // the viewport's copy went on to the parents if need be
+}
+
+void ScheduleHeader::forwardWheel(QWheelEvent *e)
+{
+    QWheelEvent mapped(toViewport(e->position()), e->globalPosition(), e->pixelDelta(),
+                       e->angleDelta(), e->buttons(), e->modifiers(), e->phase(), e->inverted(),
+                       e->source(), e->pointingDevice());
+    QApplication::sendEvent(m_viewport, &mapped);
+    e->accept(); // the viewport's copy went on to the parents if need be
+}
+
+void ScheduleHeader::forwardToolTip(QHelpEvent *e)
+{
+    QHelpEvent mapped(QEvent::ToolTip, toViewport(e->pos()).toPoint(), e->globalPos());
+    QApplication::sendEvent(m_viewport, &mapped);
+    e->accept(); // the viewport's copy went on to the parents if need be
+}
+
+void ScheduleHeader::forwardDragMove(QDragMoveEvent *e)
+{
+    // A drag entering the header enters the viewport.
+    const QPoint at = toViewport(e->position()).toPoint();
+    if (e->type() == QEvent::DragEnter) {
+        QDragEnterEvent mapped(at, e->possibleActions(), e->mimeData(), e->buttons(),
+                               e->modifiers());
+        QApplication::sendEvent(m_viewport, &mapped);
+        e->setDropAction(mapped.dropAction());
+        e->setAccepted(mapped.isAccepted());
+    } else {
+        QDragMoveEvent mapped(at, e->possibleActions(), e->mimeData(), e->buttons(),
+                              e->modifiers());
+        QApplication::sendEvent(m_viewport, &mapped);
+        e->setDropAction(mapped.dropAction());
+        e->setAccepted(mapped.isAccepted());
+    }
+}
+
+void ScheduleHeader::forwardDrop(QDropEvent *e)
+{
+    QDropEvent mapped(toViewport(e->position()), e->possibleActions(), e->mimeData(), e->buttons(),
+                      e->modifiers());
+    QApplication::sendEvent(m_viewport, &mapped);
+    e->setDropAction(mapped.dropAction());
+    e->setAccepted(mapped.isAccepted());
 }

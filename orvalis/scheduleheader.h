@@ -4,6 +4,12 @@
 
 #include <functional>
 
+class QDragMoveEvent;
+class QDropEvent;
+class QHelpEvent;
+class QMouseEvent;
+class QWheelEvent;
+
 // The title and the time ruler above the rows, in the scroll area's top
 // margin: they stay when the rows scroll down, and the ruler follows the
 // rows across. The header is part of the view's surface, so what the mouse,
@@ -28,6 +34,11 @@ protected:
 private:
     QPointF toViewport(QPointF point) const;
     bool forward(QEvent *event);
+    void forwardMouse(QMouseEvent *event);
+    void forwardWheel(QWheelEvent *event);
+    void forwardToolTip(QHelpEvent *event);
+    void forwardDragMove(QDragMoveEvent *event); // entering or moving
+    void forwardDrop(QDropEvent *event);
 
     QWidget *m_viewport;
     std::function<void(QPainter &)> m_paint;
