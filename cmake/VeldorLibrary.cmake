@@ -29,10 +29,24 @@ endfunction()
 
 # Writes the layering table, one line per library: its folder, then the
 # folders of every library it may use (its dependencies, followed through).
-function(veldor_write_layering file)
+# The second file lists each library's own dependencies only, as the README's
+# folder table names them.
+function(veldor_write_layering file direct_file)
     get_property(libraries GLOBAL PROPERTY VELDOR_LIBRARIES)
     set(lines "")
+    set(direct_lines "")
     foreach(lib IN LISTS libraries)
+        get_property(folder GLOBAL PROPERTY VELDOR_FOLDER_${lib})
+        set(direct ${folder})
+        get_property(deps GLOBAL PROPERTY VELDOR_DEPS_${lib})
+        foreach(dep IN LISTS deps)
+            get_property(dep_folder GLOBAL PROPERTY VELDOR_FOLDER_${dep})
+            if(dep_folder)
+                list(APPEND direct ${dep_folder})
+            endif()
+        endforeach()
+        list(JOIN direct " " joined)
+        string(APPEND direct_lines "${joined}\n")
         set(seen "")
         set(todo ${lib})
         while(todo)
@@ -57,6 +71,7 @@ function(veldor_write_layering file)
         string(APPEND lines "${joined}\n")
     endforeach()
     file(WRITE ${file} "${lines}")
+    file(WRITE ${direct_file} "${direct_lines}")
 endfunction()
 
 # A program made of a few files of its own over the libraries it links. Its

@@ -8,6 +8,9 @@ library may use. A file of a library fails when it includes
   - a header through a relative path that leaves its folder ("../"),
   - a Qt header of a module the library does not link (a widget header in
     the database layer, say).
+It also checks the README's folder table against the tree: every folder of
+the tree has a row, every row names a folder that exists, and each library's
+row names exactly the libraries it depends on itself.
 """
 import argparse
 import os
@@ -91,6 +94,35 @@ def check(source_root, table, qt_owner):
     return findings
 
 
+FOLDER_ROW = re.compile(r"^\|\s*(`[^|]*/`[^|]*)\|(.*)\|([^|]*)\|\s*$")
+NAMED_FOLDER = re.compile(r"`([A-Za-z0-9_.-]+)/`")
+NAMED_LIBRARY = re.compile(r"`([A-Za-z0-9_.-]+)`")
+
+
+def check_readme(readme_text, direct, source_root):
+    """The README's folder table against the tree and each library's own dependencies."""
+    findings = []
+    rows = {}
+    for line in readme_text.splitlines():
+        m = FOLDER_ROW.match(line)
+        if not m:
+            continue
+        for folder in NAMED_FOLDER.findall(m.group(1)):
+            rows[folder] = set(NAMED_LIBRARY.findall(m.group(3)))
+    tree = {name for name in os.listdir(source_root)
+            if os.path.isdir(os.path.join(source_root, name))
+            and not name.startswith(".") and name != "build"}
+    for folder in sorted(tree - rows.keys()):
+        findings.append(f"README.md: the folder table has no row for {folder}/")
+    for folder in sorted(rows.keys() - tree):
+        findings.append(f"README.md: the folder table names {folder}/, which is not in the tree")
+    for folder, deps in sorted(direct.items()):
+        if folder in rows and rows[folder] != deps:
+            findings.append(f"README.md: {folder}/ uses {' '.join(sorted(deps)) or 'no library'}, "
+                            f"but its row says {' '.join(sorted(rows[folder])) or 'none'}")
+    return findings
+
+
 def self_test(qt_owner):
     """The check must be able to fail: a small tree with one fault of each kind."""
     with tempfile.TemporaryDirectory() as root:
@@ -114,6 +146,20 @@ def self_test(qt_owner):
         if sorted(found) != sorted(expected):
             print("self-test failed; found:\n  " + "\n  ".join(found))
             return False
+        readme = ("| Folder | What | Uses |\n|---|---|---|\n"
+                  "| `low/` | the base | Qt Core |\n| `high/` | on top | `other` |\n"
+                  "| `gone/` | moved away | |\n")
+        found = check_readme(readme, {"low": set(), "high": {"low"}}, root)
+        expected = [
+            "README.md: the folder table names gone/, which is not in the tree",
+            "README.md: high/ uses low, but its row says other",
+        ]
+        os.makedirs(os.path.join(root, "extra"))
+        found = check_readme(readme, {"low": set(), "high": {"low"}}, root)
+        expected.append("README.md: the folder table has no row for extra/")
+        if sorted(found) != sorted(expected):
+            print("self-test of the README check failed; found:\n  " + "\n  ".join(found))
+            return False
     return True
 
 
@@ -122,11 +168,16 @@ def main():
     parser.add_argument("--table", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--qt-headers", default="")
+    parser.add_argument("--direct", default="")
+    parser.add_argument("--readme", default="")
     args = parser.parse_args()
     qt_owner = qt_modules_of_headers(args.qt_headers)
     if not self_test(qt_owner):
         return 1
     findings = check(args.source, read_table(args.table), qt_owner)
+    if args.direct and args.readme:
+        with open(args.readme, encoding="utf-8") as f:
+            findings += check_readme(f.read(), read_table(args.direct), args.source)
     for finding in findings:
         print(finding)
     if findings:
