@@ -141,24 +141,9 @@ void Orvalis::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     const int key = event->key();
-    if (modifiers == Qt::ControlModifier) {
-        const double centre = d->layout().barArea().center().x();
-        if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
-            d->zoomAround(1, centre);
-            event->accept();
-            return;
-        }
-        if (key == Qt::Key_Minus) {
-            d->zoomAround(-1, centre);
-            event->accept();
-            return;
-        }
-        if (key == Qt::Key_0) {
-            if (d->settings.zoom != d->homeZoom)
-                d->setZoomAround(d->homeZoom, centre);
-            event->accept();
-            return;
-        }
+    if (modifiers == Qt::ControlModifier && d->zoomKey(key)) {
+        event->accept();
+        return;
     }
     if (d->editor.isActive()) {
         QAbstractScrollArea::keyPressEvent(event);

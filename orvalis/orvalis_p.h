@@ -128,6 +128,8 @@ struct Orvalis::Private
     // Zoom in (steps > 0) or out around x in the viewport; false at a limit.
     bool zoomAround(int steps, double x);
     void setZoomAround(int zoom, double x);
+    // Ctrl with +, - or 0 (back to homeZoom); false for other keys.
+    bool zoomKey(int key);
     // Scrolling while a drag stands near an edge.
     void autoScrollFollow(QPoint viewportPoint, bool forDrop);
     void autoScrollTick();

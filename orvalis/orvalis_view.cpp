@@ -90,6 +90,26 @@ void Orvalis::Private::setZoomAround(int zoom, double x)
     updateAll();
 }
 
+bool Orvalis::Private::zoomKey(int key)
+{
+    // Around the middle of the bar area.
+    const double centre = layout().barArea().center().x();
+    if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+        zoomAround(1, centre);
+        return true;
+    }
+    if (key == Qt::Key_Minus) {
+        zoomAround(-1, centre);
+        return true;
+    }
+    if (key == Qt::Key_0) {
+        if (settings.zoom != homeZoom)
+            setZoomAround(homeZoom, centre);
+        return true;
+    }
+    return false;
+}
+
 void Orvalis::Private::autoScrollFollow(QPoint point, bool forDrop)
 {
     autoScrollPos = point;
