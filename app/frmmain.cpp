@@ -70,28 +70,12 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
                                                         m_messages, this);
     m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
     m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
-    m_allocationAhead = std::make_unique<AllocationAhead>();
-    m_planAheadSoon = new QTimer(this);
-    m_planAheadSoon->setSingleShot(true);
-    m_planAheadSoon->setInterval(kPlanAheadDelayMs);
-    connect(m_planAheadSoon, &QTimer::timeout, this, [this] {
-        // Reading the day would stall a drag; the planner is asked again.
-        if (userBusy())
-            m_planAheadSoon->start();
-        else
-            planAllocationAhead();
-    });
+    buildAllocationAhead();
     buildMenus();
     m_flightList = std::make_unique<FlightList>(
         *m_listFlights, *m_menuItems.value(QStringLiteral("mnuDeleteFlight")), *m_session,
         m_messages, this);
-    // Allocation has something to place only while the list holds a flight.
-    QAction *allocate = m_menuItems.value(QStringLiteral("mnuAllocate"));
-    QAbstractItemModel *lines = m_listFlights->model();
-    const auto followList = [allocate, lines] { allocate->setEnabled(lines->rowCount() > 0); };
-    connect(lines, &QAbstractItemModel::rowsInserted, allocate, followList);
-    connect(lines, &QAbstractItemModel::rowsRemoved, allocate, followList);
-    connect(lines, &QAbstractItemModel::modelReset, allocate, followList);
+    followListWithAllocate();
     m_daySelector = std::make_unique<DaySelector>(*m_cbScheduleDate);
     connect(m_daySelector.get(), &DaySelector::dayChosen, this, &frmMain::showDay);
     m_editor = std::make_unique<ScheduleEditor>(*m_orvalis, *m_flightList, *m_session, *m_barSetup,
@@ -107,6 +91,32 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::buildAllocationAhead()
+{
+    m_allocationAhead = std::make_unique<AllocationAhead>();
+    m_planAheadSoon = new QTimer(this);
+    m_planAheadSoon->setSingleShot(true);
+    m_planAheadSoon->setInterval(kPlanAheadDelayMs);
+    connect(m_planAheadSoon, &QTimer::timeout, this, [this] {
+        // Reading the day would stall a drag; the planner is asked again.
+        if (userBusy())
+            m_planAheadSoon->start();
+        else
+            planAllocationAhead();
+    });
+}
+
+void frmMain::followListWithAllocate()
+{
+    // Allocation has something to place only while the list holds a flight.
+    QAction *allocate = m_menuItems.value(QStringLiteral("mnuAllocate"));
+    QAbstractItemModel *lines = m_listFlights->model();
+    const auto followList = [allocate, lines] { allocate->setEnabled(lines->rowCount() > 0); };
+    connect(lines, &QAbstractItemModel::rowsInserted, allocate, followList);
+    connect(lines, &QAbstractItemModel::rowsRemoved, allocate, followList);
+    connect(lines, &QAbstractItemModel::modelReset, allocate, followList);
+}
 
 int frmMain::shownDay() const
 {

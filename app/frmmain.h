@@ -83,6 +83,10 @@ private:
     void buildControls();
     void buildMenus();
     void applyScheduleDesign();
+    // The shown day's allocation planned a moment after the day is shown.
+    void buildAllocationAhead();
+    // Edit > Allocate is offered while the list holds a flight.
+    void followListWithAllocate();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
                      const QKeySequence &shortcut, void (frmMain::*handler)());
 

@@ -524,53 +524,58 @@ PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
     Transaction transaction(m_db);
     if (!transaction.isActive())
         return out;
-    QSqlQuery flight;
-    QSqlQuery overlapping;
-    QSqlQuery insert;
-    QSqlQuery link;
-    if (!m_db.prepare(flight, kPlannedFlight) || !m_db.prepare(overlapping, kOverlapping) ||
-        !m_db.prepare(insert, kInsertBar) || !m_db.prepare(link, kLinkFlight))
+    PlanStatements q;
+    if (!m_db.prepare(q.flight, kPlannedFlight) || !m_db.prepare(q.overlapping, kOverlapping) ||
+        !m_db.prepare(q.insert, kInsertBar) || !m_db.prepare(q.link, kLinkFlight))
         return out;
-    const auto holds = [&flight](int column, int expected) {
-        return !flight.value(column).isNull() && flight.value(column).toInt() == expected;
-    };
     for (const PlannedBar &planned : bars) {
-        const BarPlacement &bar = planned.bar;
-        if (!m_db.run(flight, {bar.flightId}))
-            return refuse(PlanWrite::Result::Failed, bar.flightId);
-        const bool unchanged = flight.next() && holds(0, planned.gateInDay) &&
-                               holds(1, planned.gateInTime) && holds(2, planned.gateOutDay) &&
-                               holds(3, planned.gateOutTime) && intOf(flight.value(4)) == 0;
-        flight.finish();
-        if (!unchanged)
-            return refuse(PlanWrite::Result::FlightChanged, bar.flightId);
-        // The plan's own bars are stored by now, so this also refuses two
-        // bars of the plan that overlap each other.
-        if (!m_db.run(overlapping, {bar.startDay, bar.gateId, 0, bar.endTime, bar.startTime}))
-            return refuse(PlanWrite::Result::Failed, bar.flightId);
-        const bool overlaps = overlapping.next() && overlapping.value(0).toInt() > 0;
-        overlapping.finish();
-        if (overlaps)
-            return refuse(PlanWrite::Result::Conflict, bar.flightId);
-        int id = 0;
-        switch (storeBar(bar, insert, link, id)) {
-        case WriteResult::Done:
-            break;
-        case WriteResult::FlightTaken:
-            return refuse(PlanWrite::Result::FlightChanged, bar.flightId);
-        default:
-            return refuse(PlanWrite::Result::Failed, bar.flightId);
-        }
-        out.timeBarIds.append(id);
         std::optional<BarRecord> stored;
-        if (!m_rows.bar(id, stored))
-            return refuse(PlanWrite::Result::Failed, bar.flightId);
+        const PlanWrite::Result result = storePlanned(planned, q, stored);
+        if (result != PlanWrite::Result::Done)
+            return refuse(result, planned.bar.flightId);
+        out.timeBarIds.append(stored->timeBarId);
         out.changes.append(StoredChange::ofBar(std::nullopt, stored));
     }
     if (!transaction.commit())
         return refuse(PlanWrite::Result::Failed, 0);
     out.result = PlanWrite::Result::Done;
     return out;
+}
+
+PlanWrite::Result ScheduleStore::storePlanned(const PlannedBar &planned, PlanStatements &q,
+                                              std::optional<BarRecord> &stored)
+{
+    using R = PlanWrite::Result;
+    const BarPlacement &bar = planned.bar;
+    if (!m_db.run(q.flight, {bar.flightId}))
+        return R::Failed;
+    const auto holds = [&q](int column, int expected) {
+        return !q.flight.value(column).isNull() && q.flight.value(column).toInt() == expected;
+    };
+    const bool unchanged = q.flight.next() && holds(0, planned.gateInDay) &&
+                           holds(1, planned.gateInTime) && holds(2, planned.gateOutDay) &&
+                           holds(3, planned.gateOutTime) && intOf(q.flight.value(4)) == 0;
+    q.flight.finish();
+    if (!unchanged)
+        return R::FlightChanged;
+    // The plan's own bars are stored by now, so this also refuses two bars
+    // of the plan that overlap each other.
+    if (!m_db.run(q.overlapping, {bar.startDay, bar.gateId, 0, bar.endTime, bar.startTime}))
+        return R::Failed;
+    const bool overlaps = q.overlapping.next() && q.overlapping.value(0).toInt() > 0;
+    q.overlapping.finish();
+    if (overlaps)
+        return R::Conflict;
+    int id = 0;
+    switch (storeBar(bar, q.insert, q.link, id)) {
+    case WriteResult::Done:
+        break;
+    case WriteResult::FlightTaken:
+        return R::FlightChanged;
+    default:
+        return R::Failed;
+    }
+    return m_rows.bar(id, stored) && stored ? R::Done : R::Failed;
 }
 
 bool ScheduleStore::checkSchema()

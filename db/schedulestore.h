@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -217,6 +218,18 @@ private:
     // transaction, with the caller's prepared insert and link statements.
     WriteResult storeBar(const BarPlacement &bar, QSqlQuery &insert, QSqlQuery &link,
                          int &newTimeBarId);
+    // The statements of a plan's write, prepared once for all its bars.
+    struct PlanStatements
+    {
+        QSqlQuery flight;
+        QSqlQuery overlapping;
+        QSqlQuery insert;
+        QSqlQuery link;
+    };
+    // One bar of a plan, checked and stored inside the caller's transaction;
+    // stored gets it as stored.
+    PlanWrite::Result storePlanned(const PlannedBar &planned, PlanStatements &q,
+                                   std::optional<BarRecord> &stored);
     // True when another bar of the gate on that day overlaps [start, end).
     bool overlapsStored(int day, int gateId, int startTime, int endTime, int exceptTimeBarId,
                         bool &overlaps);

@@ -40,17 +40,11 @@ bool ScheduleLoader::LoadSchedule(int day)
         DayBarsReader reader(m_store, m_view.StartDate());
         QList<StoredBar> bars;
         QString previousTerminal;
-        QString description;
+        QString description; // one buffer for every bar's description
         for (const GateRow &gate : gates) {
             // A gate without a terminal stays under the heading before it.
             if (gate.terminal && *gate.terminal != previousTerminal) {
-                const int heading = m_view.AddItem(*gate.terminal);
-                m_view.setItemFlagA(heading, true);
-                m_view.setItemFlagB(heading, true);
-                m_view.setItemColorA(heading, kHeadingColour);
-                m_view.setItemColorB(heading, kHeadingTextColour);
-                m_view.AddTimeBlock(m_view.StartTime(), m_view.EndTime(), m_view.StartDate(),
-                                    m_view.EndDate(), kHeadingColour, heading);
+                addHeading(*gate.terminal);
                 previousTerminal = *gate.terminal;
             }
             const int row = m_view.AddItem(gate.description);
@@ -61,17 +55,7 @@ bool ScheduleLoader::LoadSchedule(int day)
                 barsRead = false;
                 continue;
             }
-            const int shownDay = m_view.StartDate();
-            m_view.reserveTimeBars(row, int(bars.size()));
-            for (const StoredBar &stored : std::as_const(bars)) {
-                const bartexts::FlightInfo info =
-                    bartexts::flightInfoFrom(stored.flightId, stored.flight);
-                description = info.description;
-                const int bar =
-                    m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay, shownDay,
-                                      numberforms::signPadded(stored.timeBarId));
-                m_setup.SetUpTimeBar(row, bar, description, info.notes);
-            }
+            addBars(row, bars, description);
         }
     }
     if (!barsRead) {
@@ -79,6 +63,30 @@ bool ScheduleLoader::LoadSchedule(int day)
         return false;
     }
     return true;
+}
+
+void ScheduleLoader::addHeading(const QString &terminal)
+{
+    const int heading = m_view.AddItem(terminal);
+    m_view.setItemFlagA(heading, true);
+    m_view.setItemFlagB(heading, true);
+    m_view.setItemColorA(heading, kHeadingColour);
+    m_view.setItemColorB(heading, kHeadingTextColour);
+    m_view.AddTimeBlock(m_view.StartTime(), m_view.EndTime(), m_view.StartDate(), m_view.EndDate(),
+                        kHeadingColour, heading);
+}
+
+void ScheduleLoader::addBars(int row, const QList<StoredBar> &bars, QString &description)
+{
+    const int shownDay = m_view.StartDate();
+    m_view.reserveTimeBars(row, int(bars.size()));
+    for (const StoredBar &stored : bars) {
+        const bartexts::FlightInfo info = bartexts::flightInfoFrom(stored.flightId, stored.flight);
+        description = info.description;
+        const int bar = m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay, shownDay,
+                                          numberforms::signPadded(stored.timeBarId));
+        m_setup.SetUpTimeBar(row, bar, description, info.notes);
+    }
 }
 
 void ScheduleLoader::reportReadFailure()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+
 class BarSetup;
 class MessageBoxes;
 class Orvalis;
 class QWidget;
 class ScheduleStore;
+struct StoredBar;
 
 // Rebuilds the schedule for one day: a heading
 // row per terminal, a row per gate (its GateID as item data), and every
@@ -27,6 +31,10 @@ public:
     static constexpr unsigned kHeadingTextColour = 0xFFFFFF;
 
 private:
+    // A terminal's heading row, which holds no bars.
+    void addHeading(const QString &terminal);
+    // The gate's stored bars of the shown day, set up with their flights.
+    void addBars(int row, const QList<StoredBar> &bars, QString &description);
     void reportReadFailure();
 
     Orvalis &m_view;
