@@ -42,13 +42,10 @@ QString timesReason(const AllocationFlight &f, int day)
     return {};
 }
 
-} // namespace
-
-AllocationPlan GateAllocator::allocate(const AllocationInput &input)
+// The stored bars of each gate, gates by id, so the plan does not depend on
+// the order of the rows.
+std::map<int, std::vector<StoredSpan>> storedSpansByGate(const AllocationInput &input)
 {
-    const int gap = std::clamp(input.gapMinutes, 0, kDayMinutes);
-
-    // Gates by id, so the plan does not depend on the order of the rows.
     std::map<int, std::vector<StoredSpan>> spans;
     for (const AllocationRow &row : input.rows) {
         if (!row.heading)
@@ -61,16 +58,15 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
         if (gate != spans.end())
             gate->second.push_back({std::min(bar.start, bar.end), std::max(bar.start, bar.end)});
     }
-    std::vector<Window> windows;
-    std::vector<std::vector<StoredSpan>> spansByGate;
-    for (const auto &[gateId, gateSpans] : spans) {
-        appendWindows(gateId, gateSpans, gap, windows);
-        spansByGate.push_back(gateSpans);
-    }
+    return spans;
+}
 
-    AllocationPlan plan;
-    QList<QString> reasons(input.flights.size());
-    std::vector<int> order; // input positions of the flights that may get a bar
+// The input positions of the flights that may get a bar, in the order the
+// search takes them first: by departure, then arrival, then flight id.
+// reasons gets why each of the others may not.
+std::vector<int> flightsToPlace(const AllocationInput &input, QList<QString> &reasons)
+{
+    std::vector<int> order;
     std::set<int> seen;
     for (int i = 0; i < input.flights.size(); ++i) {
         const AllocationFlight &f = input.flights.at(i);
@@ -86,6 +82,34 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
         return std::make_tuple(*f.departureMinute, *f.arrivalMinute, f.flightId);
     };
     std::sort(order.begin(), order.end(), [&key](int x, int y) { return key(x) < key(y); });
+    return order;
+}
+
+// Why the search left the k-th flight it took without a gate.
+QString unplacedReason(const Search &search, int k, const Candidate &c, int gap)
+{
+    if (!search.fitsAlone(k))
+        return withGap(QStringLiteral("no gate free from ") + span(c.arrival, c.departure), gap);
+    return withGap(QStringLiteral("the gates free from ") + span(c.arrival, c.departure) +
+                       QStringLiteral(" went to other flights"),
+                   gap);
+}
+
+} // namespace
+
+AllocationPlan GateAllocator::allocate(const AllocationInput &input)
+{
+    const int gap = std::clamp(input.gapMinutes, 0, kDayMinutes);
+    std::vector<Window> windows;
+    std::vector<std::vector<StoredSpan>> spansByGate;
+    for (const auto &[gateId, gateSpans] : storedSpansByGate(input)) {
+        appendWindows(gateId, gateSpans, gap, windows);
+        spansByGate.push_back(gateSpans);
+    }
+
+    AllocationPlan plan;
+    QList<QString> reasons(input.flights.size());
+    const std::vector<int> order = flightsToPlace(input, reasons);
     std::vector<Candidate> candidates;
     for (int i : order) {
         const AllocationFlight &f = input.flights.at(i);
@@ -102,17 +126,10 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
         const AllocationFlight &f = input.flights.at(order[k]);
         const Candidate &c = candidates[k];
         const int w = search.windowOf(k);
-        if (w >= 0) {
+        if (w >= 0)
             plan.placements.append({f.flightId, search.window(w).gateId, c.arrival, c.departure});
-        } else if (!search.fitsAlone(k)) {
-            reasons[order[k]] =
-                withGap(QStringLiteral("no gate free from ") + span(c.arrival, c.departure), gap);
-        } else {
-            reasons[order[k]] =
-                withGap(QStringLiteral("the gates free from ") + span(c.arrival, c.departure) +
-                            QStringLiteral(" went to other flights"),
-                        gap);
-        }
+        else
+            reasons[order[k]] = unplacedReason(search, k, c, gap);
     }
     std::sort(plan.placements.begin(), plan.placements.end(),
               [](const Placement &x, const Placement &y) {

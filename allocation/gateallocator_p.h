@@ -12,6 +12,12 @@ namespace gateallocation {
 // The minutes of a day; the last bar ends at the latest here.
 constexpr int kDayMinutes = 1440;
 
+// How far an ejection chain may move flights to make room for one more, and
+// how many passes over the unplaced flights the first plans and the last
+// take.
+constexpr int kChainDepth = 30;
+constexpr int kChainPasses = 4;
+
 // A free stretch of a gate between its stored bars (gap included): a flight
 // fits when it arrives at `from` or later and departs at `to` or earlier.
 struct Window
@@ -43,6 +49,12 @@ void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vecto
 int minuteBound(const std::vector<std::vector<StoredSpan>> &spansByGate,
                 const std::vector<Candidate> &flights, int gap,
                 std::vector<int> *freeGates = nullptr);
+
+// The proof behind minuteBound, given its free gates at each minute: per
+// flight, whether the bound counts it whole rather than at one of the
+// minutes it holds.
+std::vector<char> cheapestStabs(const std::vector<int> &free, const std::vector<Candidate> &flights,
+                                int gap);
 
 // Chooses a window for each flight. Flights are given in the order the search
 // takes them first: by departure, then arrival, then flight id.
@@ -87,27 +99,53 @@ private:
     int tightestFree(int f) const;
     // Of windows, the one that f fits whole and free most tightly, when it
     // is tighter than best (bestSlack): the first of equals stays.
-    template <typename Windows>
-    void tightenIn(int f, const Windows &windows, int &best, long long &bestSlack) const;
+    void tightenIn(int f, const std::vector<int> &windows, int &best, long long &bestSlack) const;
     void place(int w, int f);
     void remove(int f);
     void clear();
+    void restoreBest();
+    void keepIfBetter();
+
+    // The greedy start (gateallocator_greedy.cpp): the first plans, each
+    // flight into the window it fits most tightly, and the last tightening.
+    void startGreedily();
     void greedyFill();
+    void tighten();
+
+    // Local moves (gateallocator_chains.cpp): ejection chains that make
+    // room for an unplaced flight, and windows refilled whole.
     bool chain(int f, int depth, int &budget);
+    bool chainThroughMovable(int f, int depth, int &budget, std::size_t mark);
     void improveByChains(int passes);
+    void improveByChainsAndRefills(int passes);
     // Each window refilled from its own and the unplaced flights when that
     // holds more; true when some window gained.
     bool reoptimiseWindows();
-    void restoreBest();
-    // Clears a few windows over a stretch of the day and refills them; keeps
-    // the result unless it places fewer. Stops after `patience` tries
-    // without a gain.
+    bool refillWindow(int w, const std::vector<int> &items, std::vector<int> &keep);
+
+    // Ruin and recreate (gateallocator_ruin.cpp): clears a few windows over
+    // a stretch of the day and refills them; keeps the result unless it
+    // places fewer. Stops after `patience` tries without a gain.
+    struct Ruin;
+    void ruinAndRecreateWhereItPays();
     void ruinAndRecreate(int iterations, int patience);
-    void tighten();
-    void keepIfBetter();
-    // startPrices: per flight 1 or 0, or empty for all 0; makePlans: turn
-    // the windows' choices into plans on the way, or only lower the bound.
+    bool ruinAndRecreateOnce(Ruin &ruin, int attempt);
+    bool chooseWindowsToClear(Ruin &ruin, int attempt, int from, int to);
+    void clearStretch(Ruin &ruin, int from, int to);
+    void refillCleared(Ruin &ruin);
+    void undoLoggedMoves();
+
+    // The relaxation (gateallocator_relax.cpp), which lowers the bound and
+    // suggests plans on the way. startPrices: per flight 1 or 0, or empty
+    // for all 0; makePlans: turn the windows' choices into plans on the
+    // way, or only lower the bound.
+    struct Relaxation;
     void relax(const std::vector<char> &startPrices, bool makePlans);
+    int startRelaxation(Relaxation &r, const std::vector<char> &startPrices) const;
+    double chooseInWindows(Relaxation &r, bool keepChoices) const;
+    void lowerBound(Relaxation &r, double value);
+    void planFromChoices(Relaxation &r);
+    bool movePrices(Relaxation &r, double value) const;
 
     std::vector<Window> m_windows;
     std::vector<Candidate> m_flights;
