@@ -382,7 +382,10 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, i
     QSqlQuery flightBar;
     if (!m_db.exec(flightBar, kFlightBar, {bar.flightId}))
         return WriteResult::Failed;
-    const bool taken = flightBar.next() && intOf(flightBar.value(0)) != 0;
+    // Deleted by another program meanwhile: no row to link the bar to.
+    if (!flightBar.next())
+        return WriteResult::FlightMissing;
+    const bool taken = intOf(flightBar.value(0)) != 0;
     flightBar.finish();
     if (taken)
         return WriteResult::FlightTaken;

@@ -146,10 +146,11 @@ class ScheduleStore
 public:
     enum class WriteResult {
         Done,
-        Conflict,    // another bar of the gate already holds part of that time
-        FlightTaken, // the flight has a bar already (another program placed it)
-        Missing,     // the bar is no longer stored
-        Failed       // the database refused; see lastErrorText()
+        Conflict,      // another bar of the gate already holds part of that time
+        FlightTaken,   // the flight has a bar already (another program placed it)
+        Missing,       // the bar is no longer stored
+        FlightMissing, // the flight is no longer stored (another program deleted it)
+        Failed         // the database refused; see lastErrorText()
     };
 
     explicit ScheduleStore(Database &db)

@@ -257,6 +257,9 @@ EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result,
                        QStringLiteral("The flight has already been placed on a gate."));
     case W::Missing:
         return refused(Result::Missing, QStringLiteral("The bar is no longer in the database."));
+    case W::FlightMissing:
+        return refused(Result::Missing, QStringLiteral("The flight is no longer in the database; "
+                                                       "it may have been deleted."));
     case W::Done:
     case W::Failed:
         break;

@@ -30,6 +30,8 @@ const char *resultName(ScheduleStore::WriteResult result)
         return "taken";
     case ScheduleStore::WriteResult::Missing:
         return "missing";
+    case ScheduleStore::WriteResult::FlightMissing:
+        return "flight missing";
     case ScheduleStore::WriteResult::Failed:
         return "FAILED";
     }

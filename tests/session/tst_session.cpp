@@ -436,6 +436,13 @@ void TestSession::requests_data()
         << "The flight has already been placed on a gate." << QStringList{} << QStringList{} << ""
         << QStringList{};
 
+    QTest::newRow("place a flight another program deleted")
+        << "DELETE FROM Flights WHERE FlightID = 2"
+        << "place 2 1 600 660"
+        << "missing"
+        << "The flight is no longer in the database; it may have been deleted." << QStringList{}
+        << QStringList{} << "" << QStringList{};
+
     QTest::newRow("move along the gate")
         << ""
         << "move 1 1 500 560"
