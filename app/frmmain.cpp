@@ -149,6 +149,26 @@ void frmMain::buildControls()
     m_listFlights->setAccessibleName(QStringLiteral("Unscheduled flights"));
     twips::place(m_listFlights, 0, kListTop, 3810, 7230);
 
+    buildDateList(client);
+    buildLogoAndTitle(client);
+
+    m_orvalis = new Orvalis(client);
+    m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
+    m_orvalis->setAccessibleName(QStringLiteral("Gate schedule"));
+    // Today's schedule shows the current time; the clock is the program's own,
+    // so tests can set it.
+    m_orvalis->setNowSource([this] { return m_clock.now(); });
+    twips::place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
+
+    setTabOrder(m_listFlights, m_cbScheduleDate);
+    setTabOrder(m_cbScheduleDate, m_orvalis);
+    m_logo->setFocusPolicy(Qt::NoFocus);
+    placeWindow();
+    m_listFlights->setFocus();
+}
+
+void frmMain::buildDateList(QWidget *client)
+{
     m_cbScheduleDate = new QComboBox(client);
     m_cbScheduleDate->setObjectName(QStringLiteral("cbScheduleDate"));
     m_cbScheduleDate->setAccessibleName(QStringLiteral("Schedule date"));
@@ -159,7 +179,10 @@ void frmMain::buildControls()
     comboPalette.setColor(QPalette::ButtonText, Orvalis::colorOf(kDarkBlue));
     m_cbScheduleDate->setPalette(comboPalette);
     twips::place(m_cbScheduleDate, -15, 1260, 3855, 315);
+}
 
+void frmMain::buildLogoAndTitle(QWidget *client)
+{
     m_logo = new QLabel(client);
     m_logo->setObjectName(QStringLiteral("Picture1"));
     twips::place(m_logo, 15, 75, 1095, 1155);
@@ -175,19 +198,10 @@ void frmMain::buildControls()
     labelPalette.setColor(QPalette::WindowText, Orvalis::colorOf(kDarkBlue));
     m_title->setPalette(labelPalette);
     twips::place(m_title, 1140, 45, 2370, 1155);
+}
 
-    m_orvalis = new Orvalis(client);
-    m_orvalis->setObjectName(QStringLiteral("Orvalis1"));
-    m_orvalis->setAccessibleName(QStringLiteral("Gate schedule"));
-    // Today's schedule shows the current time; the clock is the program's own,
-    // so tests can set it.
-    m_orvalis->setNowSource([this] { return m_clock.now(); });
-    twips::place(m_orvalis, kScheduleLeft, 0, 8025, 8775);
-
-    setTabOrder(m_listFlights, m_cbScheduleDate);
-    setTabOrder(m_cbScheduleDate, m_orvalis);
-    m_logo->setFocusPolicy(Qt::NoFocus);
-
+void frmMain::placeWindow()
+{
     resize(twips::toPixels(kDesignWidth),
            twips::toPixels(kDesignHeight) + menuBar()->sizeHint().height());
     // Restored from maximised, the window stands at its designed size in the
@@ -197,7 +211,6 @@ void frmMain::buildControls()
         designed.moveCenter(screen->availableGeometry().center());
         move(designed.topLeft());
     }
-    m_listFlights->setFocus();
 }
 
 void frmMain::applyScheduleDesign()

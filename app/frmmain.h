@@ -81,6 +81,10 @@ Q_SIGNALS:
 
 private:
     void buildControls();
+    void buildDateList(QWidget *client);
+    void buildLogoAndTitle(QWidget *client);
+    // The window's designed size, in the middle of the screen.
+    void placeWindow();
     void buildMenus();
     void applyScheduleDesign();
     // The shown day's allocation planned a moment after the day is shown.
