@@ -1,0 +1,465 @@
+#include "orvalis/schedulepainter.h"
+#include "orvalisfixture.h"
+
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
+
+// What the control paints: colours, proposals, the now-line, headings, and
+// the same pixels whether painted afresh, scrolled or from kept pictures.
+
+namespace {
+// Whether two pictures are equal, telling where they are not.
+bool sameImage(const char *what, const QImage &shown, const QImage &expected)
+{
+    if (shown == expected)
+        return true;
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differ++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    qWarning("%s: %d pixels differ, the first at %d, %d", what, differ, first.x(), first.y());
+    return false;
+}
+
+// Collects the regions painted on the widget it filters.
+struct PaintRecorder : QObject
+{
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+qint64 areaOf(const QRegion &region)
+{
+    qint64 area = 0;
+    for (const QRect &r : region)
+        area += qint64(r.width()) * r.height();
+    return area;
+}
+
+// Eighty more rows, each with a captioned bar; the heading texts of every
+// twentieth run on into the bar area.
+void addRowsWithLongHeadings(Orvalis &view)
+{
+    for (int i = 0; i < 80; ++i) {
+        const int row = view.AddItem(
+            i % 20 == 0 ? QStringLiteral("Terminal %1, the one with the longest name").arg(i)
+                        : QStringLiteral("B%1").arg(i));
+        if (i % 20 == 0) {
+            view.setItemFlagA(row, true);
+            view.setItemColorA(row, 0x993300);
+            view.setItemColorB(row, 0xFFFFFF);
+        }
+        view.AddTimeBar(row, 400 + 7 * i, 470 + 9 * i, Day, Day, QStringLiteral(" k"));
+        view.setTimeBarText(row, 0, QStringLiteral("AB%1 a caption").arg(i));
+    }
+}
+
+// What the window shows: the pixels kept and moved.
+QImage shownOnScreen(Orvalis &view)
+{
+    QCoreApplication::processEvents();
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The control painted afresh.
+QImage paintedAfresh(Orvalis &view)
+{
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The program's bar look (rounded, bordered, shaded text) and a plain one.
+struct BarLooks
+{
+    int rounded = 0;
+    int plain = 0;
+};
+
+BarLooks addBarLooks(Orvalis &view)
+{
+    BarLooks looks;
+    looks.rounded = view.AddBarDef(15, 6);
+    for (const auto &[letter, value] :
+         std::initializer_list<std::pair<char, qint32>>{{'B', 1},
+                                                        {'C', -5},
+                                                        {'D', 3},
+                                                        {'E', -10},
+                                                        {'F', -5},
+                                                        {'G', 10},
+                                                        {'H', -5},
+                                                        {'I', -14},
+                                                        {'J', 0xFFFFFF}})
+        view.setBarDefSetting(letter, looks.rounded, value);
+    looks.plain = view.AddBarDef(11, 0);
+    view.setBarDefSettingA(looks.plain, 0x3070E0);
+    view.setBarDefSettingG(looks.plain, 4);
+    return looks;
+}
+
+QStringList barCaptions()
+{
+    return {QStringLiteral("AB1234 09:05a/10:30a- 85min."), QStringLiteral("Z9"),
+            QStringLiteral("QR870 a caption far too long for any bar it is on, cut off"),
+            QStringLiteral("gjpqy ÄÖ Ünïcödé"), QStringLiteral("LH6301 11:29a/12:46p- 77min.")};
+}
+
+// Sixty rows: a heading every fifteen, some locked gates, nine bars a gate in
+// both looks with every kind of caption, and a few bars locked.
+void addManyRows(Orvalis &view, BarLooks looks, const QStringList &captions)
+{
+    for (int i = 0; i < 60; ++i) {
+        const bool heading = i % 15 == 0;
+        const int row = view.AddItem(heading ? QStringLiteral("Terminal %1 with a long name").arg(i)
+                                             : QStringLiteral("G%1").arg(i));
+        if (heading) {
+            view.setItemFlagA(row, true);
+            view.setItemColorA(row, 0x993300);
+            view.setItemColorB(row, 0xFFFFFF);
+            continue;
+        }
+        if (i % 7 == 3)
+            view.setItemFlagB(row, true);
+        for (int b = 0; b < 9; ++b) {
+            const int start = 370 + b * 110 + (i * 13) % 40;
+            const int end = start + 12 + (b * 37 + i * 11) % 95;
+            const int bar = view.AddTimeBar(row, start, end, Day, Day, QStringLiteral(" k"));
+            view.setTimeBarDef(row, bar, (i + b) % 4 == 0 ? looks.plain : looks.rounded);
+            view.setTimeBarText(row, bar, captions[(i + b) % 5]);
+            if ((i * b) % 11 == 5)
+                view.setTimeBarSettingA(row, bar, 1);
+        }
+    }
+}
+
+// The state painted three times with the pictures (first showing, picture
+// made, picture used) and once without, and the pixels the same.
+bool cachedPaintsAsPlain(Orvalis &view, const char *state)
+{
+    QCoreApplication::processEvents();
+    SchedulePainter::setPictureCaching(true);
+    QImage cached[3];
+    for (QImage &image : cached)
+        image = view.grab().toImage();
+    SchedulePainter::setPictureCaching(false);
+    const QImage reference = view.grab().toImage();
+    SchedulePainter::setPictureCaching(true);
+    return sameImage(state, cached[0], reference) && sameImage(state, cached[1], reference) &&
+           sameImage(state, cached[2], reference);
+}
+
+// Proposed bars, the focus frame, the now-line and the tints of a drag.
+bool overlaysPaintAsPlain(Orvalis &view, int row)
+{
+    view.setGhostBars({{row, 700, 760, QStringLiteral("a proposal")},
+                       {row + 1, 400, 620, QStringLiteral("another")}});
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Right);
+    const QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(13, 7));
+    view.setNowSource([now] { return now; });
+    if (!cachedPaintsAsPlain(view, "ghosts, focus frame, now-line"))
+        return false;
+    view.setDropSpanMinutes(60);
+    view.hoverDropAt(view.barRect(row, 1).center());
+    const bool tints = cachedPaintsAsPlain(view, "tints");
+    view.setDropSpanMinutes(0);
+    return tints;
+}
+
+// Through a scroll bar's range, its ends included: the first painting after
+// a move draws the slider on a picture of the bar without it.
+bool scrollBarPaintsAsPlain(Orvalis &view, QScrollBar *bar)
+{
+    const int end = bar->maximum();
+    for (const int value : {1, end / 2, end / 2 + 1, end - 1, end, 0}) {
+        bar->setValue(value);
+        const QImage moved = view.grab().toImage();
+        SchedulePainter::setPictureCaching(false);
+        const QImage reference = view.grab().toImage();
+        SchedulePainter::setPictureCaching(true);
+        if (!sameImage(qPrintable(QStringLiteral("scroll bar at %1").arg(value)), moved, reference))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+class TestOrvalisPainting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void paintsRowsAndBarsInTheirColours();
+    void ghostBarsShowOnlyInTheView();
+    void scrollingShowsWhatARepaintShows();
+    void cachedPicturesPaintWhatPlainPaintingDoes_data();
+    void cachedPicturesPaintWhatPlainPaintingDoes();
+    void nowLineOnTodayOnly();
+    void nowLineRepaintsOnlyItsStrip();
+    void headingTextFitsItsRow_data();
+    void headingTextFitsItsRow();
+};
+
+void TestOrvalisPainting::paintsRowsAndBarsInTheirColours()
+{
+    Fixture f;
+    const int def = f.view.AddBarDef(15, 6);
+    f.view.setBarDefSettingA(def, 0x0000C0); // red, as 0x00BBGGRR
+    f.view.setBarDefSettingE(def, 0);        // flat, so one pixel tells
+    f.view.setTimeBarDef(2, 0, def);
+    const QImage image = f.view.renderImage();
+    const int top = f.view.headerHeight();
+    const int h = f.view.ViewSettingC();
+    const int left = f.view.labelColumnWidth();
+    const auto pixel = [&](int x, int row) { return image.pixelColor(x, top + row * h + h / 2); };
+    // The heading (ItemColorA 0x993300 = RGB(0, 51, 153)) spans label and bars.
+    QCOMPARE(pixel(2, 0), QColor(0, 51, 153));
+    QCOMPARE(pixel(image.width() - 3, 0), QColor(0, 51, 153));
+    // A2's bar, 500-560, in its definition's colour; its row is white elsewhere.
+    const int barX = left + int((530 - 360) * (image.width() - left - 1) / 1020.0);
+    QCOMPARE(pixel(barX, 2), QColor(192, 0, 0));
+    QCOMPARE(pixel(image.width() - 3, 4), QColor(Qt::white));
+}
+
+// A proposal is seen in the view but is no part of the schedule: no bar,
+// no event, nothing in the saved picture, gone after Clear.
+void TestOrvalisPainting::ghostBarsShowOnlyInTheView()
+{
+    Fixture f;
+    const QImage before = f.view.viewport()->grab().toImage();
+    const QImage pictureBefore = f.view.renderImage();
+    f.view.setGhostBars({{4, 700, 800, QStringLiteral("XX 1")}, {0, 700, 800, QString()}});
+    QCOMPARE(f.view.ghostBars().size(), 2);
+    const QImage shown = f.view.viewport()->grab().toImage();
+    const QRect ghost = f.view.rowRect(4).intersected(
+        QRect(QPoint(int(f.view.xForTime(Day, 700)) + 2, 0),
+              QPoint(int(f.view.xForTime(Day, 800)) - 2, f.view.viewport()->height())));
+    const QPoint middle = ghost.center() * shown.devicePixelRatio();
+    QVERIFY(shown.pixelColor(middle) != before.pixelColor(middle));
+    QVERIFY(shown.pixelColor(middle).green() > shown.pixelColor(middle).red());
+    // Not on the heading row, which shows no bars.
+    const QPoint heading =
+        QPoint(ghost.center().x(), f.view.rowRect(0).center().y()) * shown.devicePixelRatio();
+    QCOMPARE(shown.pixelColor(heading), before.pixelColor(heading));
+    QCOMPARE(f.view.timeBarCount(4), 0);
+    QVERIFY(f.log.isEmpty());
+    QCOMPARE(f.view.renderImage(), pictureBefore);
+    f.view.Clear();
+    QVERIFY(f.view.ghostBars().isEmpty());
+}
+
+void TestOrvalisPainting::scrollingShowsWhatARepaintShows()
+{
+    Fixture f;
+    f.view.setViewFlagA(true);
+    addRowsWithLongHeadings(f.view);
+    f.view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    // What the window shows (the pixels kept and moved) against the control
+    // painted afresh.
+    QCOMPARE(shownOnScreen(f.view), paintedAfresh(f.view));
+
+    // Across, only the newly shown strip (and the heading texts) are painted.
+    PaintRecorder recorder;
+    f.port()->installEventFilter(&recorder);
+    QTest::qWait(50); // paints still due from filling the view
+    shownOnScreen(f.view);
+    QScrollBar *across = f.view.horizontalScrollBar();
+    QScrollBar *down = f.view.verticalScrollBar();
+    const std::pair<int, int> steps[] = {{37, 0}, {0, 23}, {-61, 0}, {0, -11}, {113, 0}, {0, 400}};
+    for (const auto &[dx, dy] : steps) {
+        recorder.painted = QRegion();
+        across->setValue(across->value() + dx);
+        down->setValue(down->value() + dy);
+        const QImage screen = shownOnScreen(f.view);
+        const qint64 area = areaOf(recorder.painted);
+        QVERIFY2(dy >= 100 || area < qint64(f.port()->width()) * f.port()->height() / 3,
+                 qPrintable(QStringLiteral("%1 after %2, %3").arg(area).arg(dx).arg(dy)));
+        QCOMPARE(screen, paintedAfresh(f.view));
+    }
+    f.port()->removeEventFilter(&recorder);
+}
+
+void TestOrvalisPainting::cachedPicturesPaintWhatPlainPaintingDoes_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<double>("across"); // share of the horizontal scroll range
+    QTest::addColumn<double>("down");
+    QTest::newRow("fitting, top") << 100 << 0.0 << 0.0;
+    QTest::newRow("fitting, middle") << 100 << 0.0 << 0.5;
+    QTest::newRow("zoomed, middle") << 260 << 0.37 << 0.5;
+    QTest::newRow("zoomed far, end") << 700 << 1.0 << 1.0;
+    QTest::newRow("zoomed out") << 55 << 0.0 << 0.25;
+}
+
+void TestOrvalisPainting::cachedPicturesPaintWhatPlainPaintingDoes()
+{
+    // The screen keeps pictures of captions on their bars and of its scroll
+    // bars, and draws some lines and fills another way; each state below is
+    // painted three times with them (first showing, picture made, picture
+    // used) and once without, and the pixels must be the same. The states follow one another
+    // without a fresh start, so that a picture kept from an earlier state would show.
+    QFETCH(int, zoom);
+    QFETCH(double, across);
+    QFETCH(double, down);
+    Fixture f;
+    const auto restore = qScopeGuard([] { SchedulePainter::setPictureCaching(true); });
+    const BarLooks looks = addBarLooks(f.view);
+    const QStringList captions = barCaptions();
+    addManyRows(f.view, looks, captions);
+    f.view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+    QScrollBar *h = f.view.horizontalScrollBar();
+    QScrollBar *v = f.view.verticalScrollBar();
+    h->setValue(int(h->maximum() * across));
+    v->setValue(int(v->maximum() * down));
+    const int row = f.view.rowAt(f.port()->height() / 2) | 1;
+
+    QVERIFY(cachedPaintsAsPlain(f.view, "as loaded"));
+    // The bar under the mouse is lighter.
+    const QPoint onBar = f.view.barRect(row, 1).center();
+    QTest::mouseMove(f.port(), onBar);
+    QVERIFY(cachedPaintsAsPlain(f.view, "hot bar"));
+    QTest::mouseMove(f.port(), f.view.barRect(row, 2).center());
+    QVERIFY(cachedPaintsAsPlain(f.view, "another hot bar"));
+    // Captions, times and colours changed where pictures of them are kept.
+    f.view.setTimeBarText(row, 2, QStringLiteral("changed"));
+    f.view.setTimeBarText(row + 2, 0, captions[2]);
+    f.view.setBarDefSettingJ(looks.rounded, 0xFFFF00);
+    QVERIFY(cachedPaintsAsPlain(f.view, "captions and their colour changed"));
+    f.view.setBarDefSettingI(looks.rounded, 0);
+    f.view.setViewSettingA(0x2080C0);
+    QVERIFY(cachedPaintsAsPlain(f.view, "no shadow, other bar colour"));
+    QTest::mouseMove(f.port(), QPoint(2, 2));
+    QVERIFY(overlaysPaintAsPlain(f.view, row));
+    // Scrolled a little both ways, and a bigger caption font.
+    h->setValue(h->value() - 17);
+    v->setValue(v->value() + 5);
+    QVERIFY(cachedPaintsAsPlain(f.view, "scrolled"));
+    for (QScrollBar *bar : {v, h})
+        QVERIFY(scrollBarPaintsAsPlain(f.view, bar));
+    QFont font = f.view.roleFont(Orvalis::CaptionFont);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    f.view.setRoleFont(Orvalis::CaptionFont, font);
+    QVERIFY(cachedPaintsAsPlain(f.view, "bigger caption font"));
+    // The picture of the whole schedule comes from the same painter.
+    const QImage whole = f.view.renderImage();
+    SchedulePainter::setPictureCaching(false);
+    QVERIFY(sameImage("whole schedule", whole, f.view.renderImage()));
+}
+
+void TestOrvalisPainting::nowLineOnTodayOnly()
+{
+    Fixture f;
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(10, 0, 30));
+    const QImage printed = f.view.renderImage();
+    f.view.setNowSource([&now] { return now; });
+    QCOMPARE(f.view.nowLineRect().left(), int(std::floor(f.view.xForTime(Day, 600))));
+    QCOMPARE(f.view.nowLineRect().height(), f.port()->height());
+    // Never in the picture of the whole schedule (nor, by the same painter, in prints).
+    QCOMPARE(f.view.renderImage(), printed);
+    // Before the shown hours there is no line; another day shows none.
+    now.setTime(QTime(5, 0));
+    f.view.refreshNow();
+    QVERIFY(f.view.nowLineRect().isEmpty());
+    now = now.addDays(1);
+    now.setTime(QTime(10, 0));
+    f.view.refreshNow();
+    QVERIFY(f.view.nowLineRect().isEmpty());
+    f.view.setStartDate(Day + 1);
+    f.view.setEndDate(Day + 1);
+    QVERIFY(!f.view.nowLineRect().isEmpty());
+    f.view.setNowSource({});
+    QVERIFY(f.view.nowLineRect().isEmpty());
+}
+
+void TestOrvalisPainting::nowLineRepaintsOnlyItsStrip()
+{
+    Fixture f;
+    QDateTime now(QDate(1899, 12, 30).addDays(Day), QTime(10, 0));
+    f.view.setNowSource([&now] { return now; });
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    f.port()->installEventFilter(&recorder);
+    now = now.addSecs(60);
+    f.view.refreshNow();
+    QCoreApplication::processEvents();
+    const QRect strip = recorder.painted.boundingRect();
+    QVERIFY(!strip.isEmpty());
+    const double minuteWidth = f.view.xForTime(Day, 601) - f.view.xForTime(Day, 600);
+    QVERIFY2(strip.width() <= minuteWidth + 6, qPrintable(QString::number(strip.width())));
+    QVERIFY(strip.contains(f.view.nowLineRect().topLeft()));
+    // The same minute again repaints nothing.
+    recorder.painted = QRegion();
+    f.view.refreshNow();
+    QCoreApplication::processEvents();
+    QVERIFY(recorder.painted.isEmpty());
+}
+
+void TestOrvalisPainting::headingTextFitsItsRow_data()
+{
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("low rows") << Orvalis::MinRowHeight << 100;
+    QTest::newRow("the program's rows") << 20 << 100;
+    QTest::newRow("tall rows, zoomed out") << 60 << Orvalis::MinZoom;
+    QTest::newRow("zoomed in") << 20 << Orvalis::MaxZoom;
+}
+
+void TestOrvalisPainting::headingTextFitsItsRow()
+{
+    QFETCH(int, rowHeight);
+    QFETCH(int, zoom);
+    Fixture f;
+    QFont big = f.view.roleFont(Orvalis::HeadingFont);
+    big.setPointSizeF(16);
+    big.setBold(true);
+    f.view.setRoleFont(Orvalis::HeadingFont, big);
+    f.view.setViewSettingC(rowHeight);
+    f.view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+
+    // The label column's edge does not run through the heading's text, on
+    // screen or in the picture (which pages are painted like).
+    const QColor edge(196, 202, 212);
+    const int x = f.view.labelColumnWidth() - 1;
+    const QImage whole = f.view.renderImage();
+    const int headingY = f.view.headerHeight() + rowHeight / 2;
+    for (int y = headingY - rowHeight / 4; y <= headingY + rowHeight / 4; ++y)
+        QVERIFY2(whole.pixelColor(x, y) != edge, qPrintable(QString::number(y)));
+    QCoreApplication::processEvents();
+    const QImage shown = f.port()->grab().toImage();
+    QVERIFY(shown.pixelColor(x, f.view.rowRect(0).center().y()) != edge);
+    QCOMPARE(whole.pixelColor(x, f.view.headerHeight() + rowHeight + rowHeight / 2), edge);
+
+    // Its font is made to fit the row's height and the width it has.
+    ViewSettings settings;
+    settings.fonts[Orvalis::HeadingFont] = big;
+    ScheduleModel model;
+    BarDefinitions definitions;
+    const SchedulePainter painter(model, definitions, settings);
+    const QString text = QStringLiteral("Terminal A");
+    for (const QSize room : {QSize(900, rowHeight), QSize(60, rowHeight)}) {
+        const QFontMetricsF fitted(painter.fittedHeadingFont(text, room));
+        QVERIFY2(fitted.height() <= room.height() || fitted.height() <= 8,
+                 qPrintable(QString::number(fitted.height())));
+        QVERIFY(fitted.horizontalAdvance(text) <= room.width());
+    }
+    // Where it fits, it keeps the font as set.
+    if (QFontMetricsF(big).height() <= rowHeight)
+        QCOMPARE(painter.fittedHeadingFont(text, QSize(900, rowHeight)), big);
+}
+
+QTEST_MAIN(TestOrvalisPainting)
+#include "tst_orvalis_painting.moc"
