@@ -232,7 +232,7 @@ bool apply(const QString &folder, int runs)
         AllocationDay day;
         if (!readAllocationDay(store, kDay, day))
             return false;
-        const QList<PlannedBar> planned = plannedBars(GateAllocator::allocate(day.input), day);
+        const QList<BarWithFlight> planned = plannedBars(GateAllocator::allocate(day.input), day);
         QElapsedTimer clock;
         clock.start();
         const PlanWrite write = store.placeFlights(planned);

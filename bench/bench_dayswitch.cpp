@@ -76,7 +76,11 @@ bool measureRefresh(Database &db, const QString &target, FlightList &flights,
     int written = 0;
     QObject::connect(&write, &QTimer::timeout, &loop, [&] {
         sinceCommit.start();
-        otherStore.insertFlight({kDay, 1, 30, QStringLiteral("RF%1").arg(++written), {}});
+        otherStore.insertFlight(Flight{.description = QStringLiteral("RF%1").arg(++written),
+                                       .gateInDay = kDay,
+                                       .gateInTime = 1,
+                                       .gateOutDay = kDay,
+                                       .gateOutTime = 30});
     });
     QTimer giveUp;
     giveUp.setSingleShot(true);

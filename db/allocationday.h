@@ -1,6 +1,7 @@
 #pragma once
 
 #include "allocation/gateallocator.h"
+#include "db/records.h"
 #include "db/schedulestore.h"
 
 #include <QHash>
@@ -13,8 +14,8 @@
 struct AllocationDay
 {
     AllocationInput input;
-    QHash<int, ListedFlight> flights; // the unscheduled flights by id
-    QHash<int, QString> gateNames;    // by gate id
+    QHash<int, Flight> flights;    // the unscheduled flights by id
+    QHash<int, QString> gateNames; // by gate id
 };
 
 // False, with the reason in store.lastErrorText(), when the day could not be
@@ -23,4 +24,4 @@ bool readAllocationDay(ScheduleStore &store, int day, AllocationDay &out);
 
 // The plan's bars with the flights' days and times as they were read, so the
 // store can refuse a flight that changed meanwhile.
-QList<PlannedBar> plannedBars(const AllocationPlan &plan, const AllocationDay &day);
+QList<BarWithFlight> plannedBars(const AllocationPlan &plan, const AllocationDay &day);

@@ -8,13 +8,16 @@ namespace {
 
 using namespace sharedstatements;
 
-const QString kBar = QStringLiteral(
+// A bar with its flight's description and link, for putting it back.
+const QString kBarWithFlight = QStringLiteral(
     "SELECT t.FlightID, t.GateID, t.TimeBarStartDate, t.TimebarStartTime, t.TimebarEndDate, "
     "t.TimebarEndTime, f.FlightDescription, f.FlightTimebarID "
     "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
     "WHERE t.TimeBarID = ?");
 
-const QString kFlight =
+// Every column of a flight but FlightTimebarID: a flight is added and
+// deleted only while it has no bar.
+const QString kWholeFlight =
     QStringLiteral("SELECT FlightDescription, FlightNotes, FlightGateInDate, FlightGateInTime, "
                    "FlightGateOutDate, FlightGateOutTime FROM Flights WHERE FlightID = ?");
 
@@ -48,21 +51,35 @@ int intOf(const QVariant &value)
     return value.isNull() ? 0 : value.toInt();
 }
 
-bool sameRow(const BarRecord &a, const BarRecord &b)
+std::optional<int> optionalIntOf(const QVariant &value)
 {
-    return a.flightId == b.flightId && a.gateId == b.gateId && a.startDay == b.startDay &&
-           a.startTime == b.startTime && a.endDay == b.endDay && a.endTime == b.endTime;
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-QVariantList flightValues(const FlightRecord &f)
+std::optional<QString> optionalTextOf(const QVariant &value)
 {
-    return {f.flightId,   f.description, f.notes,      f.gateInDay,
-            f.gateInTime, f.gateOutDay,  f.gateOutTime};
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+}
+
+QVariantList flightValues(const Flight &f)
+{
+    return {f.flightId,
+            boundValue(f.description),
+            boundValue(f.notes),
+            boundValue(f.gateInDay),
+            boundValue(f.gateInTime),
+            boundValue(f.gateOutDay),
+            boundValue(f.gateOutTime)};
 }
 
 } // namespace
 
-StoredChange StoredChange::ofBar(std::optional<BarRecord> before, std::optional<BarRecord> after)
+StoredChange StoredChange::ofBar(std::optional<BarWithFlight> before,
+                                 std::optional<BarWithFlight> after)
 {
     StoredChange change;
     change.subject = Subject::Bar;
@@ -71,8 +88,7 @@ StoredChange StoredChange::ofBar(std::optional<BarRecord> before, std::optional<
     return change;
 }
 
-StoredChange StoredChange::ofFlight(std::optional<FlightRecord> before,
-                                    std::optional<FlightRecord> after)
+StoredChange StoredChange::ofFlight(std::optional<Flight> before, std::optional<Flight> after)
 {
     StoredChange change;
     change.subject = Subject::Flight;
@@ -84,7 +100,7 @@ StoredChange StoredChange::ofFlight(std::optional<FlightRecord> before,
 int StoredChange::id() const
 {
     if (subject == Subject::Bar)
-        return barBefore ? barBefore->timeBarId : barAfter ? barAfter->timeBarId : 0;
+        return barBefore ? barBefore->bar.timeBarId : barAfter ? barAfter->bar.timeBarId : 0;
     return flightBefore ? flightBefore->flightId : flightAfter ? flightAfter->flightId : 0;
 }
 
@@ -92,21 +108,22 @@ QString StoredChange::flightDescription() const
 {
     if (subject == Subject::Bar) {
         const auto &bar = barAfter ? barAfter : barBefore;
-        return bar ? bar->flightDescription : QString();
+        return bar ? bar->flight.description.value_or(QString()) : QString();
     }
     const auto &flight = flightAfter ? flightAfter : flightBefore;
-    return flight ? flight->description.toString() : QString();
+    return flight ? flight->description.value_or(QString()) : QString();
 }
 
-bool HistoryStore::bar(int timeBarId, std::optional<BarRecord> &out)
+bool HistoryStore::bar(int timeBarId, std::optional<BarWithFlight> &out)
 {
     out.reset();
     QSqlQuery q;
-    if (!m_db.exec(q, kBar, {timeBarId}))
+    if (!m_db.exec(q, kBarWithFlight, {timeBarId}))
         return false;
     if (!q.next())
         return true;
-    BarRecord bar;
+    BarWithFlight &stored = out.emplace();
+    Bar &bar = stored.bar;
     bar.timeBarId = timeBarId;
     bar.flightId = intOf(q.value(0));
     bar.gateId = intOf(q.value(1));
@@ -114,29 +131,30 @@ bool HistoryStore::bar(int timeBarId, std::optional<BarRecord> &out)
     bar.startTime = intOf(q.value(3));
     bar.endDay = intOf(q.value(4));
     bar.endTime = intOf(q.value(5));
-    bar.flightDescription = q.value(6).toString();
-    bar.linked = !q.value(7).isNull() && q.value(7).toInt() == timeBarId;
-    out = bar;
+    stored.flight.flightId = bar.flightId;
+    stored.flight.description = optionalTextOf(q.value(6));
+    // Any value but NULL, read as the link is compared: a number or 0.
+    if (!q.value(7).isNull())
+        stored.flight.timeBarId = q.value(7).toInt();
     return true;
 }
 
-bool HistoryStore::flight(int flightId, std::optional<FlightRecord> &out)
+bool HistoryStore::flight(int flightId, std::optional<Flight> &out)
 {
     out.reset();
     QSqlQuery q;
-    if (!m_db.exec(q, kFlight, {flightId}))
+    if (!m_db.exec(q, kWholeFlight, {flightId}))
         return false;
     if (!q.next())
         return true;
-    FlightRecord flight;
+    Flight &flight = out.emplace();
     flight.flightId = flightId;
-    flight.description = q.value(0);
-    flight.notes = q.value(1);
-    flight.gateInDay = q.value(2);
-    flight.gateInTime = q.value(3);
-    flight.gateOutDay = q.value(4);
-    flight.gateOutTime = q.value(5);
-    out = flight;
+    flight.description = optionalTextOf(q.value(0));
+    flight.notes = optionalTextOf(q.value(1));
+    flight.gateInDay = optionalIntOf(q.value(2));
+    flight.gateInTime = optionalIntOf(q.value(3));
+    flight.gateOutDay = optionalIntOf(q.value(4));
+    flight.gateOutTime = optionalIntOf(q.value(5));
     return true;
 }
 
@@ -188,9 +206,9 @@ bool HistoryStore::log(const StoredChange &change, bool undo)
     Change entry;
     entry.cause = undo ? Change::Cause::Undo : Change::Cause::Redo;
     if (change.subject == StoredChange::Subject::Bar) {
-        const std::optional<BarRecord> &from = undo ? change.barAfter : change.barBefore;
-        const std::optional<BarRecord> &to = undo ? change.barBefore : change.barAfter;
-        const BarRecord &any = to ? *to : *from;
+        const std::optional<BarWithFlight> &from = undo ? change.barAfter : change.barBefore;
+        const std::optional<BarWithFlight> &to = undo ? change.barBefore : change.barAfter;
+        const Bar &any = to ? to->bar : from->bar;
         entry.kind = from && to ? Change::Kind::Moved
                      : to       ? Change::Kind::Placed
                                 : Change::Kind::Erased;
@@ -198,47 +216,47 @@ bool HistoryStore::log(const StoredChange &change, bool undo)
         entry.timeBarId = any.timeBarId;
         entry.day = any.startDay;
         if (from) {
-            entry.oldGateId = from->gateId;
-            entry.oldStartTime = from->startTime;
-            entry.oldEndTime = from->endTime;
+            entry.oldGateId = from->bar.gateId;
+            entry.oldStartTime = from->bar.startTime;
+            entry.oldEndTime = from->bar.endTime;
         }
         if (to) {
-            entry.newGateId = to->gateId;
-            entry.newStartTime = to->startTime;
-            entry.newEndTime = to->endTime;
+            entry.newGateId = to->bar.gateId;
+            entry.newStartTime = to->bar.startTime;
+            entry.newEndTime = to->bar.endTime;
         }
     } else {
-        const std::optional<FlightRecord> &to = undo ? change.flightBefore : change.flightAfter;
-        const FlightRecord &any = to ? *to : *(undo ? change.flightAfter : change.flightBefore);
+        const std::optional<Flight> &to = undo ? change.flightBefore : change.flightAfter;
+        const Flight &any = to ? *to : *(undo ? change.flightAfter : change.flightBefore);
         entry.kind = to ? Change::Kind::FlightAdded : Change::Kind::FlightDeleted;
         entry.flightId = any.flightId;
-        if (!any.gateInDay.isNull())
-            entry.day = any.gateInDay.toInt();
-        const auto time = [](const QVariant &v) {
-            return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
-        };
-        (to ? entry.newStartTime : entry.oldStartTime) = time(any.gateInTime);
-        (to ? entry.newEndTime : entry.oldEndTime) = time(any.gateOutTime);
+        entry.day = any.gateInDay;
+        (to ? entry.newStartTime : entry.oldStartTime) = any.gateInTime;
+        (to ? entry.newEndTime : entry.oldEndTime) = any.gateOutTime;
     }
     return m_log.record(entry);
 }
 
-HistoryWrite::Result HistoryStore::applyBar(const std::optional<BarRecord> &from,
-                                            const std::optional<BarRecord> &to)
+HistoryWrite::Result HistoryStore::applyBar(const std::optional<BarWithFlight> &fromRow,
+                                            const std::optional<BarWithFlight> &toRow)
 {
     using R = HistoryWrite::Result;
+    const Bar *from = fromRow ? &fromRow->bar : nullptr;
+    const Bar *to = toRow ? &toRow->bar : nullptr;
+    const bool fromLinked = fromRow && fromRow->linked();
+    const bool toLinked = toRow && toRow->linked();
     const int id = from ? from->timeBarId : to ? to->timeBarId : 0;
 
     // The bar and its flight's link must be as the change left them.
-    std::optional<BarRecord> stored;
+    std::optional<BarWithFlight> stored;
     if (!bar(id, stored))
         return R::Failed;
-    if (from.has_value() != stored.has_value() || (from && !sameRow(*from, *stored)))
+    if (fromRow.has_value() != stored.has_value() || (from && !(*from == stored->bar)))
         return R::Changed;
-    if (from && from->linked && !stored->linked)
+    if (fromLinked && !stored->linked())
         return R::Changed;
-    const bool keepsLink = from && to && from->linked && to->linked;
-    if (to && to->linked && !keepsLink) {
+    const bool keepsLink = fromLinked && toLinked;
+    if (toLinked && !keepsLink) {
         // The flight comes back to its bar: it must still be there, unplaced.
         std::optional<int> barOfFlight;
         if (!flightBar(to->flightId, barOfFlight))
@@ -265,7 +283,7 @@ HistoryWrite::Result HistoryStore::applyBar(const std::optional<BarRecord> &from
         if (!m_db.exec(kInsertBar, {id, to->startDay, to->startTime, to->endDay, to->endTime,
                                     to->flightId, to->gateId}))
             return R::Failed;
-        if (!to->linked)
+        if (!toLinked)
             return R::Done;
         QSqlQuery link;
         if (!m_db.exec(link, kLinkFlight, {id, to->flightId}))
@@ -277,8 +295,8 @@ HistoryWrite::Result HistoryStore::applyBar(const std::optional<BarRecord> &from
     return R::Done;
 }
 
-HistoryWrite::Result HistoryStore::applyFlight(const std::optional<FlightRecord> &from,
-                                               const std::optional<FlightRecord> &to)
+HistoryWrite::Result HistoryStore::applyFlight(const std::optional<Flight> &from,
+                                               const std::optional<Flight> &to)
 {
     using R = HistoryWrite::Result;
     const int id = from ? from->flightId : to ? to->flightId : 0;

@@ -2,38 +2,11 @@
 
 #include "db/changelog.h"
 #include "db/database.h"
+#include "db/records.h"
 
 #include <QList>
 #include <QString>
-#include <QVariant>
 #include <optional>
-
-// A bar as stored, with all it takes to put it back exactly.
-struct BarRecord
-{
-    int timeBarId = 0;
-    int flightId = 0;
-    int gateId = 0;
-    int startDay = 0;
-    int startTime = 0;
-    int endDay = 0;
-    int endTime = 0;
-    bool linked = false;       // the flight names this bar as its own
-    QString flightDescription; // for messages only; not part of the stored state
-};
-
-// A flight as stored, column by column; a value may be NULL, and comes back
-// as NULL.
-struct FlightRecord
-{
-    int flightId = 0;
-    QVariant description;
-    QVariant notes;
-    QVariant gateInDay;
-    QVariant gateInTime;
-    QVariant gateOutDay;
-    QVariant gateOutTime;
-};
 
 // One row the program changed: a bar or a flight, before and after the
 // change. An empty side means the row did not exist (an insert or a delete).
@@ -41,14 +14,14 @@ struct StoredChange
 {
     enum class Subject { Bar, Flight };
     Subject subject = Subject::Bar;
-    std::optional<BarRecord> barBefore;
-    std::optional<BarRecord> barAfter;
-    std::optional<FlightRecord> flightBefore;
-    std::optional<FlightRecord> flightAfter;
+    std::optional<BarWithFlight> barBefore; // the bar, with what it takes to put it back exactly
+    std::optional<BarWithFlight> barAfter;
+    std::optional<Flight> flightBefore; // every column of the flight
+    std::optional<Flight> flightAfter;
 
-    static StoredChange ofBar(std::optional<BarRecord> before, std::optional<BarRecord> after);
-    static StoredChange ofFlight(std::optional<FlightRecord> before,
-                                 std::optional<FlightRecord> after);
+    static StoredChange ofBar(std::optional<BarWithFlight> before,
+                              std::optional<BarWithFlight> after);
+    static StoredChange ofFlight(std::optional<Flight> before, std::optional<Flight> after);
     // The bar's or the flight's id.
     int id() const;
     // The flight's description, as the change saw it.
@@ -87,20 +60,22 @@ public:
 
     QString lastErrorText() const { return m_db.lastErrorText(); }
 
-    // The stored bar, or nothing when no bar has that id.
-    bool bar(int timeBarId, std::optional<BarRecord> &out);
-    // The stored flight, or nothing when no flight has that id.
-    bool flight(int flightId, std::optional<FlightRecord> &out);
+    // The stored bar with its flight's description and FlightTimebarID, or
+    // nothing when no bar has that id.
+    bool bar(int timeBarId, std::optional<BarWithFlight> &out);
+    // The stored flight, every column but FlightTimebarID, or nothing when
+    // no flight has that id.
+    bool flight(int flightId, std::optional<Flight> &out);
 
     // Undo: every change from its after back to its before, the last change
     // first. Redo: from before to after, in order.
     HistoryWrite apply(const QList<StoredChange> &changes, Direction direction);
 
 private:
-    HistoryWrite::Result applyBar(const std::optional<BarRecord> &from,
-                                  const std::optional<BarRecord> &to);
-    HistoryWrite::Result applyFlight(const std::optional<FlightRecord> &from,
-                                     const std::optional<FlightRecord> &to);
+    HistoryWrite::Result applyBar(const std::optional<BarWithFlight> &from,
+                                  const std::optional<BarWithFlight> &to);
+    HistoryWrite::Result applyFlight(const std::optional<Flight> &from,
+                                     const std::optional<Flight> &to);
     // The flight's FlightTimebarID; nothing when the flight does not exist.
     bool flightBar(int flightId, std::optional<int> &out);
     // Adds the change-log entry of one change taken back or forward.

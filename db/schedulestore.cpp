@@ -37,7 +37,8 @@ constexpr char kBarsOfGate[] =
     "FROM TimeBars AS t LEFT JOIN Flights AS f ON f.FlightID = t.FlightID "
     "WHERE t.TimeBarStartDate = ? AND t.GateID = ?";
 
-const QString kFlight = QStringLiteral(
+// A bar's flight as its caption and tip show it.
+const QString kFlightForTips = QStringLiteral(
     "SELECT FlightID, FlightDescription, FlightNotes, FlightGateInTime, FlightGateOutTime "
     "FROM Flights WHERE FlightID = ?");
 
@@ -63,8 +64,10 @@ const QString kInsertBar =
                    "TimebarEndTime, FlightID, GateID) VALUES (?, ?, ?, ?, ?, ?) "
                    "RETURNING TimeBarID");
 
-const QString kBar = QStringLiteral("SELECT TimeBarStartDate, GateID, TimebarStartTime, "
-                                    "TimebarEndTime, FlightID FROM TimeBars WHERE TimeBarID = ?");
+// What the change log says of a bar that is moved or erased.
+const QString kBarForLog =
+    QStringLiteral("SELECT TimeBarStartDate, GateID, TimebarStartTime, TimebarEndTime, FlightID "
+                   "FROM TimeBars WHERE TimeBarID = ?");
 
 const QString kMoveBar =
     QStringLiteral("UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
@@ -126,15 +129,23 @@ private:
     QSqlQuery &m_query;
 };
 
-template <typename Rows> FlightDetails flightFrom(const Rows &rows, int first)
+// A column that may hold no value: the text moved straight into the record,
+// which is left empty for NULL.
+template <typename Rows>
+void readOptionalText(const Rows &rows, int column, std::optional<QString> &out)
 {
-    FlightDetails f;
+    if (!rows.isNull(column))
+        out.emplace(rows.textAt(column));
+}
+
+// The columns of kFlightForTips, from the given one on.
+template <typename Rows> void readFlightForTips(const Rows &rows, int first, Flight &f)
+{
     f.flightId = rows.intAt(first);
-    f.description = rows.textAt(first + 1);
-    f.notes = rows.textAt(first + 2);
-    f.gateInTime = rows.intAt(first + 3);
-    f.gateOutTime = rows.intAt(first + 4);
-    return f;
+    readOptionalText(rows, first + 1, f.description);
+    readOptionalText(rows, first + 2, f.notes);
+    f.gateInTime = rows.optionalIntAt(first + 3);
+    f.gateOutTime = rows.optionalIntAt(first + 4);
 }
 
 template <typename Rows> void readGates(Rows &rows, QList<GateRow> &out)
@@ -149,48 +160,49 @@ template <typename Rows> void readGates(Rows &rows, QList<GateRow> &out)
     }
 }
 
-template <typename Rows> void readBars(Rows &rows, QList<StoredBar> &out)
+// Each row read straight into its place in the list: a busy day has
+// thousands.
+template <typename Rows> void readBars(Rows &rows, QList<DayBar> &out)
 {
     while (rows.next()) {
-        StoredBar bar;
+        DayBar &stored = out.emplaceBack();
+        Bar &bar = stored.bar;
         bar.timeBarId = rows.intAt(0);
         bar.gateId = rows.intAt(1);
         bar.flightId = rows.intAt(2);
         bar.startTime = rows.intAt(3);
         bar.endTime = rows.intAt(4);
         if (!rows.isNull(5))
-            bar.flight = flightFrom(rows, 5);
-        out.append(std::move(bar));
+            readFlightForTips(rows, 5, stored.flight.emplace());
     }
 }
 
-template <typename Rows> void readUnscheduled(Rows &rows, QList<ListedFlight> &out)
+template <typename Rows> void readUnscheduled(Rows &rows, QList<Flight> &out)
 {
     while (rows.next()) {
-        ListedFlight f;
+        Flight &f = out.emplaceBack();
         f.flightId = rows.intAt(0);
-        f.description = rows.textAt(1);
+        readOptionalText(rows, 1, f.description);
         f.gateInTime = rows.optionalIntAt(2);
         f.gateOutTime = rows.optionalIntAt(3);
         f.gateInDay = rows.optionalIntAt(4);
         f.gateOutDay = rows.optionalIntAt(5);
-        out.append(std::move(f));
     }
 }
 
 // By gate and key. Sorted here rather than by the statement: the day's
 // index already hands the rows over by gate, so this costs little, while the
 // statement's sort would copy every row with its texts once more.
-void sortByGateAndKey(QList<StoredBar> &bars)
+void sortByGateAndKey(QList<DayBar> &bars)
 {
     std::vector<std::tuple<int, int, qsizetype>> order;
     order.reserve(size_t(bars.size()));
     for (qsizetype i = 0; i < bars.size(); ++i)
-        order.emplace_back(bars.at(i).gateId, bars.at(i).timeBarId, i);
+        order.emplace_back(bars.at(i).bar.gateId, bars.at(i).bar.timeBarId, i);
     if (std::is_sorted(order.cbegin(), order.cend()))
         return;
     std::sort(order.begin(), order.end());
-    QList<StoredBar> sorted;
+    QList<DayBar> sorted;
     sorted.reserve(bars.size());
     for (const auto &entry : order)
         sorted.append(std::move(bars[std::get<2>(entry)]));
@@ -224,7 +236,7 @@ bool ScheduleStore::gates(QList<GateRow> &out)
                     [&out](auto &rows) { readGates(rows, out); });
 }
 
-bool ScheduleStore::barsOfDay(int day, QList<StoredBar> &out)
+bool ScheduleStore::barsOfDay(int day, QList<DayBar> &out)
 {
     out.clear();
     if (!readRows(kBarsOfDay, day, [&out](auto &rows) { readBars(rows, out); }))
@@ -241,7 +253,7 @@ DayBarsReader::DayBarsReader(ScheduleStore &store, int day)
 
 DayBarsReader::~DayBarsReader() = default;
 
-bool DayBarsReader::barsOfGate(int gateId, QList<StoredBar> &out)
+bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
 {
     out.clear();
     Database &db = m_store.m_db;
@@ -258,60 +270,61 @@ bool DayBarsReader::barsOfGate(int gateId, QList<StoredBar> &out)
         return m_rows->ok();
     }
     if (!m_wholeDay) {
-        QList<StoredBar> bars;
+        QList<DayBar> bars;
         if (!m_store.barsOfDay(m_day, bars))
             return false;
         for (qsizetype i = 0; i < bars.size(); ++i) {
-            if (i == 0 || bars.at(i - 1).gateId != bars.at(i).gateId)
-                m_firstOfGate.insert(bars.at(i).gateId, i);
+            if (i == 0 || bars.at(i - 1).bar.gateId != bars.at(i).bar.gateId)
+                m_firstOfGate.insert(bars.at(i).bar.gateId, i);
         }
         m_wholeDay = std::move(bars);
     }
     const auto first = m_firstOfGate.constFind(gateId);
     if (first == m_firstOfGate.cend())
         return true;
-    QList<StoredBar> &bars = *m_wholeDay;
-    for (qsizetype i = *first; i < bars.size() && bars.at(i).gateId == gateId; ++i)
+    QList<DayBar> &bars = *m_wholeDay;
+    for (qsizetype i = *first; i < bars.size() && bars.at(i).bar.gateId == gateId; ++i)
         out.append(std::move(bars[i]));
     return true;
 }
 
-bool ScheduleStore::flight(int flightId, std::optional<FlightDetails> &out)
+bool ScheduleStore::flight(int flightId, std::optional<Flight> &out)
 {
     out.reset();
     QSqlQuery q;
-    if (!m_db.exec(q, kFlight, {flightId}))
+    if (!m_db.exec(q, kFlightForTips, {flightId}))
         return false;
     if (q.next())
-        out = flightFrom(QueryRows(q), 0);
+        readFlightForTips(QueryRows(q), 0, out.emplace());
     return true;
 }
 
-bool ScheduleStore::unscheduledFlights(int day, QList<ListedFlight> &out)
+bool ScheduleStore::unscheduledFlights(int day, QList<Flight> &out)
 {
     out.clear();
     return readRows(kUnscheduled, day, [&out](auto &rows) { readUnscheduled(rows, out); });
 }
 
-bool ScheduleStore::insertFlight(const NewFlight &f, int *newFlightId, StoredChange *change)
+bool ScheduleStore::insertFlight(const Flight &f, int *newFlightId, StoredChange *change)
 {
     Transaction transaction(m_db);
     QSqlQuery insert;
     if (!transaction.isActive() || !m_db.prepare(insert, kInsertFlight))
         return false;
-    const qint64 id =
-        m_db.insert(insert, {f.day, f.day, f.gateInTime, f.gateOutTime, f.description, f.notes});
+    const qint64 id = m_db.insert(insert, {boundValue(f.gateInDay), boundValue(f.gateOutDay),
+                                           boundValue(f.gateInTime), boundValue(f.gateOutTime),
+                                           boundValue(f.description), boundValue(f.notes)});
     if (id < 0)
         return false;
     Change added{Change::Kind::FlightAdded};
     added.flightId = int(id);
     if (newFlightId)
         *newFlightId = int(id);
-    added.day = f.day;
+    added.day = f.gateInDay;
     added.newStartTime = f.gateInTime;
     added.newEndTime = f.gateOutTime;
     if (change) {
-        std::optional<FlightRecord> after;
+        std::optional<Flight> after;
         if (!m_rows.flight(int(id), after))
             return false;
         *change = StoredChange::ofFlight(std::nullopt, after);
@@ -324,7 +337,7 @@ bool ScheduleStore::deleteFlight(int flightId, std::optional<StoredChange> *chan
     Transaction transaction(m_db);
     if (!transaction.isActive())
         return false;
-    std::optional<FlightRecord> before;
+    std::optional<Flight> before;
     if (change && !m_rows.flight(flightId, before))
         return false;
     QSqlQuery remove;
@@ -366,7 +379,7 @@ bool ScheduleStore::overlapsStored(int day, int gateId, int startTime, int endTi
     return true;
 }
 
-ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, int &newTimeBarId,
+ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTimeBarId,
                                                       StoredChange *change)
 {
     Transaction transaction(m_db);
@@ -398,7 +411,7 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, i
     if (stored != WriteResult::Done)
         return stored;
     if (change) {
-        std::optional<BarRecord> after;
+        std::optional<BarWithFlight> after;
         if (!m_rows.bar(id, after))
             return WriteResult::Failed;
         *change = StoredChange::ofBar(std::nullopt, after);
@@ -409,7 +422,7 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const BarPlacement &bar, i
     return WriteResult::Done;
 }
 
-ScheduleStore::WriteResult ScheduleStore::storeBar(const BarPlacement &bar, QSqlQuery &insert,
+ScheduleStore::WriteResult ScheduleStore::storeBar(const Bar &bar, QSqlQuery &insert,
                                                    QSqlQuery &link, int &newTimeBarId)
 {
     const qint64 id = m_db.insert(
@@ -439,11 +452,11 @@ ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int
     Transaction transaction(m_db);
     if (!transaction.isActive())
         return WriteResult::Failed;
-    std::optional<BarRecord> before;
+    std::optional<BarWithFlight> before;
     if (change && !m_rows.bar(timeBarId, before))
         return WriteResult::Failed;
     QSqlQuery stored;
-    if (!m_db.exec(stored, kBar, {timeBarId}))
+    if (!m_db.exec(stored, kBarForLog, {timeBarId}))
         return WriteResult::Failed;
     if (!stored.next())
         return WriteResult::Missing;
@@ -466,7 +479,7 @@ ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int
     if (!m_db.exec(kMoveBar, {startTime, endTime, gateId, timeBarId}) || !m_log.record(moved))
         return WriteResult::Failed;
     if (change) {
-        std::optional<BarRecord> after;
+        std::optional<BarWithFlight> after;
         if (!m_rows.bar(timeBarId, after))
             return WriteResult::Failed;
         *change = StoredChange::ofBar(before, after);
@@ -482,11 +495,11 @@ ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId,
     Transaction transaction(m_db);
     if (!transaction.isActive())
         return WriteResult::Failed;
-    std::optional<BarRecord> before;
+    std::optional<BarWithFlight> before;
     if (change && !m_rows.bar(timeBarId, before))
         return WriteResult::Failed;
     QSqlQuery stored;
-    if (!m_db.exec(stored, kBar, {timeBarId}))
+    if (!m_db.exec(stored, kBarForLog, {timeBarId}))
         return WriteResult::Failed;
     std::optional<Change> erased;
     if (stored.next()) {
@@ -512,7 +525,7 @@ ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId,
     return WriteResult::Done;
 }
 
-PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
+PlanWrite ScheduleStore::placeFlights(const QList<BarWithFlight> &bars)
 {
     PlanWrite out;
     const auto refuse = [&out](PlanWrite::Result result, int flightId) {
@@ -531,12 +544,12 @@ PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
     if (!m_db.prepare(q.flight, kPlannedFlight) || !m_db.prepare(q.overlapping, kOverlapping) ||
         !m_db.prepare(q.insert, kInsertBar) || !m_db.prepare(q.link, kLinkFlight))
         return out;
-    for (const PlannedBar &planned : bars) {
-        std::optional<BarRecord> stored;
+    for (const BarWithFlight &planned : bars) {
+        std::optional<BarWithFlight> stored;
         const PlanWrite::Result result = storePlanned(planned, q, stored);
         if (result != PlanWrite::Result::Done)
             return refuse(result, planned.bar.flightId);
-        out.timeBarIds.append(stored->timeBarId);
+        out.timeBarIds.append(stored->bar.timeBarId);
         out.changes.append(StoredChange::ofBar(std::nullopt, stored));
     }
     if (!transaction.commit())
@@ -545,19 +558,22 @@ PlanWrite ScheduleStore::placeFlights(const QList<PlannedBar> &bars)
     return out;
 }
 
-PlanWrite::Result ScheduleStore::storePlanned(const PlannedBar &planned, PlanStatements &q,
-                                              std::optional<BarRecord> &stored)
+PlanWrite::Result ScheduleStore::storePlanned(const BarWithFlight &planned, PlanStatements &q,
+                                              std::optional<BarWithFlight> &stored)
 {
     using R = PlanWrite::Result;
-    const BarPlacement &bar = planned.bar;
+    const Bar &bar = planned.bar;
+    const Flight &read = planned.flight;
     if (!m_db.run(q.flight, {bar.flightId}))
         return R::Failed;
-    const auto holds = [&q](int column, int expected) {
-        return !q.flight.value(column).isNull() && q.flight.value(column).toInt() == expected;
+    // A plan places only flights with all four values.
+    const auto holds = [&q](int column, std::optional<int> expected) {
+        return !q.flight.value(column).isNull() &&
+               q.flight.value(column).toInt() == expected.value_or(0);
     };
-    const bool unchanged = q.flight.next() && holds(0, planned.gateInDay) &&
-                           holds(1, planned.gateInTime) && holds(2, planned.gateOutDay) &&
-                           holds(3, planned.gateOutTime) && intOf(q.flight.value(4)) == 0;
+    const bool unchanged = q.flight.next() && holds(0, read.gateInDay) &&
+                           holds(1, read.gateInTime) && holds(2, read.gateOutDay) &&
+                           holds(3, read.gateOutTime) && intOf(q.flight.value(4)) == 0;
     q.flight.finish();
     if (!unchanged)
         return R::FlightChanged;
@@ -590,11 +606,15 @@ bool ScheduleStore::checkSchema()
     return true;
 }
 
-bool ScheduleStore::barSpansOfDay(int day, QList<BarSpan> &out)
+bool ScheduleStore::barSpansOfDay(int day, QList<Bar> &out)
 {
     out.clear();
     return readRows(kBarSpansOfDay, day, [&out](auto &rows) {
-        while (rows.next())
-            out.append({rows.intAt(0), rows.intAt(1), rows.intAt(2)});
+        while (rows.next()) {
+            Bar &bar = out.emplaceBack();
+            bar.gateId = rows.intAt(0);
+            bar.startTime = rows.intAt(1);
+            bar.endTime = rows.intAt(2);
+        }
     });
 }

@@ -3,6 +3,7 @@
 #include "db/changelog.h"
 #include "db/database.h"
 #include "db/historystore.h"
+#include "db/records.h"
 
 #include <QHash>
 #include <QList>
@@ -17,80 +18,6 @@ struct GateRow
     int gateId = 0;
     std::optional<QString> terminal; // nullopt where the column holds no value
     QString description;
-};
-
-// A flight as the bars and the tips show it.
-struct FlightDetails
-{
-    int flightId = 0;
-    QString description;
-    QString notes;
-    int gateInTime = 0; // minutes after midnight; 0 where missing
-    int gateOutTime = 0;
-};
-
-// One stored bar of a day, together with its flight when that still exists.
-struct StoredBar
-{
-    int timeBarId = 0;
-    int gateId = 0;
-    int flightId = 0;
-    int startTime = 0;
-    int endTime = 0;
-    std::optional<FlightDetails> flight;
-};
-
-// A flight of the list of unscheduled flights.
-struct ListedFlight
-{
-    int flightId = 0;
-    QString description;
-    std::optional<int> gateInTime;
-    std::optional<int> gateOutTime;
-    std::optional<int> gateInDay;
-    std::optional<int> gateOutDay;
-};
-
-// Where and when a stored bar stands, without its flight: all a plan for the
-// free gates needs.
-struct BarSpan
-{
-    int gateId = 0;
-    int startTime = 0;
-    int endTime = 0;
-};
-
-struct NewFlight
-{
-    int day = 0;
-    int gateInTime = 0;
-    int gateOutTime = 0;
-    QString description;
-    QString notes;
-};
-
-// A bar to be stored for a flight.
-struct BarPlacement
-{
-    int flightId = 0;
-    int gateId = 0;
-    int startDay = 0;
-    int startTime = 0;
-    int endDay = 0;
-    int endTime = 0;
-};
-
-// A bar of an automatic plan, with the flight's days and times as the plan
-// read them: the bar is stored only while the flight still has them and no
-// bar of its own.
-struct PlannedBar
-{
-    BarPlacement bar;
-    int gateInDay = 0;
-    int gateInTime = 0;
-    int gateOutDay = 0;
-    int gateOutTime = 0;
-    QString flightDescription; // for messages only; not compared or stored
 };
 
 // What storing a plan came to.
@@ -126,14 +53,14 @@ public:
 
     // The gate's bars of the day, by key. False when the database failed;
     // the reason is then in the store's lastErrorText().
-    bool barsOfGate(int gateId, QList<StoredBar> &out);
+    bool barsOfGate(int gateId, QList<DayBar> &out);
 
 private:
     ScheduleStore &m_store;
     int m_day;
     std::unique_ptr<SqliteReadSnapshot> m_snapshot; // a file: all gates from one state
     std::unique_ptr<SqliteRows> m_rows;
-    std::optional<QList<StoredBar>> m_wholeDay; // a server, by gate and key
+    std::optional<QList<DayBar>> m_wholeDay; // a server, by gate and key
     QHash<int, qsizetype> m_firstOfGate;
 };
 
@@ -166,21 +93,25 @@ public:
     // All gates, by terminal and then description, case-insensitively.
     bool gates(QList<GateRow> &out);
     // The bars that start on the given day, with their flights.
-    bool barsOfDay(int day, QList<StoredBar> &out);
-    // One flight; out is empty when no flight has that id.
-    bool flight(int flightId, std::optional<FlightDetails> &out);
-    // The day's flights without a bar, by arrival time.
-    bool unscheduledFlights(int day, QList<ListedFlight> &out);
-    // Only the gate and times of the bars that start on the given day.
-    bool barSpansOfDay(int day, QList<BarSpan> &out);
+    bool barsOfDay(int day, QList<DayBar> &out);
+    // One flight as the bars and the tips show it (its id, description,
+    // notes and times); out is empty when no flight has that id.
+    bool flight(int flightId, std::optional<Flight> &out);
+    // The day's flights without a bar, by arrival time: their ids,
+    // descriptions, days and times.
+    bool unscheduledFlights(int day, QList<Flight> &out);
+    // Only the gate and times of the bars that start on the given day: all a
+    // plan for the free gates needs.
+    bool barSpansOfDay(int day, QList<Bar> &out);
 
     // Each write below, when given a change, fills it with the rows it
     // changed as they were before and after, read inside its transaction:
     // what an undo of the write needs, and nothing another program wrote
     // in between.
 
-    // newFlightId, when given, gets the new flight's id.
-    bool insertFlight(const NewFlight &flight, int *newFlightId = nullptr,
+    // Stores the flight's days, times, description and notes; newFlightId,
+    // when given, gets the new flight's id.
+    bool insertFlight(const Flight &flight, int *newFlightId = nullptr,
                       StoredChange *change = nullptr);
     // Deletes an unscheduled flight. A flight placed on a gate meanwhile (by
     // another program) is kept and reported as a failure; one already gone
@@ -188,8 +119,7 @@ public:
     bool deleteFlight(int flightId, std::optional<StoredChange> *change = nullptr);
 
     // Stores the bar and links the flight to it; newTimeBarId gets its key.
-    WriteResult placeFlight(const BarPlacement &bar, int &newTimeBarId,
-                            StoredChange *change = nullptr);
+    WriteResult placeFlight(const Bar &bar, int &newTimeBarId, StoredChange *change = nullptr);
     // New times and gate of a stored bar; its days stay.
     WriteResult moveBar(int timeBarId, int gateId, int startTime, int endTime,
                         StoredChange *change = nullptr);
@@ -198,7 +128,7 @@ public:
     WriteResult eraseBar(int timeBarId, std::optional<StoredChange> *change = nullptr);
     // Stores every bar of a plan and links each flight to its bar, in one
     // transaction: all of them, or none when any one is refused.
-    PlanWrite placeFlights(const QList<PlannedBar> &bars);
+    PlanWrite placeFlights(const QList<BarWithFlight> &bars);
     // False, with the reason in lastErrorText(), when the file lacks a
     // table or column the program uses.
     bool checkSchema();
@@ -217,8 +147,7 @@ private:
     bool readRows(const QString &sql, std::optional<qint64> value, Read read);
     // Inserts the bar, links its flight and logs it, inside the caller's
     // transaction, with the caller's prepared insert and link statements.
-    WriteResult storeBar(const BarPlacement &bar, QSqlQuery &insert, QSqlQuery &link,
-                         int &newTimeBarId);
+    WriteResult storeBar(const Bar &bar, QSqlQuery &insert, QSqlQuery &link, int &newTimeBarId);
     // The statements of a plan's write, prepared once for all its bars.
     struct PlanStatements
     {
@@ -229,8 +158,8 @@ private:
     };
     // One bar of a plan, checked and stored inside the caller's transaction;
     // stored gets it as stored.
-    PlanWrite::Result storePlanned(const PlannedBar &planned, PlanStatements &q,
-                                   std::optional<BarRecord> &stored);
+    PlanWrite::Result storePlanned(const BarWithFlight &planned, PlanStatements &q,
+                                   std::optional<BarWithFlight> &stored);
     // True when another bar of the gate on that day overlaps [start, end).
     bool overlapsStored(int day, int gateId, int startTime, int endTime, int exceptTimeBarId,
                         bool &overlaps);

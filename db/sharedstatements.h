@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <optional>
 
 // Statements both the edits and their undo send, written once so the two
 // always check and write the same way.
@@ -28,5 +30,11 @@ inline const QString kLinkFlight = QStringLiteral(
 
 inline const QString kUnlinkFlights =
     QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
+
+// A record's column as a bound value: NULL where the record holds none.
+template <typename T> QVariant boundValue(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant(QMetaType::fromType<T>());
+}
 
 } // namespace sharedstatements

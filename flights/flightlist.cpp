@@ -114,7 +114,7 @@ bool FlightList::fill(int day, bool tellWhenEmpty)
     // A reload selects nothing and leaves the command as it was.
     const QScopedValueRollback quiet(m_quietSelection, true);
     m_list.clear();
-    QList<ListedFlight> flights;
+    QList<Flight> flights;
     if (!m_session.store().unscheduledFlights(day, flights)) {
         m_messages.show(m_messageParent,
                         QStringLiteral("The unscheduled flights could not be read from the "
@@ -127,9 +127,9 @@ bool FlightList::fill(int day, bool tellWhenEmpty)
                         QStringLiteral("There were no unscheduled flights found for ") +
                             daynumbers::dayText(day));
     }
-    for (const ListedFlight &flight : flights) {
-        auto *line = new QListWidgetItem(
-            formatLine(flight.description, flight.gateInTime, flight.gateOutTime));
+    for (const Flight &flight : flights) {
+        auto *line = new QListWidgetItem(formatLine(flight.description.value_or(QString()),
+                                                    flight.gateInTime, flight.gateOutTime));
         line->setData(Qt::UserRole, flight.flightId);
         m_list.addItem(line);
     }

@@ -195,8 +195,9 @@ bool frmFlight::ValidateFlight()
 
 bool frmFlight::SaveFlight()
 {
-    NewFlight flight;
-    flight.day = m_flightDate->currentData(Qt::UserRole).toInt();
+    Flight flight;
+    flight.gateInDay = m_flightDate->currentData(Qt::UserRole).toInt();
+    flight.gateOutDay = flight.gateInDay;
     flight.gateInTime = m_arrive->currentData(Qt::UserRole).toInt();
     flight.gateOutTime = m_depart->currentData(Qt::UserRole).toInt();
     flight.description = m_description->text();

@@ -99,7 +99,7 @@ void AllocationDialog::showProposal()
     ghosts.reserve(m_plan.placements.size());
     for (const Placement &p : m_plan.placements) {
         ghosts.append({m_rowOfGate.value(p.gateId, -1), p.start, p.end,
-                       m_data.flights.value(p.flightId).description});
+                       m_data.flights.value(p.flightId).description.value_or(QString())});
     }
     m_view.setGhostBars(ghosts);
 
@@ -111,8 +111,9 @@ void AllocationDialog::showProposal()
                            .arg(m_plan.upperBound));
     m_unplaced->clear();
     for (const UnplacedFlight &u : m_plan.unplaced) {
-        m_unplaced->addItem(m_data.flights.value(u.flightId).description.leftJustified(10) +
-                            QStringLiteral("  ") + u.reason);
+        m_unplaced->addItem(
+            m_data.flights.value(u.flightId).description.value_or(QString()).leftJustified(10) +
+            QStringLiteral("  ") + u.reason);
     }
     m_apply->setEnabled(!m_plan.placements.isEmpty());
 }
@@ -120,7 +121,7 @@ void AllocationDialog::showProposal()
 void AllocationDialog::apply()
 {
     m_reloadNeeded = true;
-    const QList<PlannedBar> bars = plannedBars(m_plan, m_data);
+    const QList<BarWithFlight> bars = plannedBars(m_plan, m_data);
     const EditOutcome outcome = m_session.applyAllocation(bars);
     if (outcome.done()) {
         accept();

@@ -41,7 +41,7 @@ bool FlightPlacer::place(int row, int bar, int flightId, const bartexts::FlightI
     QString description = flight.description;
     m_setup.SetUpTimeBar(row, bar, description, flight.notes);
 
-    BarPlacement placement;
+    Bar placement;
     placement.flightId = flightId;
     placement.gateId = m_view.ItemData(row);
     placement.startDay = m_view.BarStartDate(row, bar);

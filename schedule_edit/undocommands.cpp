@@ -68,7 +68,7 @@ bool UndoCommands::showStored(const QList<StoredChange> &changes)
         if (!change.barBefore || !change.barAfter)
             listChanged = true;
         removeShownBar(change.id());
-        if (change.barAfter && !showBar(*change.barAfter))
+        if (change.barAfter && !showBar(change.barAfter->bar))
             return false;
     }
     if (listChanged)
@@ -91,7 +91,7 @@ void UndoCommands::removeShownBar(int timeBarId)
     }
 }
 
-bool UndoCommands::showBar(const BarRecord &stored)
+bool UndoCommands::showBar(const Bar &stored)
 {
     const int day = m_view.StartDate();
     if (stored.startDay != day)
@@ -102,7 +102,7 @@ bool UndoCommands::showBar(const BarRecord &stored)
         ++row;
     if (row == m_view.itemCount())
         return true; // a gate the schedule does not show
-    std::optional<FlightDetails> flight;
+    std::optional<Flight> flight;
     if (!m_session.store().flight(stored.flightId, flight))
         return false;
     const bartexts::FlightInfo info = bartexts::flightInfoFrom(stored.flightId, flight);

@@ -31,7 +31,7 @@ private:
     // (the day is then shown afresh).
     bool showStored(const QList<StoredChange> &changes);
     void removeShownBar(int timeBarId);
-    bool showBar(const BarRecord &stored);
+    bool showBar(const Bar &stored);
 
     Orvalis &m_view;
     PlanSession &m_session;

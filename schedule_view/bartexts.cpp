@@ -69,7 +69,7 @@ QString descriptionFromTag(const QString &tag)
     return tag.left(kTagDescriptionWidth).trimmed();
 }
 
-FlightInfo flightInfoFrom(int flightId, const std::optional<FlightDetails> &flight)
+FlightInfo flightInfoFrom(int flightId, const std::optional<Flight> &flight)
 {
     FlightInfo info;
     if (!flight) {
@@ -77,17 +77,21 @@ FlightInfo flightInfoFrom(int flightId, const std::optional<FlightDetails> &flig
         return info;
     }
     info.found = true;
-    info.description = flight->description;
+    if (flight->description)
+        info.description = *flight->description;
     // In 64 bits: a damaged row may hold any two times, and their difference
-    // does not always fit in 32 bits; the result wraps as 32-bit minutes.
-    info.duration = static_cast<int>(qint64(flight->gateOutTime) - flight->gateInTime);
-    info.notes = flight->notes;
+    // does not always fit in 32 bits; the result wraps as 32-bit minutes. A
+    // missing time counts as 0.
+    info.duration =
+        static_cast<int>(qint64(flight->gateOutTime.value_or(0)) - flight->gateInTime.value_or(0));
+    if (flight->notes)
+        info.notes = *flight->notes;
     return info;
 }
 
 bool lookUpFlightInfo(ScheduleStore &store, int flightId, FlightInfo &out)
 {
-    std::optional<FlightDetails> flight;
+    std::optional<Flight> flight;
     if (!store.flight(flightId, flight))
         return false;
     out = flightInfoFrom(flightId, flight);

@@ -4,7 +4,7 @@
 #include <optional>
 
 class ScheduleStore;
-struct FlightDetails;
+struct Flight;
 
 // The texts of a flight bar: its caption, its tag and the packed flight text.
 namespace bartexts {
@@ -39,7 +39,7 @@ struct FlightInfo
 
 // The bar's view of a flight looked up by id; a missing flight gives the
 // not-found text as description and empty notes.
-FlightInfo flightInfoFrom(int flightId, const std::optional<FlightDetails> &flight);
+FlightInfo flightInfoFrom(int flightId, const std::optional<Flight> &flight);
 
 // Looks the flight up in the store. False when the database failed; the
 // reason is then in store.lastErrorText().

@@ -38,7 +38,7 @@ bool ScheduleLoader::LoadSchedule(int day)
         // Gate by gate, as the rows are added: the day's texts are never all
         // held twice. The day's read ends with this block, before any message.
         DayBarsReader reader(m_store, m_view.StartDate());
-        QList<StoredBar> bars;
+        QList<DayBar> bars;
         QString previousTerminal;
         QString description; // one buffer for every bar's description
         for (const GateRow &gate : gates) {
@@ -76,15 +76,16 @@ void ScheduleLoader::addHeading(const QString &terminal)
                         kHeadingColour, heading);
 }
 
-void ScheduleLoader::addBars(int row, const QList<StoredBar> &bars, QString &description)
+void ScheduleLoader::addBars(int row, const QList<DayBar> &bars, QString &description)
 {
     const int shownDay = m_view.StartDate();
     m_view.reserveTimeBars(row, int(bars.size()));
-    for (const StoredBar &stored : bars) {
-        const bartexts::FlightInfo info = bartexts::flightInfoFrom(stored.flightId, stored.flight);
+    for (const DayBar &stored : bars) {
+        const Bar &shown = stored.bar;
+        const bartexts::FlightInfo info = bartexts::flightInfoFrom(shown.flightId, stored.flight);
         description = info.description;
-        const int bar = m_view.AddTimeBar(row, stored.startTime, stored.endTime, shownDay, shownDay,
-                                          numberforms::signPadded(stored.timeBarId));
+        const int bar = m_view.AddTimeBar(row, shown.startTime, shown.endTime, shownDay, shownDay,
+                                          numberforms::signPadded(shown.timeBarId));
         m_setup.SetUpTimeBar(row, bar, description, info.notes);
     }
 }

@@ -8,7 +8,7 @@ class MessageBoxes;
 class Orvalis;
 class QWidget;
 class ScheduleStore;
-struct StoredBar;
+struct DayBar;
 
 // Rebuilds the schedule for one day: a heading
 // row per terminal, a row per gate (its GateID as item data), and every
@@ -34,7 +34,7 @@ private:
     // A terminal's heading row, which holds no bars.
     void addHeading(const QString &terminal);
     // The gate's stored bars of the shown day, set up with their flights.
-    void addBars(int row, const QList<StoredBar> &bars, QString &description);
+    void addBars(int row, const QList<DayBar> &bars, QString &description);
     void reportReadFailure();
 
     Orvalis &m_view;

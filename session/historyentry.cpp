@@ -9,14 +9,14 @@ QString flightName(const QString &description, int flightId)
     return name.isEmpty() ? QStringLiteral("Flight %1").arg(flightId) : name;
 }
 
-QString barName(const BarRecord &bar)
+QString barName(const BarWithFlight &stored)
 {
-    return flightName(bar.flightDescription, bar.flightId);
+    return flightName(stored.flight.description.value_or(QString()), stored.bar.flightId);
 }
 
-QString flightName(const FlightRecord &flight)
+QString flightName(const Flight &flight)
 {
-    return flightName(flight.description.toString(), flight.flightId);
+    return flightName(flight.description.value_or(QString()), flight.flightId);
 }
 
 HistoryEntry barEntry(const StoredChange &change)
@@ -24,25 +24,29 @@ HistoryEntry barEntry(const StoredChange &change)
     const auto &before = change.barBefore;
     const auto &after = change.barAfter;
     if (!before)
-        return {QStringLiteral("Placement of ") + barName(*after), after->startDay, {change}};
+        return {QStringLiteral("Placement of ") + barName(*after), after->bar.startDay, {change}};
     if (!after)
-        return {QStringLiteral("Erase of ") + barName(*before), before->startDay, {change}};
-    const bool resized = before->endTime - before->startTime != after->endTime - after->startTime;
+        return {QStringLiteral("Erase of ") + barName(*before), before->bar.startDay, {change}};
+    const Bar &from = before->bar;
+    const Bar &to = after->bar;
+    const bool resized = from.endTime - from.startTime != to.endTime - to.startTime;
     return {(resized ? QStringLiteral("Resize of ") : QStringLiteral("Move of ")) + barName(*after),
-            after->startDay,
+            to.startDay,
             {change}};
 }
 
 HistoryEntry flightEntry(const StoredChange &change)
 {
     if (!change.flightBefore) {
-        const FlightRecord &flight = *change.flightAfter;
-        return {
-            QStringLiteral("New Flight ") + flightName(flight), flight.gateInDay.toInt(), {change}};
+        const Flight &flight = *change.flightAfter;
+        return {QStringLiteral("New Flight ") + flightName(flight),
+                flight.gateInDay.value_or(0),
+                {change}};
     }
-    const FlightRecord &flight = *change.flightBefore;
-    return {
-        QStringLiteral("Deletion of ") + flightName(flight), flight.gateInDay.toInt(), {change}};
+    const Flight &flight = *change.flightBefore;
+    return {QStringLiteral("Deletion of ") + flightName(flight),
+            flight.gateInDay.value_or(0),
+            {change}};
 }
 
 } // namespace

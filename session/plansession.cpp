@@ -98,7 +98,7 @@ void PlanSession::refreshDay()
     Q_EMIT dayRefreshed(m_day);
 }
 
-EditOutcome PlanSession::placeFlight(const BarPlacement &bar)
+EditOutcome PlanSession::placeFlight(const Bar &bar)
 {
     int timeBarId = 0;
     StoredChange change;
@@ -132,7 +132,7 @@ EditOutcome PlanSession::eraseBar(int timeBarId)
     return done({*change});
 }
 
-EditOutcome PlanSession::addFlight(const NewFlight &flight)
+EditOutcome PlanSession::addFlight(const Flight &flight)
 {
     int flightId = 0;
     StoredChange change;
@@ -158,7 +158,7 @@ EditOutcome PlanSession::deleteFlight(int flightId)
     return done({*change});
 }
 
-EditOutcome PlanSession::applyAllocation(const QList<PlannedBar> &bars)
+EditOutcome PlanSession::applyAllocation(const QList<BarWithFlight> &bars)
 {
     const PlanWrite write = m_store.placeFlights(bars);
     switch (write.result) {
@@ -169,9 +169,9 @@ EditOutcome PlanSession::applyAllocation(const QList<PlannedBar> &bars)
     case PlanWrite::Result::FlightChanged:
     case PlanWrite::Result::Conflict: {
         QString flight;
-        for (const PlannedBar &bar : bars) {
+        for (const BarWithFlight &bar : bars) {
             if (bar.bar.flightId == write.flightId)
-                flight = bar.flightDescription;
+                flight = bar.flight.description.value_or(QString());
         }
         return refused(Result::Changed,
                        QStringLiteral("The proposal was not stored: flight ") + flight +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/historystore.h"
+#include "db/records.h"
 #include "db/schedulestore.h"
 #include "session/editoutcome.h"
 
@@ -53,14 +54,14 @@ public:
 
     // --- Changes ---
     // A bar drawn or dropped for its flight.
-    EditOutcome placeFlight(const BarPlacement &bar);
+    EditOutcome placeFlight(const Bar &bar);
     // A move or a resize: new times and gate of a stored bar.
     EditOutcome moveBar(int timeBarId, int gateId, int startTime, int endTime);
     EditOutcome eraseBar(int timeBarId);
-    EditOutcome addFlight(const NewFlight &flight);
+    EditOutcome addFlight(const Flight &flight);
     EditOutcome deleteFlight(int flightId);
     // The bars of an automatic plan for the shown day, all or none; one step.
-    EditOutcome applyAllocation(const QList<PlannedBar> &bars);
+    EditOutcome applyAllocation(const QList<BarWithFlight> &bars);
 
     // --- Undo and redo ---
     QUndoStack &undoStack() { return m_undo; }

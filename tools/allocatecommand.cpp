@@ -156,7 +156,7 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
     AllocationInput &input = day.input;
     input.gapMinutes = options.gap;
     const QHash<int, QString> &gateNames = day.gateNames;
-    const QHash<int, ListedFlight> &byId = day.flights;
+    const QHash<int, Flight> &byId = day.flights;
     const qsizetype flightCount = input.flights.size();
     const AllocationPlan plan = GateAllocator::allocate(input);
 
@@ -170,7 +170,8 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
     if (!plan.placements.isEmpty())
         out << QStringLiteral("Proposed bars:\n");
     for (const Placement &p : plan.placements) {
-        out << QStringLiteral("  ") << padded(byId.value(p.flightId).description, 10)
+        out << QStringLiteral("  ")
+            << padded(byId.value(p.flightId).description.value_or(QString()), 10)
             << QStringLiteral("  gate ") << padded(gateNames.value(p.gateId), 8)
             << clocktext::shortText(p.start) << QLatin1Char('-') << clocktext::shortText(p.end)
             << QLatin1Char('\n');
@@ -178,7 +179,8 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
     if (!plan.unplaced.isEmpty())
         out << QStringLiteral("Not placed:\n");
     for (const UnplacedFlight &u : plan.unplaced) {
-        out << QStringLiteral("  ") << padded(byId.value(u.flightId).description, 10)
+        out << QStringLiteral("  ")
+            << padded(byId.value(u.flightId).description.value_or(QString()), 10)
             << QStringLiteral("  ") << u.reason << QLatin1Char('\n');
     }
     out << QStringLiteral("Placed %1 of %2; no plan can place more than %3 (the count of free "
@@ -192,7 +194,7 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
 
     out.flush();
     const PlanWrite write = store.placeFlights(plannedBars(plan, day));
-    const QString flight = byId.value(write.flightId).description;
+    const QString flight = byId.value(write.flightId).description.value_or(QString());
     switch (write.result) {
     case PlanWrite::Result::Done:
         out << QStringLiteral("Stored %1 bars.\n").arg(write.timeBarIds.size());

@@ -314,22 +314,27 @@ QString shown(std::optional<int> value)
     return value ? QString::number(*value) : QStringLiteral("<none>");
 }
 
-QStringList shown(const QList<StoredBar> &bars)
+QString shown(const std::optional<QString> &text)
+{
+    return text ? shown(*text) : QStringLiteral("<none>");
+}
+
+QStringList shown(const QList<DayBar> &bars)
 {
     QStringList lines;
-    for (const StoredBar &b : bars) {
+    for (const DayBar &stored : bars) {
+        const Bar &b = stored.bar;
         QString line = QStringLiteral("%1 %2 %3 %4-%5")
                            .arg(b.timeBarId)
                            .arg(b.gateId)
                            .arg(b.flightId)
                            .arg(b.startTime)
                            .arg(b.endTime);
-        if (b.flight) {
+        if (const std::optional<Flight> &f = stored.flight) {
             line += QStringLiteral(" flight %1 %2 %3 %4-%5")
-                        .arg(b.flight->flightId)
-                        .arg(shown(b.flight->description), shown(b.flight->notes))
-                        .arg(b.flight->gateInTime)
-                        .arg(b.flight->gateOutTime);
+                        .arg(f->flightId)
+                        .arg(shown(f->description), shown(f->notes), shown(f->gateInTime),
+                             shown(f->gateOutTime));
         }
         lines << line;
     }
@@ -347,10 +352,10 @@ QStringList shown(const QList<GateRow> &gates)
     return lines;
 }
 
-QStringList shown(const QList<ListedFlight> &flights)
+QStringList shown(const QList<Flight> &flights)
 {
     QStringList lines;
-    for (const ListedFlight &f : flights)
+    for (const Flight &f : flights)
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
                      .arg(f.flightId)
                      .arg(shown(f.description), shown(f.gateInTime), shown(f.gateOutTime),
@@ -362,8 +367,8 @@ QStringList shown(const QList<ListedFlight> &flights)
 QStringList readDay(ScheduleStore &store)
 {
     QList<GateRow> gates;
-    QList<StoredBar> bars;
-    QList<ListedFlight> flights;
+    QList<DayBar> bars;
+    QList<Flight> flights;
     if (!store.gates(gates) || !store.barsOfDay(100, bars) ||
         !store.unscheduledFlights(100, flights))
         return {QStringLiteral("failed: ") + store.lastErrorText()};
@@ -371,7 +376,7 @@ QStringList readDay(ScheduleStore &store)
     // The same bars handed out gate by gate.
     DayBarsReader reader(store, 100);
     for (const GateRow &g : gates) {
-        QList<StoredBar> ofGate;
+        QList<DayBar> ofGate;
         if (!reader.barsOfGate(g.gateId, ofGate))
             return {QStringLiteral("failed: ") + store.lastErrorText()};
         lines += shown(ofGate);
@@ -418,13 +423,20 @@ void TestDb::placeAndEraseKeepFlightLinked()
         "INSERT INTO Flights (FlightDescription, FlightGateInDate, FlightGateInTime, "
         "FlightGateOutDate, FlightGateOutTime) VALUES ('AB123', 100, 480, 100, 525);"));
     int id = 0;
-    QCOMPARE(s.store.placeFlight({1, 1, 100, 615, 100, 660}, id), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 1,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 615,
+                                     .endDay = 100,
+                                     .endTime = 660},
+                                 id),
+             ScheduleStore::WriteResult::Done);
     QVERIFY(id > 0);
     QCOMPARE(s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights")).toInt(), id);
-    QList<StoredBar> bars;
+    QList<DayBar> bars;
     QVERIFY(s.store.barsOfDay(100, bars));
     QCOMPARE(bars.size(), 1);
-    QCOMPARE(bars.at(0).startTime, 615);
+    QCOMPARE(bars.at(0).bar.startTime, 615);
     QVERIFY(bars.at(0).flight.has_value());
     QCOMPARE(bars.at(0).flight->description, QStringLiteral("AB123"));
 
@@ -442,14 +454,40 @@ void TestDb::placeRefusesOverlapAndTakenFlight()
         "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) VALUES (7, 1, 1, 100, 600, 100, 660);"));
     int id = 0;
-    QCOMPARE(s.store.placeFlight({2, 1, 100, 650, 100, 700}, id),
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 2,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 650,
+                                     .endDay = 100,
+                                     .endTime = 700},
+                                 id),
              ScheduleStore::WriteResult::Conflict);
-    QCOMPARE(s.store.placeFlight({1, 1, 100, 800, 100, 850}, id),
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 1,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 800,
+                                     .endDay = 100,
+                                     .endTime = 850},
+                                 id),
              ScheduleStore::WriteResult::FlightTaken);
     QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 1);
     // Touching the end of the stored bar is allowed.
-    QCOMPARE(s.store.placeFlight({2, 1, 100, 660, 100, 700}, id), ScheduleStore::WriteResult::Done);
-    QCOMPARE(s.store.placeFlight({3, 1, 100, 560, 100, 600}, id), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 2,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 660,
+                                     .endDay = 100,
+                                     .endTime = 700},
+                                 id),
+             ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 3,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 560,
+                                     .endDay = 100,
+                                     .endTime = 600},
+                                 id),
+             ScheduleStore::WriteResult::Done);
 }
 
 void TestDb::moveRefusesOverlapOnTargetGate()
@@ -476,8 +514,13 @@ void TestDb::textsStoredExactly()
     OpenStore s;
     const QString notes = QStringLiteral("O'Brien -- ; */ Zürich 北京\nsecond line\r\n") +
                           QString(1 << 20, QLatin1Char('x'));
-    QVERIFY(s.store.insertFlight({100, 600, 660, QStringLiteral(" a'b*/c "), notes}));
-    std::optional<FlightDetails> f;
+    QVERIFY(s.store.insertFlight(Flight{.description = QStringLiteral(" a'b*/c "),
+                                        .notes = notes,
+                                        .gateInDay = 100,
+                                        .gateInTime = 600,
+                                        .gateOutDay = 100,
+                                        .gateOutTime = 660}));
+    std::optional<Flight> f;
     QVERIFY(s.store.flight(1, f));
     QVERIFY(f.has_value());
     QCOMPARE(f->description, QStringLiteral(" a'b*/c "));
@@ -502,15 +545,28 @@ const QString kPlanDay = QStringLiteral(
     "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
     "TimebarEndDate, TimebarEndTime) VALUES (7, 1, 1, 100, 600, 100, 660);");
 
-PlannedBar planned(int flightId, int gateId, int start, int end)
+// The plan read the flight with the bar's own day and times.
+BarWithFlight planned(int flightId, int gateId, int start, int end)
 {
-    return {{flightId, gateId, 100, start, 100, end}, 100, start, 100, end};
+    BarWithFlight out;
+    out.bar = {.flightId = flightId,
+               .gateId = gateId,
+               .startDay = 100,
+               .startTime = start,
+               .endDay = 100,
+               .endTime = end};
+    out.flight = {.flightId = flightId,
+                  .gateInDay = 100,
+                  .gateInTime = start,
+                  .gateOutDay = 100,
+                  .gateOutTime = end};
+    return out;
 }
 
 // Flight 2 before the stored bar, flight 3 touching its end, flight 4 on
 // the other gate.
-const QList<PlannedBar> kPlan = {planned(2, 1, 480, 540), planned(3, 1, 660, 720),
-                                 planned(4, 2, 600, 700)};
+const QList<BarWithFlight> kPlan = {planned(2, 1, 480, 540), planned(3, 1, 660, 720),
+                                    planned(4, 2, 600, 700)};
 
 void verifyNothingWritten(const TestFolder &folder)
 {
@@ -530,7 +586,7 @@ void TestDb::planStoredWhole()
     QCOMPARE(write.result, PlanWrite::Result::Done);
     QCOMPARE(write.timeBarIds.size(), kPlan.size());
     for (int i = 0; i < kPlan.size(); ++i) {
-        const BarPlacement &bar = kPlan.at(i).bar;
+        const Bar &bar = kPlan.at(i).bar;
         const QString id = QString::number(write.timeBarIds.at(i));
         QCOMPARE(s.folder
                      .scalar(QStringLiteral("SELECT FlightID || ' ' || GateID || ' ' || "
@@ -556,7 +612,7 @@ void TestDb::planStoredWhole()
 void TestDb::planRefusedWhole_data()
 {
     QTest::addColumn<QString>("meanwhile");
-    QTest::addColumn<QList<PlannedBar>>("plan");
+    QTest::addColumn<QList<BarWithFlight>>("plan");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("flightId");
 
@@ -573,17 +629,17 @@ void TestDb::planRefusedWhole_data()
         << 4;
     QTest::newRow("deleted") << "DELETE FROM Flights WHERE FlightID = 3" << kPlan << changed << 3;
     QTest::newRow("last bar over a stored bar")
-        << QString() << QList<PlannedBar>{planned(2, 1, 480, 540), planned(4, 1, 600, 700)}
+        << QString() << QList<BarWithFlight>{planned(2, 1, 480, 540), planned(4, 1, 600, 700)}
         << conflict << 4;
     QTest::newRow("two bars of the plan overlap")
-        << QString() << QList<PlannedBar>{planned(4, 2, 600, 700), planned(3, 2, 660, 720)}
+        << QString() << QList<BarWithFlight>{planned(4, 2, 600, 700), planned(3, 2, 660, 720)}
         << conflict << 3;
 }
 
 void TestDb::planRefusedWhole()
 {
     QFETCH(QString, meanwhile);
-    QFETCH(QList<PlannedBar>, plan);
+    QFETCH(QList<BarWithFlight>, plan);
     QFETCH(int, result);
     QFETCH(int, flightId);
     OpenStore s(kPlanDay);
@@ -607,7 +663,13 @@ void TestDb::planRefusedWhenAnotherWriterPlacedAFlight()
     QVERIFY(other.open(s.folder.databasePath()));
     ScheduleStore otherStore(other);
     int id = 0;
-    QCOMPARE(otherStore.placeFlight({3, 2, 100, 900, 100, 960}, id),
+    QCOMPARE(otherStore.placeFlight(Bar{.flightId = 3,
+                                        .gateId = 2,
+                                        .startDay = 100,
+                                        .startTime = 900,
+                                        .endDay = 100,
+                                        .endTime = 960},
+                                    id),
              ScheduleStore::WriteResult::Done);
     other.close();
 
@@ -709,12 +771,22 @@ void TestDb::changeLogHoldsEachChange()
         "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
         "FlightGateOutDate, FlightGateOutTime) VALUES (7, 'AB123', 100, 480, 100, 525);"));
     int bar = 0;
-    QCOMPARE(s.store.placeFlight({7, 1, 100, 480, 100, 525}, bar),
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 7,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 480,
+                                     .endDay = 100,
+                                     .endTime = 525},
+                                 bar),
              ScheduleStore::WriteResult::Done);
     QCOMPARE(s.store.moveBar(bar, 2, 490, 535), ScheduleStore::WriteResult::Done);
     QCOMPARE(s.store.moveBar(bar, 2, 490, 535 + 2000), ScheduleStore::WriteResult::Done);
     QCOMPARE(s.store.eraseBar(bar), ScheduleStore::WriteResult::Done);
-    QVERIFY(s.store.insertFlight({100, 600, 660, QStringLiteral("CD1"), {}}));
+    QVERIFY(s.store.insertFlight(Flight{.description = QStringLiteral("CD1"),
+                                        .gateInDay = 100,
+                                        .gateInTime = 600,
+                                        .gateOutDay = 100,
+                                        .gateOutTime = 660}));
     QVERIFY(s.store.deleteFlight(7));
     QList<LoggedChange> entries;
     QVERIFY(ChangeLog(s.db).read(100, entries));
@@ -750,8 +822,16 @@ void TestDb::watcherSeesOtherProgramsChangesToTheDay()
     QVERIFY(watcher.start());
     watcher.watchDay(kSampleBaseDay);
     QSignalSpy changed(&watcher, &PlanWatcher::dayChanged);
-    const NewFlight onTheDay{kSampleBaseDay, 600, 660, QStringLiteral("XX1"), {}};
-    const NewFlight nextDay{kSampleBaseDay + 1, 600, 660, QStringLiteral("XX2"), {}};
+    const Flight onTheDay{.description = QStringLiteral("XX1"),
+                          .gateInDay = kSampleBaseDay,
+                          .gateInTime = 600,
+                          .gateOutDay = kSampleBaseDay,
+                          .gateOutTime = 660};
+    const Flight nextDay{.description = QStringLiteral("XX2"),
+                         .gateInDay = kSampleBaseDay + 1,
+                         .gateInTime = 600,
+                         .gateOutDay = kSampleBaseDay + 1,
+                         .gateOutTime = 660};
 
     watcher.poll();
     QVERIFY(ScheduleStore(mine).insertFlight(onTheDay)); // this program's own change

@@ -41,16 +41,16 @@ struct OpenStore
             qFatal("cannot make the test database");
     }
     QString stored() const { return folder.scalar(kStored).toString(); }
-    BarRecord bar(int id)
+    BarWithFlight bar(int id)
     {
-        std::optional<BarRecord> out;
+        std::optional<BarWithFlight> out;
         if (!history.bar(id, out) || !out)
             qFatal("bar %d not stored", id);
         return *out;
     }
-    FlightRecord flight(int id)
+    Flight flight(int id)
     {
-        std::optional<FlightRecord> out;
+        std::optional<Flight> out;
         if (!history.flight(id, out) || !out)
             qFatal("flight %d not stored", id);
         return *out;
@@ -79,18 +79,31 @@ void TestHistoryStore::rowsComeBackWithTheirIds()
 {
     OpenStore s;
     int id = 0;
-    QCOMPARE(s.store.placeFlight({1, 1, 100, 480, 100, 540}, id), ScheduleStore::WriteResult::Done);
-    const BarRecord placed = s.bar(id);
-    QVERIFY(placed.linked);
-    QCOMPARE(placed.flightDescription, QStringLiteral("AB 1"));
-    const FlightRecord third = s.flight(3);
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 1,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 480,
+                                     .endDay = 100,
+                                     .endTime = 540},
+                                 id),
+             ScheduleStore::WriteResult::Done);
+    const BarWithFlight placed = s.bar(id);
+    QVERIFY(placed.linked());
+    QCOMPARE(placed.flight.description, QStringLiteral("AB 1"));
+    const Flight third = s.flight(3);
     const QString start = s.stored();
 
     // A later bar takes a higher id; the erased one must not lose its own.
     QCOMPARE(s.store.eraseBar(id), ScheduleStore::WriteResult::Done);
     QVERIFY(s.store.deleteFlight(3));
     int later = 0;
-    QCOMPARE(s.store.placeFlight({2, 2, 100, 600, 100, 660}, later),
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 2,
+                                     .gateId = 2,
+                                     .startDay = 100,
+                                     .startTime = 600,
+                                     .endDay = 100,
+                                     .endTime = 660},
+                                 later),
              ScheduleStore::WriteResult::Done);
     QVERIFY(later > id);
     QCOMPARE(s.store.eraseBar(later), ScheduleStore::WriteResult::Done);
@@ -117,7 +130,13 @@ void TestHistoryStore::severalChangesTakeEffectWhole()
     QList<StoredChange> changes;
     for (const int flight : {1, 2}) {
         int id = 0;
-        QCOMPARE(s.store.placeFlight({flight, flight, 100, 480, 100, 540}, id),
+        QCOMPARE(s.store.placeFlight(Bar{.flightId = flight,
+                                         .gateId = flight,
+                                         .startDay = 100,
+                                         .startTime = 480,
+                                         .endDay = 100,
+                                         .endTime = 540},
+                                     id),
                  ScheduleStore::WriteResult::Done);
         changes.append(StoredChange::ofBar(std::nullopt, s.bar(id)));
     }
@@ -187,11 +206,18 @@ void TestHistoryStore::refusedWhenRowsChanged()
     QFETCH(int, result);
     OpenStore s;
     int id = 0;
-    QCOMPARE(s.store.placeFlight({1, 1, 100, 480, 100, 540}, id), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.placeFlight(Bar{.flightId = 1,
+                                     .gateId = 1,
+                                     .startDay = 100,
+                                     .startTime = 480,
+                                     .endDay = 100,
+                                     .endTime = 540},
+                                 id),
+             ScheduleStore::WriteResult::Done);
     QCOMPARE(id, 1);
     StoredChange stored;
     if (change == QLatin1String("move")) {
-        const BarRecord before = s.bar(id);
+        const BarWithFlight before = s.bar(id);
         QCOMPARE(s.store.moveBar(id, 1, 600, 660), ScheduleStore::WriteResult::Done);
         stored = StoredChange::ofBar(before, s.bar(id));
     } else if (change == QLatin1String("place")) {
@@ -201,8 +227,12 @@ void TestHistoryStore::refusedWhenRowsChanged()
         QCOMPARE(s.store.eraseBar(id), ScheduleStore::WriteResult::Done);
     } else {
         int flightId = 0;
-        QVERIFY(
-            s.store.insertFlight({100, 700, 760, QStringLiteral("AB 4"), QString()}, &flightId));
+        QVERIFY(s.store.insertFlight(Flight{.description = QStringLiteral("AB 4"),
+                                            .gateInDay = 100,
+                                            .gateInTime = 700,
+                                            .gateOutDay = 100,
+                                            .gateOutTime = 760},
+                                     &flightId));
         QCOMPARE(flightId, 4);
         stored = StoredChange::ofFlight(std::nullopt, s.flight(flightId));
     }

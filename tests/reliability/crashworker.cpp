@@ -98,13 +98,13 @@ private:
 
     void place(long long number, int day)
     {
-        QList<ListedFlight> flights;
+        QList<Flight> flights;
         QList<int> gates;
         if (!m_store.unscheduledFlights(day, flights) || !gateIds(gates))
             return report(number, "place", "FAILED");
         if (flights.isEmpty())
             return report(number, "place", "none");
-        BarPlacement bar;
+        Bar bar;
         bar.flightId = flights.at(pick(0, int(flights.size()) - 1)).flightId;
         bar.gateId = gates.at(pick(0, int(gates.size()) - 1));
         bar.startDay = bar.endDay = day;
@@ -115,13 +115,13 @@ private:
 
     void move(long long number, int day)
     {
-        QList<StoredBar> bars;
+        QList<DayBar> bars;
         QList<int> gates;
         if (!m_store.barsOfDay(day, bars) || !gateIds(gates))
             return report(number, "move", "FAILED");
         if (bars.isEmpty())
             return report(number, "move", "none");
-        const StoredBar &bar = bars.at(pick(0, int(bars.size()) - 1));
+        const Bar &bar = bars.at(pick(0, int(bars.size()) - 1)).bar;
         int gate = bar.gateId;
         if (pick(0, 2) == 0)
             gate = gates.at(pick(0, int(gates.size()) - 1));
@@ -146,32 +146,36 @@ private:
 
     void erase(long long number, int day)
     {
-        QList<StoredBar> bars;
+        QList<DayBar> bars;
         if (!m_store.barsOfDay(day, bars))
             return report(number, "erase", "FAILED");
         if (bars.isEmpty())
             return report(number, "erase", "none");
         report(number, "erase",
-               resultName(m_store.eraseBar(bars.at(pick(0, int(bars.size()) - 1)).timeBarId)));
+               resultName(m_store.eraseBar(bars.at(pick(0, int(bars.size()) - 1)).bar.timeBarId)));
     }
 
     void insert(long long number, int day)
     {
-        NewFlight flight;
-        flight.day = day;
-        flight.gateInTime = pick(360, 1300);
-        flight.gateOutTime = flight.gateInTime + pick(10, 120);
+        Flight flight;
+        flight.gateInDay = day;
+        flight.gateOutDay = day;
+        const int arrival = pick(360, 1300);
+        flight.gateInTime = arrival;
+        flight.gateOutTime = arrival + pick(10, 120);
         static const QString letters = QStringLiteral("ABCDEFGHKLNSZ 0123456789äø");
         const int length = pick(1, 10);
+        QString description;
         for (int i = 0; i < length; ++i)
-            flight.description.append(letters.at(pick(0, int(letters.size()) - 1)));
+            description.append(letters.at(pick(0, int(letters.size()) - 1)));
+        flight.description = description;
         flight.notes = QString(pick(0, 3) == 0 ? pick(0, 2000) : 0, QLatin1Char('n'));
         report(number, "insert", m_store.insertFlight(flight) ? "done" : "FAILED");
     }
 
     void remove(long long number, int day)
     {
-        QList<ListedFlight> flights;
+        QList<Flight> flights;
         if (!m_store.unscheduledFlights(day, flights))
             return report(number, "delete", "FAILED");
         if (flights.isEmpty())
@@ -182,8 +186,8 @@ private:
 
     void read(long long number, int day)
     {
-        QList<StoredBar> bars;
-        QList<ListedFlight> flights;
+        QList<DayBar> bars;
+        QList<Flight> flights;
         QList<GateRow> gates;
         const bool ok = m_store.gates(gates) && m_store.barsOfDay(day, bars) &&
                         m_store.unscheduledFlights(day, flights);

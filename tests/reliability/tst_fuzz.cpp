@@ -469,17 +469,21 @@ void runWrites(const FuzzCase &c, quint64 seed, bool server)
     };
     for (int i = 0; i < 10; ++i) {
         const int day = kSampleFirstDay + 7 + pick(-2, 15);
-        QList<StoredBar> bars;
-        QList<ListedFlight> flights;
+        QList<DayBar> bars;
+        QList<Flight> flights;
         store.barsOfDay(day, bars);
         store.unscheduledFlights(day, flights);
         int id = 0;
         if (!flights.isEmpty())
-            store.placeFlight(
-                {flights.first().flightId, pick(1, 30), day, pick(0, 1500), day, pick(0, 1500)},
-                id);
+            store.placeFlight(Bar{.flightId = flights.first().flightId,
+                                  .gateId = pick(1, 30),
+                                  .startDay = day,
+                                  .startTime = pick(0, 1500),
+                                  .endDay = day,
+                                  .endTime = pick(0, 1500)},
+                              id);
         if (!bars.isEmpty()) {
-            const StoredBar &bar = bars.at(pick(0, int(bars.size()) - 1));
+            const Bar &bar = bars.at(pick(0, int(bars.size()) - 1)).bar;
             const int start = pick(0, 1400);
             store.moveBar(bar.timeBarId, bar.gateId, start, start + pick(5, 120));
             if (pick(0, 1) == 0)

@@ -270,7 +270,12 @@ public:
                 return QStringLiteral("no free span");
             const int day = view().StartDate();
             int id = 0;
-            if (store.placeFlight({flightId, view().ItemData(row), day, start, day, start + 60},
+            if (store.placeFlight(Bar{.flightId = flightId,
+                                      .gateId = view().ItemData(row),
+                                      .startDay = day,
+                                      .startTime = start,
+                                      .endDay = day,
+                                      .endTime = start + 60},
                                   id) != ScheduleStore::WriteResult::Done)
                 return QStringLiteral("the other program could not place the flight");
         }

@@ -76,13 +76,23 @@ void TestTwoInstances::writeMeetingLockFailsPlainly_data()
     // from 365 to 410; gate 2 is free from 1200 on.
     QTest::newRow("place") << Write([](ScheduleStore &s) {
         int id = 0;
-        return done(s.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id));
+        return done(s.placeFlight(Bar{.flightId = 12,
+                                      .gateId = 2,
+                                      .startDay = kSampleBaseDay,
+                                      .startTime = 1300,
+                                      .endDay = kSampleBaseDay,
+                                      .endTime = 1340},
+                                  id));
     });
     QTest::newRow("move") << Write(
         [](ScheduleStore &s) { return done(s.moveBar(1, 2, 1300, 1340)); });
     QTest::newRow("erase") << Write([](ScheduleStore &s) { return done(s.eraseBar(1)); });
     QTest::newRow("insert flight") << Write([](ScheduleStore &s) {
-        return s.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("ZZ 1"), QString()});
+        return s.insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
+                                     .gateInDay = kSampleBaseDay,
+                                     .gateInTime = 600,
+                                     .gateOutDay = kSampleBaseDay,
+                                     .gateOutTime = 660});
     });
     QTest::newRow("delete flight") << Write([](ScheduleStore &s) { return s.deleteFlight(12); });
 }
@@ -105,8 +115,8 @@ void TestTwoInstances::writeMeetingLockFailsPlainly()
         // Plain words a user can read, not a driver's call chain.
         QCOMPARE(store.lastErrorText(), engines::lockedText(plan.isServer()));
         // The view can still be read back from the database meanwhile.
-        QList<StoredBar> bars;
-        QList<ListedFlight> flights;
+        QList<DayBar> bars;
+        QList<Flight> flights;
         QVERIFY(store.barsOfDay(kSampleBaseDay, bars));
         QVERIFY(store.unscheduledFlights(kSampleBaseDay, flights));
         QVERIFY(!bars.isEmpty());
@@ -131,7 +141,13 @@ void TestTwoInstances::writeWaitsForShortLock()
     ForeignWriteLock other(plan.target(), 300);
     QVERIFY(other.held());
     int id = 0;
-    QCOMPARE(store.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id),
+    QCOMPARE(store.placeFlight(Bar{.flightId = 12,
+                                   .gateId = 2,
+                                   .startDay = kSampleBaseDay,
+                                   .startTime = 1300,
+                                   .endDay = kSampleBaseDay,
+                                   .endTime = 1340},
+                               id),
              ScheduleStore::WriteResult::Done);
     QVERIFY(other.release());
 }
@@ -149,7 +165,13 @@ void TestTwoInstances::staleListCannotDeletePlacedFlight()
     ScheduleStore myStore(mine);
     ScheduleStore otherStore(other);
     int id = 0;
-    QCOMPARE(otherStore.placeFlight({12, 2, kSampleBaseDay, 1300, kSampleBaseDay, 1340}, id),
+    QCOMPARE(otherStore.placeFlight(Bar{.flightId = 12,
+                                        .gateId = 2,
+                                        .startDay = kSampleBaseDay,
+                                        .startTime = 1300,
+                                        .endDay = kSampleBaseDay,
+                                        .endTime = 1340},
+                                    id),
              ScheduleStore::WriteResult::Done);
     QVERIFY(!myStore.deleteFlight(12));
     QVERIFY(!myStore.lastErrorText().isEmpty());

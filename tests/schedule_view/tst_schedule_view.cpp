@@ -226,13 +226,21 @@ void TestScheduleView::tagAndCaption()
 
 void TestScheduleView::flightInfoText()
 {
-    const FlightDetails ab{4, QStringLiteral("AB123"), QStringLiteral("Late arrival"), 545, 630};
+    const Flight ab{.flightId = 4,
+                    .description = QStringLiteral("AB123"),
+                    .notes = QStringLiteral("Late arrival"),
+                    .gateInTime = 545,
+                    .gateOutTime = 630};
     const bartexts::FlightInfo info = bartexts::flightInfoFrom(4, ab);
     QVERIFY(info.found);
     QCOMPARE(info.duration, 85);
     QCOMPARE(bartexts::FlightInfoText(4, info), QStringLiteral("AB123*/ 85*/Late arrival"));
 
-    const FlightDetails backwards{5, QStringLiteral("X"), QString(), 630, 545};
+    const Flight backwards{.flightId = 5,
+                           .description = QStringLiteral("X"),
+                           .notes = QString(),
+                           .gateInTime = 630,
+                           .gateOutTime = 545};
     QCOMPARE(bartexts::FlightInfoText(5, bartexts::flightInfoFrom(5, backwards)),
              QStringLiteral("X*/-85*/"));
 

@@ -201,7 +201,7 @@ void TestServer::editsWorkAsOnAFile()
     QCOMPARE(serverGates.size(), fileGates.size());
     for (qsizetype i = 0; i < fileGates.size(); ++i)
         QCOMPARE(serverGates.at(i).gateId, fileGates.at(i).gateId);
-    QList<ListedFlight> fileList, serverList;
+    QList<Flight> fileList, serverList;
     QVERIFY(onFile.unscheduledFlights(kSampleBaseDay, fileList) &&
             onServer.unscheduledFlights(kSampleBaseDay, serverList));
     QCOMPARE(serverList.size(), fileList.size());
@@ -214,15 +214,30 @@ void TestServer::editsWorkAsOnAFile()
     const int gate = serverGates.last().gateId;
     for (ScheduleStore *store : {&onFile, &onServer}) {
         int bar = 0;
-        QCOMPARE(store->placeFlight({flight, gate, kSampleBaseDay, in, kSampleBaseDay, out}, bar),
+        QCOMPARE(store->placeFlight(Bar{.flightId = flight,
+                                        .gateId = gate,
+                                        .startDay = kSampleBaseDay,
+                                        .startTime = in,
+                                        .endDay = kSampleBaseDay,
+                                        .endTime = out},
+                                    bar),
                  ScheduleStore::WriteResult::Done);
         int second = 0;
-        QCOMPARE(store->placeFlight({flight, gate, kSampleBaseDay, out, kSampleBaseDay, out + 30},
+        QCOMPARE(store->placeFlight(Bar{.flightId = flight,
+                                        .gateId = gate,
+                                        .startDay = kSampleBaseDay,
+                                        .startTime = out,
+                                        .endDay = kSampleBaseDay,
+                                        .endTime = out + 30},
                                     second),
                  ScheduleStore::WriteResult::FlightTaken);
         QCOMPARE(store->moveBar(bar, gate, in + 5, out + 5), ScheduleStore::WriteResult::Done);
         QCOMPARE(store->eraseBar(bar), ScheduleStore::WriteResult::Done);
-        QVERIFY(store->insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("ZZ 1"), {}}));
+        QVERIFY(store->insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
+                                           .gateInDay = kSampleBaseDay,
+                                           .gateInTime = 600,
+                                           .gateOutDay = kSampleBaseDay,
+                                           .gateOutTime = 660}));
         QVERIFY2(store->deleteFlight(flight), qPrintable(store->lastErrorText()));
     }
     const QString kinds = QStringLiteral("SELECT Kind FROM ChangeLog ORDER BY ChangeID");
@@ -273,7 +288,11 @@ void TestServer::watcherHearsOtherClientsOnly()
 
     // This program's own change is no news.
     ScheduleStore store(db);
-    QVERIFY(store.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("OWN 1"), {}}));
+    QVERIFY(store.insertFlight(Flight{.description = QStringLiteral("OWN 1"),
+                                      .gateInDay = kSampleBaseDay,
+                                      .gateInTime = 600,
+                                      .gateOutDay = kSampleBaseDay,
+                                      .gateOutTime = 660}));
     // Another client's change to another day neither.
     QVERIFY(sample.plan.run(QStringLiteral("UPDATE Flights SET FlightNotes = 'x' WHERE "
                                            "FlightGateInDate = %1")
@@ -303,8 +322,11 @@ void TestServer::copyKeepsThePlanBothWays()
     QVERIFY(server.open(sample.plan.uri()));
     const int highest =
         sample.plan.scalar(QStringLiteral("SELECT MAX(FlightID) FROM Flights")).toInt();
-    QVERIFY(
-        ScheduleStore(server).insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("NEW"), {}}));
+    QVERIFY(ScheduleStore(server).insertFlight(Flight{.description = QStringLiteral("NEW"),
+                                                      .gateInDay = kSampleBaseDay,
+                                                      .gateInTime = 600,
+                                                      .gateOutDay = kSampleBaseDay,
+                                                      .gateOutTime = 660}));
     QCOMPARE(sample.plan.scalar(QStringLiteral("SELECT MAX(FlightID) FROM Flights")).toInt(),
              highest + 1);
     // A plan is never copied over another.
@@ -339,14 +361,22 @@ void TestServer::lostConnectionComesBack()
     QVERIFY(sample.plan.run(
         QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                        "current_database() AND pid <> pg_backend_pid()")));
-    QVERIFY(!store.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("LOST"), {}}));
+    QVERIFY(!store.insertFlight(Flight{.description = QStringLiteral("LOST"),
+                                       .gateInDay = kSampleBaseDay,
+                                       .gateInTime = 600,
+                                       .gateOutDay = kSampleBaseDay,
+                                       .gateOutTime = 660}));
     QVERIFY(db.connectionLost());
     QCOMPARE(sample.plan.scalar(flights).toInt(), before);
 
     watcher.poll();
     QVERIFY(!db.connectionLost());
     QCOMPARE(changed.count(), 1); // the views are loaded again
-    QVERIFY2(store.insertFlight({kSampleBaseDay, 600, 660, QStringLiteral("BACK"), {}}),
+    QVERIFY2(store.insertFlight(Flight{.description = QStringLiteral("BACK"),
+                                       .gateInDay = kSampleBaseDay,
+                                       .gateInTime = 600,
+                                       .gateOutDay = kSampleBaseDay,
+                                       .gateOutTime = 660}),
              qPrintable(store.lastErrorText()));
     QCOMPARE(sample.plan.scalar(flights).toInt(), before + 1);
     // Still listening on the new connection.

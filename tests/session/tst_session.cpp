@@ -85,6 +85,18 @@ QString valueText(const QVariant &value)
     return value.toString();
 }
 
+// A record's column as valueText shows the column read straight from the
+// plan.
+QString valueText(const std::optional<QString> &value)
+{
+    return value ? u'\'' + *value + u'\'' : QStringLiteral("NULL");
+}
+
+QString valueText(std::optional<int> value)
+{
+    return value ? QString::number(*value) : QStringLiteral("NULL");
+}
+
 QString sideText(std::optional<int> gate, std::optional<int> start, std::optional<int> end)
 {
     QStringList parts;
@@ -111,22 +123,24 @@ QString logText(const Change &c)
              sideText(c.newGateId, c.newStartTime, c.newEndTime));
 }
 
-QString recordText(const std::optional<BarRecord> &bar)
+QString recordText(const std::optional<BarWithFlight> &stored)
 {
-    if (!bar)
+    if (!stored)
         return QStringLiteral("none");
+    const Bar &bar = stored->bar;
     return QStringLiteral("b%1 f%2 g%3 %4 %5 %6 %7 '%8'%9")
-        .arg(bar->timeBarId)
-        .arg(bar->flightId)
-        .arg(bar->gateId)
-        .arg(bar->startDay)
-        .arg(bar->startTime)
-        .arg(bar->endDay)
-        .arg(bar->endTime)
-        .arg(bar->flightDescription, bar->linked ? QStringLiteral(" linked") : QString());
+        .arg(bar.timeBarId)
+        .arg(bar.flightId)
+        .arg(bar.gateId)
+        .arg(bar.startDay)
+        .arg(bar.startTime)
+        .arg(bar.endDay)
+        .arg(bar.endTime)
+        .arg(stored->flight.description.value_or(QString()),
+             stored->linked() ? QStringLiteral(" linked") : QString());
 }
 
-QString recordText(const std::optional<FlightRecord> &f)
+QString recordText(const std::optional<Flight> &f)
 {
     if (!f)
         return QStringLiteral("none");
@@ -277,12 +291,12 @@ struct Plan
         for (const StoredChange &change : changes) {
             QString expected, stored;
             if (change.subject == StoredChange::Subject::Bar) {
-                std::optional<BarRecord> now;
+                std::optional<BarWithFlight> now;
                 otherRows.bar(change.id(), now);
                 expected = recordText(afterSide ? change.barAfter : change.barBefore);
                 stored = recordText(now);
             } else {
-                std::optional<FlightRecord> now;
+                std::optional<Flight> now;
                 otherRows.flight(change.id(), now);
                 expected = recordText(afterSide ? change.flightAfter : change.flightBefore);
                 stored = recordText(now);
@@ -316,27 +330,43 @@ EditOutcome perform(PlanSession &session, const QString &request)
         n << word.toInt();
     const int day = session.shownDay();
     if (verb == QLatin1String("place"))
-        return session.placeFlight({n[0], n[1], day, n[2], day, n[3]});
+        return session.placeFlight(Bar{.flightId = n[0],
+                                       .gateId = n[1],
+                                       .startDay = day,
+                                       .startTime = n[2],
+                                       .endDay = day,
+                                       .endTime = n[3]});
     if (verb == QLatin1String("move"))
         return session.moveBar(n[0], n[1], n[2], n[3]);
     if (verb == QLatin1String("erase"))
         return session.eraseBar(n[0]);
     if (verb == QLatin1String("add"))
-        return session.addFlight({day, n[0], n[1], QStringLiteral("ZZ 9"), QStringLiteral("n5")});
+        return session.addFlight(Flight{.description = QStringLiteral("ZZ 9"),
+                                        .notes = QStringLiteral("n5"),
+                                        .gateInDay = day,
+                                        .gateInTime = n[0],
+                                        .gateOutDay = day,
+                                        .gateOutTime = n[1]});
     if (verb == QLatin1String("delete"))
         return session.deleteFlight(n[0]);
     if (verb == QLatin1String("allocate")) {
         // The flights' days and times as the plan read them before anything
         // happened meanwhile.
-        QList<PlannedBar> bars;
+        QList<BarWithFlight> bars;
         for (qsizetype i = 0; i + 3 < n.size(); i += 4) {
             const SeedFlight &f = seedFlight(n[i]);
-            bars.append({{f.id, n[i + 1], day, n[i + 2], day, n[i + 3]},
-                         f.inDay,
-                         f.inTime,
-                         f.outDay,
-                         f.outTime,
-                         QStringLiteral("AB %1").arg(f.id)});
+            bars.append({Bar{.flightId = f.id,
+                             .gateId = n[i + 1],
+                             .startDay = day,
+                             .startTime = n[i + 2],
+                             .endDay = day,
+                             .endTime = n[i + 3]},
+                         Flight{.flightId = f.id,
+                                .description = QStringLiteral("AB %1").arg(f.id),
+                                .gateInDay = f.inDay,
+                                .gateInTime = f.inTime,
+                                .gateOutDay = f.outDay,
+                                .gateOutTime = f.outTime}});
         }
         return session.applyAllocation(bars);
     }
@@ -765,7 +795,12 @@ void TestSession::stepOfAnotherDayShowsItsDayFirst()
     QCOMPARE(shown.takeFirst().value(0).toInt(), kNextDay);
     QCOMPARE(session.shownDay(), kNextDay);
     const QStringList start = plan.rows();
-    const EditOutcome placed = session.placeFlight({4, 1, kNextDay, 600, kNextDay, 660});
+    const EditOutcome placed = session.placeFlight(Bar{.flightId = 4,
+                                                       .gateId = 1,
+                                                       .startDay = kNextDay,
+                                                       .startTime = 600,
+                                                       .endDay = kNextDay,
+                                                       .endTime = 660});
     QVERIFY2(placed.done(), qPrintable(placed.reason));
     const QStringList after = plan.rows();
     QCOMPARE(session.nextUndo().day, kNextDay);
