@@ -420,6 +420,7 @@ public:
     // those of the picture SaveImage writes (picture coordinates).
     QRect rulerRect(bool wholeSchedule = false) const;
     QList<QRect> rulerLabelRects(bool wholeSchedule = false) const;
+    QStringList rulerLabelTexts(bool wholeSchedule = false) const; // as rulerLabelRects orders them
 
 Q_SIGNALS:
     // Once, after the control is first shown and before user input.

@@ -201,3 +201,13 @@ QList<QRect> Orvalis::rulerLabelRects(bool wholeSchedule) const
         rects.append(label.rect);
     return rects;
 }
+
+QStringList Orvalis::rulerLabelTexts(bool wholeSchedule) const
+{
+    const auto labels = wholeSchedule ? d->painter.rulerLabels(d->layout().wholeSchedule())
+                                      : d->painter.rulerLabels(d->layout());
+    QStringList texts;
+    for (const SchedulePainter::RulerLabel &label : labels)
+        texts.append(label.text);
+    return texts;
+}

@@ -82,10 +82,11 @@ public:
         QRect rect;
         QString text;
     };
-    // The hour labels the ruler shows: each centred on its tick, or held
-    // whole at an end of the ruler while its tick scrolls away; a label that
-    // would touch another or not fit in the ruler is left out, the held
-    // ones first.
+    // The hour labels the ruler shows, from the hour its left edge is in to
+    // the one its right edge is in: each centred on its tick, or held whole
+    // at an end of the ruler (the left edge's hour while its tick scrolls
+    // away); a label that would touch another or not fit in the ruler is
+    // left out, the held ones first.
     QList<RulerLabel> rulerLabels(const ScheduleLayout &layout) const;
 
     void setShownDay(int day) { m_day = day; }

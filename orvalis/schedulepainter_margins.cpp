@@ -222,8 +222,10 @@ QList<SchedulePainter::RulerLabel> SchedulePainter::rulerLabels(const ScheduleLa
     const QRect ruler = layout.rulerRect();
     const QRect scaleRect = layout.rulerScaleRect();
     const QFontMetrics metrics(m_settings.fonts[Orvalis::RulerFont]);
-    const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(scaleRect.left()) - 60);
-    const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(scaleRect.right()) + 60);
+    // From the hour the left edge is in to the one the right edge is in: an
+    // earlier hour held at the left end would name a time out of view.
+    const qint64 from = std::max(layout.firstMinute(), layout.minuteAt(scaleRect.left()));
+    const qint64 to = std::min(layout.lastMinute(), layout.minuteAt(scaleRect.right()));
     struct Candidate
     {
         RulerLabel label;

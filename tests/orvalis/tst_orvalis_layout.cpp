@@ -265,32 +265,83 @@ void TestOrvalisLayout::rulerLabelsNeverCollide_data()
 {
     QTest::addColumn<int>("zoom");
     QTest::addColumn<double>("scale");
-    QTest::addColumn<int>("scroll"); // per mille of the horizontal range
+    QTest::addColumn<int>("scroll");         // per mille of the horizontal range
+    QTest::addColumn<int>("startMinute");    // or, with scroll -1: the minute at the left edge
+    QTest::addColumn<QString>("firstLabel"); // the label at the left, where it matters
     // A larger display scale leaves fewer of the view's pixels for the same
     // window: 1600 screen pixels are 1600 / scale pixels of the view.
     for (const int zoom : {100, 130, 250, 1000}) {
         for (const double scale : {1.0, 1.5, 2.0}) {
             for (const int scroll : {0, 3, 500, 997, 1000}) {
                 QTest::addRow("zoom %d, scale %.1f, scroll %d", zoom, scale, scroll)
-                    << zoom << scale << scroll;
+                    << zoom << scale << scroll << -1 << QString();
             }
         }
     }
+    // Zoomed in and scrolled to a time: the label at the left edge is the
+    // hour the edge is in, never an hour before the view. From 11:59a the
+    // noon tick is too close for a label of its own.
+    QTest::newRow("zoomed far, from 8:45a") << 1000 << 1.0 << -1 << 525 << QStringLiteral("8a");
+    QTest::newRow("zoomed far, from 9:00a") << 1000 << 1.0 << -1 << 540 << QStringLiteral("9a");
+    QTest::newRow("zoomed far, from 4:02p") << 1000 << 1.0 << -1 << 962 << QStringLiteral("4p");
+    QTest::newRow("zoomed far, from 11:59a") << 1000 << 1.5 << -1 << 719 << QStringLiteral("11a");
+    QTest::newRow("zoomed, from 8:45a") << 250 << 1.0 << -1 << 525 << QStringLiteral("8a");
+    QTest::newRow("zoomed, from 9:00a") << 250 << 1.0 << -1 << 540 << QStringLiteral("9a");
+    QTest::newRow("zoomed a little, from 9:30a") << 130 << 1.0 << -1 << 570 << QStringLiteral("9a");
 }
 
+namespace {
+// Scrolls across so that the ruler's left edge lies on the minute.
+void scrollToMinute(Orvalis &view, int minute)
+{
+    const double perMinute = view.xForTime(Day, 361) - view.xForTime(Day, 360);
+    QScrollBar *across = view.horizontalScrollBar();
+    across->setValue(across->value() +
+                     int(std::ceil((minute - view.minuteAt(view.labelColumnWidth())) * perMinute)));
+}
+
+// Whether the labels name hours from the one the first minute is in to the
+// one the last minute is in, each once, in order.
+bool hoursInOrder(const QStringList &labels, int firstMinute, int lastMinute)
+{
+    const ViewSettings settings;
+    int hour = firstMinute / 60;
+    for (const QString &label : labels) {
+        while (hour <= lastMinute / 60 && settings.hourText(hour) != label)
+            ++hour;
+        if (hour++ > lastMinute / 60) {
+            qWarning("%s: not an hour from %d to %d in order", qPrintable(labels.join(u' ')),
+                     firstMinute, lastMinute);
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 // An hour label held at an end of the ruler while its hour scrolls away must
-// not run into its neighbour ("8a9a"), on screen or in the saved picture.
+// not run into its neighbour ("8a9a"), on screen or in the saved picture, nor
+// name an hour out of view ("7a" before "9a" in a view from 8:45).
 void TestOrvalisLayout::rulerLabelsNeverCollide()
 {
     QFETCH(int, zoom);
     QFETCH(double, scale);
     QFETCH(int, scroll);
+    QFETCH(int, startMinute);
+    QFETCH(QString, firstLabel);
     Fixture f;
     f.view.setRoleFont(Orvalis::RulerFont, QFont(QStringLiteral("DejaVu Sans"), 8, QFont::Bold));
     f.view.resize(int(1600 / scale) - 230, int(1000 / scale));
     f.view.setViewSettingD(zoom);
+    QCoreApplication::processEvents(); // the scroll bars follow the new size and zoom
     QScrollBar *across = f.view.horizontalScrollBar();
-    across->setValue(across->minimum() + (across->maximum() - across->minimum()) * scroll / 1000);
+    if (scroll >= 0) {
+        across->setValue(across->minimum() +
+                         (across->maximum() - across->minimum()) * scroll / 1000);
+    } else {
+        scrollToMinute(f.view, startMinute);
+        QCOMPARE(f.view.minuteAt(f.view.labelColumnWidth()), startMinute);
+    }
     for (const bool picture : {false, true}) {
         const QRect ruler = f.view.rulerRect(picture);
         const QList<QRect> labels = f.view.rulerLabelRects(picture);
@@ -306,7 +357,15 @@ void TestOrvalisLayout::rulerLabelsNeverCollide()
                                         .arg(j)));
             }
         }
+        // The picture shows the whole range, 6:00a to 11:00p.
+        const QStringList texts = f.view.rulerLabelTexts(picture);
+        QCOMPARE(texts.size(), labels.size());
+        QVERIFY(picture ? hoursInOrder(texts, 360, 1380)
+                        : hoursInOrder(texts, f.view.minuteAt(f.view.labelColumnWidth()),
+                                       f.view.minuteAt(ruler.right())));
     }
+    if (!firstLabel.isEmpty())
+        QCOMPARE(f.view.rulerLabelTexts().constFirst(), firstLabel);
 }
 
 void TestOrvalisLayout::autoScrollSpeed_data()
