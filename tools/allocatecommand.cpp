@@ -24,6 +24,39 @@ struct Options
     bool apply = false;
 };
 
+bool parseDay(const QString &value, Options &options, QString &error)
+{
+    const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        error = QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value);
+        return false;
+    }
+    options.day = daynumbers::fromDate(date);
+    return true;
+}
+
+bool parseGap(const QString &value, Options &options, QString &error)
+{
+    bool ok = false;
+    options.gap = value.toInt(&ok);
+    if (!ok || options.gap < 0 || options.gap > kMaxGap) {
+        error =
+            QStringLiteral("bad gap '%1': give whole minutes from 0 to %2").arg(value).arg(kMaxGap);
+        return false;
+    }
+    return true;
+}
+
+// What is still missing once every argument is read; empty when nothing is.
+QString missingArgument(const Options &options, bool haveDay)
+{
+    if (options.file.isEmpty())
+        return QStringLiteral("which database file?");
+    if (!haveDay)
+        return QStringLiteral("which day? give --day YYYY-MM-DD");
+    return {};
+}
+
 // Reads the arguments; on a mistake returns false with the message.
 bool parse(const QStringList &args, Options &options, QString &error)
 {
@@ -45,30 +78,14 @@ bool parse(const QStringList &args, Options &options, QString &error)
             return hasValue;
         };
         if (arg == QLatin1String("--day")) {
-            if (!takeValue()) {
-                error = QStringLiteral("--day needs a date (YYYY-MM-DD)");
+            error = QStringLiteral("--day needs a date (YYYY-MM-DD)");
+            if (!takeValue() || !parseDay(value, options, error))
                 return false;
-            }
-            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
-            if (!date.isValid()) {
-                error = QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value);
-                return false;
-            }
-            options.day = daynumbers::fromDate(date);
             haveDay = true;
         } else if (arg == QLatin1String("--gap")) {
-            if (!takeValue()) {
-                error = QStringLiteral("--gap needs a number of minutes");
+            error = QStringLiteral("--gap needs a number of minutes");
+            if (!takeValue() || !parseGap(value, options, error))
                 return false;
-            }
-            bool ok = false;
-            options.gap = value.toInt(&ok);
-            if (!ok || options.gap < 0 || options.gap > kMaxGap) {
-                error = QStringLiteral("bad gap '%1': give whole minutes from 0 to %2")
-                            .arg(value)
-                            .arg(kMaxGap);
-                return false;
-            }
         } else if (arg == QLatin1String("--apply") && !hasValue) {
             options.apply = true;
         } else if (arg.startsWith(QLatin1Char('-'))) {
@@ -81,20 +98,110 @@ bool parse(const QStringList &args, Options &options, QString &error)
             return false;
         }
     }
-    if (options.file.isEmpty()) {
-        error = QStringLiteral("which database file?");
-        return false;
-    }
-    if (!haveDay) {
-        error = QStringLiteral("which day? give --day YYYY-MM-DD");
-        return false;
-    }
-    return true;
+    error = missingArgument(options, haveDay);
+    return error.isEmpty();
 }
 
 QString padded(const QString &text, int width)
 {
     return text.leftJustified(width, QLatin1Char(' '));
+}
+
+using Exit = AllocateCommand::Exit;
+
+// Says what went wrong, after the command's name, and gives the exit code.
+Exit fail(QTextStream &err, const QString &message, Exit code)
+{
+    err << QStringLiteral("veldor-admin allocate: ") << message << QLatin1Char('\n');
+    return code;
+}
+
+// The plan as it is, without the first-start date shift, which is the
+// program's: Done when it is open and laid out as this program lays it out.
+Exit openPlan(const QString &target, Database &db, ScheduleStore &store, QTextStream &err)
+{
+    if (!Database::isServerUri(target) && !QFileInfo(target).isFile())
+        return fail(err, QStringLiteral("no such file: %1").arg(target), AllocateCommand::BadFile);
+    if (!db.open(target))
+        return fail(err, QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+                    AllocateCommand::BadFile);
+    if (!store.checkSchema())
+        return fail(err,
+                    QStringLiteral("%1 is not a gate schedule database (%2)")
+                        .arg(target, store.lastErrorText()),
+                    AllocateCommand::BadFile);
+    if (!planschema::upgrade(db))
+        return fail(err, QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+                    AllocateCommand::BadFile);
+    return AllocateCommand::Done;
+}
+
+QString descriptionOf(const AllocationDay &day, int flightId)
+{
+    return day.flights.value(flightId).description.value_or(QString());
+}
+
+void printPlan(QTextStream &out, const Options &options, const AllocationDay &day,
+               const AllocationPlan &plan)
+{
+    const qsizetype flightCount = day.input.flights.size();
+    out << QStringLiteral("%1 (%2): %3 flights without a gate")
+               .arg(daynumbers::toDate(options.day).toString(Qt::ISODate),
+                    daynumbers::dayText(options.day))
+               .arg(flightCount);
+    if (options.gap > 0)
+        out << QStringLiteral(", %1 minutes between bars").arg(options.gap);
+    out << QLatin1Char('\n');
+    if (!plan.placements.isEmpty())
+        out << QStringLiteral("Proposed bars:\n");
+    for (const Placement &p : plan.placements) {
+        out << QStringLiteral("  ") << padded(descriptionOf(day, p.flightId), 10)
+            << QStringLiteral("  gate ") << padded(day.gateNames.value(p.gateId), 8)
+            << clocktext::shortText(p.start) << QLatin1Char('-') << clocktext::shortText(p.end)
+            << QLatin1Char('\n');
+    }
+    if (!plan.unplaced.isEmpty())
+        out << QStringLiteral("Not placed:\n");
+    for (const UnplacedFlight &u : plan.unplaced) {
+        out << QStringLiteral("  ") << padded(descriptionOf(day, u.flightId), 10)
+            << QStringLiteral("  ") << u.reason << QLatin1Char('\n');
+    }
+    out << QStringLiteral("Placed %1 of %2; no plan can place more than %3 (the count of free "
+                          "gates at each minute alone would allow %4).\n")
+               .arg(plan.placements.size())
+               .arg(flightCount)
+               .arg(plan.upperBound)
+               .arg(plan.minuteBound);
+}
+
+// Stores the whole plan in one transaction, or nothing.
+Exit storePlan(QTextStream &out, QTextStream &err, ScheduleStore &store, const AllocationDay &day,
+               const AllocationPlan &plan)
+{
+    out.flush();
+    const PlanWrite write = store.placeFlights(plannedBars(plan, day));
+    const QString flight = descriptionOf(day, write.flightId);
+    switch (write.result) {
+    case PlanWrite::Result::Done:
+        out << QStringLiteral("Stored %1 bars.\n").arg(write.timeBarIds.size());
+        return AllocateCommand::Done;
+    case PlanWrite::Result::FlightChanged:
+        return fail(err,
+                    QStringLiteral("nothing stored: flight %1 was placed or changed meanwhile; "
+                                   "plan again")
+                        .arg(flight),
+                    AllocateCommand::NotStored);
+    case PlanWrite::Result::Conflict:
+        return fail(err,
+                    QStringLiteral("nothing stored: the bar of flight %1 would overlap a bar "
+                                   "stored meanwhile; plan again")
+                        .arg(flight),
+                    AllocateCommand::NotStored);
+    case PlanWrite::Result::Failed:
+        break;
+    }
+    return fail(err, QStringLiteral("nothing stored: %1").arg(store.lastErrorText()),
+                AllocateCommand::NotStored);
 }
 
 } // namespace
@@ -128,89 +235,20 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
             << usage();
         return BadUsage;
     }
-    const auto fail = [&err](const QString &message, Exit code) {
-        err << QStringLiteral("veldor-admin allocate: ") << message << QLatin1Char('\n');
-        return code;
-    };
-    if (!Database::isServerUri(options.file) && !QFileInfo(options.file).isFile())
-        return fail(QStringLiteral("no such file: %1").arg(options.file), BadFile);
-
-    // The file as it is: no first-start date shift, which is the program's.
     Database db;
-    if (!db.open(options.file))
-        return fail(QStringLiteral("cannot open %1: %2").arg(options.file, db.lastErrorText()),
-                    BadFile);
     ScheduleStore store(db);
-    if (!store.checkSchema())
-        return fail(QStringLiteral("%1 is not a gate schedule database (%2)")
-                        .arg(options.file, store.lastErrorText()),
-                    BadFile);
-    if (!planschema::upgrade(db))
-        return fail(QStringLiteral("cannot open %1: %2").arg(options.file, db.lastErrorText()),
-                    BadFile);
+    if (const Exit opened = openPlan(options.file, db, store, err); opened != Done)
+        return opened;
 
     AllocationDay day;
     if (!readAllocationDay(store, options.day, day))
-        return fail(QStringLiteral("cannot read %1: %2").arg(options.file, store.lastErrorText()),
+        return fail(err,
+                    QStringLiteral("cannot read %1: %2").arg(options.file, store.lastErrorText()),
                     BadFile);
-    AllocationInput &input = day.input;
-    input.gapMinutes = options.gap;
-    const QHash<int, QString> &gateNames = day.gateNames;
-    const QHash<int, Flight> &byId = day.flights;
-    const qsizetype flightCount = input.flights.size();
-    const AllocationPlan plan = GateAllocator::allocate(input);
-
-    out << QStringLiteral("%1 (%2): %3 flights without a gate")
-               .arg(daynumbers::toDate(options.day).toString(Qt::ISODate),
-                    daynumbers::dayText(options.day))
-               .arg(flightCount);
-    if (options.gap > 0)
-        out << QStringLiteral(", %1 minutes between bars").arg(options.gap);
-    out << QLatin1Char('\n');
-    if (!plan.placements.isEmpty())
-        out << QStringLiteral("Proposed bars:\n");
-    for (const Placement &p : plan.placements) {
-        out << QStringLiteral("  ")
-            << padded(byId.value(p.flightId).description.value_or(QString()), 10)
-            << QStringLiteral("  gate ") << padded(gateNames.value(p.gateId), 8)
-            << clocktext::shortText(p.start) << QLatin1Char('-') << clocktext::shortText(p.end)
-            << QLatin1Char('\n');
-    }
-    if (!plan.unplaced.isEmpty())
-        out << QStringLiteral("Not placed:\n");
-    for (const UnplacedFlight &u : plan.unplaced) {
-        out << QStringLiteral("  ")
-            << padded(byId.value(u.flightId).description.value_or(QString()), 10)
-            << QStringLiteral("  ") << u.reason << QLatin1Char('\n');
-    }
-    out << QStringLiteral("Placed %1 of %2; no plan can place more than %3 (the count of free "
-                          "gates at each minute alone would allow %4).\n")
-               .arg(plan.placements.size())
-               .arg(flightCount)
-               .arg(plan.upperBound)
-               .arg(plan.minuteBound);
+    day.input.gapMinutes = options.gap;
+    const AllocationPlan plan = GateAllocator::allocate(day.input);
+    printPlan(out, options, day, plan);
     if (!options.apply)
         return Done;
-
-    out.flush();
-    const PlanWrite write = store.placeFlights(plannedBars(plan, day));
-    const QString flight = byId.value(write.flightId).description.value_or(QString());
-    switch (write.result) {
-    case PlanWrite::Result::Done:
-        out << QStringLiteral("Stored %1 bars.\n").arg(write.timeBarIds.size());
-        return Done;
-    case PlanWrite::Result::FlightChanged:
-        return fail(QStringLiteral("nothing stored: flight %1 was placed or changed meanwhile; "
-                                   "plan again")
-                        .arg(flight),
-                    NotStored);
-    case PlanWrite::Result::Conflict:
-        return fail(QStringLiteral("nothing stored: the bar of flight %1 would overlap a bar "
-                                   "stored meanwhile; plan again")
-                        .arg(flight),
-                    NotStored);
-    case PlanWrite::Result::Failed:
-        break;
-    }
-    return fail(QStringLiteral("nothing stored: %1").arg(store.lastErrorText()), NotStored);
+    return storePlan(out, err, store, day, plan);
 }
