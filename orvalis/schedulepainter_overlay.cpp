@@ -138,9 +138,14 @@ void SchedulePainter::paintDropMarker(QPainter &painter, const ScheduleLayout &l
     const QRect rowRect = layout.rowRect(o.dropRow);
     if (rowRect.isEmpty())
         return;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(rowRect, QColor(255, 200, 40, 70));
+    // Kept inside its row: the line's ends would reach into the rows above and
+    // below, which are not repainted when the drag moves on.
+    painter.setClipRect(rowRect, Qt::IntersectClip);
     const double x = std::floor(layout.xAt(o.dropMinute)) + 0.5;
     painter.setPen(QPen(QColor(220, 60, 20), 2));
     painter.drawLine(QPointF(x, rowRect.top()), QPointF(x, rowRect.bottom()));
+    painter.restore();
 }

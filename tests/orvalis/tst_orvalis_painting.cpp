@@ -207,6 +207,8 @@ private Q_SLOTS:
     void cachedPicturesPaintWhatPlainPaintingDoes();
     void nowLineOnTodayOnly();
     void nowLineRepaintsOnlyItsStrip();
+    void dropMarkerLeavesNothingBehind_data();
+    void dropMarkerLeavesNothingBehind();
     void headingTextFitsItsRow_data();
     void headingTextFitsItsRow();
 };
@@ -405,6 +407,40 @@ void TestOrvalisPainting::nowLineRepaintsOnlyItsStrip()
     f.view.refreshNow();
     QCoreApplication::processEvents();
     QVERIFY(recorder.painted.isEmpty());
+}
+
+void TestOrvalisPainting::dropMarkerLeavesNothingBehind_data()
+{
+    // The path of a drag from the list: (row, minute) points; a negative row
+    // leaves the control.
+    QTest::addColumn<QList<QPoint>>("path");
+    QTest::addColumn<int>("span"); // the minutes tinted for; 0: no tints
+    QTest::newRow("down the rows")
+        << QList<QPoint>{{1, 600}, {2, 620}, {3, 640}, {4, 660}, {-1, 0}} << 0;
+    QTest::newRow("up the rows, tinted")
+        << QList<QPoint>{{4, 700}, {3, 690}, {2, 680}, {1, 670}, {0, 660}, {-1, 0}} << 60;
+    QTest::newRow("along a row, then down")
+        << QList<QPoint>{{2, 600}, {2, 640}, {2, 700}, {4, 700}, {-1, 0}} << 45;
+    QTest::newRow("over the heading and back") << QList<QPoint>{{1, 500}, {0, 500}, {1, 520}} << 0;
+}
+
+// A drag leaves nothing behind it: wherever it went, what the window shows
+// is what a fresh paint shows.
+void TestOrvalisPainting::dropMarkerLeavesNothingBehind()
+{
+    QFETCH(QList<QPoint>, path);
+    QFETCH(int, span);
+    Fixture f;
+    f.view.setDropSpanMinutes(span);
+    QCoreApplication::processEvents();
+    for (const QPoint &step : path) {
+        const QPoint at = step.x() < 0 ? QPoint(-1, -1) : f.at(step.x(), step.y());
+        f.view.hoverDropAt(at);
+        QVERIFY2(sameImage(
+                     qPrintable(QStringLiteral("at row %1, minute %2").arg(step.x()).arg(step.y())),
+                     shownOnScreen(f.view), paintedAfresh(f.view)),
+                 "the window shows what a fresh paint does not");
+    }
 }
 
 void TestOrvalisPainting::headingTextFitsItsRow_data()
