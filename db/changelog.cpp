@@ -3,7 +3,9 @@
 #include "db/database.h"
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QSysInfo>
 #include <QVariant>
 
@@ -21,6 +23,32 @@ const QString kReadColumns = QStringLiteral(
     "SELECT ChangeID, ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day, OldGateID, "
     "OldStartTime, OldEndTime, NewGateID, NewStartTime, NewEndTime FROM ChangeLog ");
 
+// The same columns with the names the change's flight and gates have now.
+const QString kReadNamed = QStringLiteral(
+    "SELECT c.ChangeID, c.ChangedAt, c.ChangedBy, c.Kind, c.FlightID, c.TimeBarID, c.Day, "
+    "c.OldGateID, c.OldStartTime, c.OldEndTime, c.NewGateID, c.NewStartTime, c.NewEndTime, "
+    "f.FlightDescription, og.GateDescription, ng.GateDescription FROM ChangeLog c "
+    "LEFT JOIN Flights f ON f.FlightID = c.FlightID "
+    "LEFT JOIN Gates og ON og.GateID = c.OldGateID "
+    "LEFT JOIN Gates ng ON ng.GateID = c.NewGateID ");
+
+// The mark after the kind of each cause but an edit.
+struct CauseMark
+{
+    Change::Cause cause;
+    QString mark;
+};
+
+const QList<CauseMark> kCauseMarks = {
+    {Change::Cause::Undo, QStringLiteral(" (undo)")},
+    {Change::Cause::Redo, QStringLiteral(" (redo)")},
+    {Change::Cause::Allocation, QStringLiteral(" (allocation)")},
+};
+
+const QList<Change::Kind> kKinds = {Change::Kind::Placed,        Change::Kind::Moved,
+                                    Change::Kind::Erased,        Change::Kind::FlightAdded,
+                                    Change::Kind::FlightDeleted, Change::Kind::FirstStartShift};
+
 QVariant valueOf(const std::optional<int> &value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
@@ -33,7 +61,48 @@ std::optional<int> optionalOf(const QVariant &value)
     return value.toInt();
 }
 
+// Reads the thirteen columns of an entry, in the order of kReadColumns.
+LoggedChange entryOf(const QSqlQuery &q)
+{
+    LoggedChange entry;
+    entry.changeId = q.value(0).toLongLong();
+    entry.changedAt = q.value(1).toString();
+    entry.changedBy = q.value(2).toString();
+    entry.kind = q.value(3).toString();
+    Change &c = entry.change;
+    c.flightId = optionalOf(q.value(4));
+    c.timeBarId = optionalOf(q.value(5));
+    c.day = optionalOf(q.value(6));
+    c.oldGateId = optionalOf(q.value(7));
+    c.oldStartTime = optionalOf(q.value(8));
+    c.oldEndTime = optionalOf(q.value(9));
+    c.newGateId = optionalOf(q.value(10));
+    c.newStartTime = optionalOf(q.value(11));
+    c.newEndTime = optionalOf(q.value(12));
+    return entry;
+}
+
 } // namespace
+
+bool ChangeLog::parseKind(const QString &text, Change::Kind &kind, Change::Cause &cause)
+{
+    QString base = text;
+    cause = Change::Cause::Edit;
+    for (const CauseMark &mark : kCauseMarks) {
+        if (base.endsWith(mark.mark)) {
+            base.chop(mark.mark.size());
+            cause = mark.cause;
+            break;
+        }
+    }
+    for (const Change::Kind candidate : kKinds) {
+        if (kindText(candidate) == base) {
+            kind = candidate;
+            return true;
+        }
+    }
+    return false;
+}
 
 QString ChangeLog::kindText(Change::Kind kind)
 {
@@ -74,10 +143,10 @@ bool ChangeLog::record(const Change &c)
     const QString at =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
     QString kind = kindText(c.kind);
-    if (c.cause == Change::Cause::Undo)
-        kind += QStringLiteral(" (undo)");
-    else if (c.cause == Change::Cause::Redo)
-        kind += QStringLiteral(" (redo)");
+    for (const CauseMark &mark : kCauseMarks) {
+        if (mark.cause == c.cause)
+            kind += mark.mark;
+    }
     return m_db.exec(kRecord,
                      {at, who(), kind, valueOf(c.flightId), valueOf(c.timeBarId), valueOf(c.day),
                       valueOf(c.oldGateId), valueOf(c.oldStartTime), valueOf(c.oldEndTime),
@@ -93,23 +162,45 @@ bool ChangeLog::read(std::optional<int> day, QList<LoggedChange> &out)
             : m_db.exec(q, kReadColumns + QStringLiteral("ORDER BY ChangeID"));
     if (!ok)
         return false;
+    while (q.next())
+        out.append(entryOf(q));
+    return true;
+}
+
+bool ChangeLog::readNamed(const ChangeLogFilter &filter, QList<NamedChange> &out)
+{
+    out.clear();
+    QStringList conditions;
+    QVariantList values;
+    if (filter.day) {
+        conditions << QStringLiteral("c.Day = ?");
+        values << *filter.day;
+    }
+    if (!filter.since.isEmpty()) {
+        conditions << QStringLiteral("c.ChangedAt >= ?");
+        values << filter.since;
+    }
+    QString sql = kReadNamed;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
+    QSqlQuery q;
+    if (!m_db.exec(q, sql + QStringLiteral("ORDER BY c.ChangeID"), values))
+        return false;
     while (q.next()) {
-        LoggedChange entry;
-        entry.changeId = q.value(0).toLongLong();
-        entry.changedAt = q.value(1).toString();
-        entry.changedBy = q.value(2).toString();
-        entry.kind = q.value(3).toString();
-        Change &c = entry.change;
-        c.flightId = optionalOf(q.value(4));
-        c.timeBarId = optionalOf(q.value(5));
-        c.day = optionalOf(q.value(6));
-        c.oldGateId = optionalOf(q.value(7));
-        c.oldStartTime = optionalOf(q.value(8));
-        c.oldEndTime = optionalOf(q.value(9));
-        c.newGateId = optionalOf(q.value(10));
-        c.newStartTime = optionalOf(q.value(11));
-        c.newEndTime = optionalOf(q.value(12));
-        out.append(entry);
+        NamedChange named{entryOf(q), q.value(13).toString(), q.value(14).toString(),
+                          q.value(15).toString(), true};
+        // Compared here, not in SQL: SQLite's lower() knows only ASCII.
+        if (!filter.flight.isEmpty() &&
+            (!named.logged.change.flightId ||
+             named.flight.compare(filter.flight, Qt::CaseInsensitive) != 0))
+            continue;
+        Change &c = named.logged.change;
+        named.knownKind = parseKind(named.logged.kind, c.kind, c.cause);
+        out.append(named);
+    }
+    if (q.lastError().isValid()) {
+        m_db.setError(q.lastError());
+        return false;
     }
     return true;
 }

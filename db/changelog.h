@@ -10,8 +10,9 @@ class Database;
 struct Change
 {
     enum class Kind { Placed, Moved, Erased, FlightAdded, FlightDeleted, FirstStartShift };
-    // An undo or redo is logged as the change it makes, marked as such.
-    enum class Cause { Edit, Undo, Redo };
+    // An undo or redo is logged as the change it makes, marked as such; so
+    // is each bar an allocation places.
+    enum class Cause { Edit, Undo, Redo, Allocation };
 
     Kind kind = Kind::Placed;
     Cause cause = Cause::Edit;
@@ -36,6 +37,29 @@ struct LoggedChange
     Change change;
 };
 
+// Which entries a read gives; every part left empty lets all through.
+struct ChangeLogFilter
+{
+    std::optional<int> day;
+    // Entries stored at or after this UTC time, "yyyy-MM-dd" or
+    // "yyyy-MM-ddTHH:mm", compared as ChangedAt is stored.
+    QString since;
+    // Entries of the flight whose description this is, case ignored.
+    QString flight;
+};
+
+// A change with the names its flight and gates have now; a name is empty
+// when its row was deleted since (or the change has none).
+struct NamedChange
+{
+    LoggedChange logged;
+    QString flight;
+    QString oldGate;
+    QString newGate;
+    // False for a kind text this program does not write; shown as stored.
+    bool knownKind = true;
+};
+
 // The plan's record of who changed what. Every write of the program adds its
 // entry inside its own transaction, so the log holds a change exactly when
 // the plan does.
@@ -51,8 +75,14 @@ public:
     bool record(const Change &change);
     // The entries, oldest first; only those of one day when day is set.
     bool read(std::optional<int> day, QList<LoggedChange> &out);
+    // The entries the filter lets through, oldest first, with the names of
+    // their flights and gates; kind and cause are read from the stored kind.
+    bool readNamed(const ChangeLogFilter &filter, QList<NamedChange> &out);
 
     static QString kindText(Change::Kind kind);
+    // The kind and cause a stored kind text names; false for a text this
+    // program does not write.
+    static bool parseKind(const QString &text, Change::Kind &kind, Change::Cause &cause);
     // The login name and host this program runs under.
     static QString who();
 

@@ -423,7 +423,8 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTi
 }
 
 ScheduleStore::WriteResult ScheduleStore::storeBar(const Bar &bar, QSqlQuery &insert,
-                                                   QSqlQuery &link, int &newTimeBarId)
+                                                   QSqlQuery &link, int &newTimeBarId,
+                                                   Change::Cause cause)
 {
     const qint64 id = m_db.insert(
         insert, {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId});
@@ -433,7 +434,7 @@ ScheduleStore::WriteResult ScheduleStore::storeBar(const Bar &bar, QSqlQuery &in
         return WriteResult::Failed;
     if (link.numRowsAffected() != 1)
         return WriteResult::FlightTaken;
-    Change placed{Change::Kind::Placed};
+    Change placed{Change::Kind::Placed, cause};
     placed.flightId = bar.flightId;
     placed.timeBarId = int(id);
     placed.day = bar.startDay;
@@ -586,7 +587,7 @@ PlanWrite::Result ScheduleStore::storePlanned(const BarWithFlight &planned, Plan
     if (overlaps)
         return R::Conflict;
     int id = 0;
-    switch (storeBar(bar, q.insert, q.link, id)) {
+    switch (storeBar(bar, q.insert, q.link, id, Change::Cause::Allocation)) {
     case WriteResult::Done:
         break;
     case WriteResult::FlightTaken:

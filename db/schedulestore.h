@@ -147,7 +147,8 @@ private:
     bool readRows(const QString &sql, std::optional<qint64> value, Read read);
     // Inserts the bar, links its flight and logs it, inside the caller's
     // transaction, with the caller's prepared insert and link statements.
-    WriteResult storeBar(const Bar &bar, QSqlQuery &insert, QSqlQuery &link, int &newTimeBarId);
+    WriteResult storeBar(const Bar &bar, QSqlQuery &insert, QSqlQuery &link, int &newTimeBarId,
+                         Change::Cause cause = Change::Cause::Edit);
     // The statements of a plan's write, prepared once for all its bars.
     struct PlanStatements
     {

@@ -1,10 +1,13 @@
 #include "allocatecommand.h"
 
+#include "printabletext.h"
+
 #include "allocation/gateallocator.h"
 #include "db/allocationday.h"
 #include "db/database.h"
 #include "db/planschema.h"
 #include "db/schedulestore.h"
+#include "platform/clock.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
 
@@ -26,9 +29,13 @@ struct Options
 
 bool parseDay(const QString &value, Options &options, QString &error)
 {
-    const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+    // "today" spares a reader of the README looking up a day the sample
+    // holds: its first start moves the flights on to begin today.
+    const QDate date = value == QLatin1String("today")
+                           ? SystemClock().today()
+                           : QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid()) {
-        error = QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value);
+        error = QStringLiteral("bad date '%1': give the day as YYYY-MM-DD or today").arg(value);
         return false;
     }
     options.day = daynumbers::fromDate(date);
@@ -136,9 +143,10 @@ Exit openPlan(const QString &target, Database &db, ScheduleStore &store, QTextSt
     return AllocateCommand::Done;
 }
 
+// The flight's text as printed: escaped, like every plan text.
 QString descriptionOf(const AllocationDay &day, int flightId)
 {
-    return day.flights.value(flightId).description.value_or(QString());
+    return printabletext::escaped(day.flights.value(flightId).description.value_or(QString()));
 }
 
 void printPlan(QTextStream &out, const Options &options, const AllocationDay &day,
@@ -156,7 +164,8 @@ void printPlan(QTextStream &out, const Options &options, const AllocationDay &da
         out << QStringLiteral("Proposed bars:\n");
     for (const Placement &p : plan.placements) {
         out << QStringLiteral("  ") << padded(descriptionOf(day, p.flightId), 10)
-            << QStringLiteral("  gate ") << padded(day.gateNames.value(p.gateId), 8)
+            << QStringLiteral("  gate ")
+            << padded(printabletext::escaped(day.gateNames.value(p.gateId)), 8)
             << clocktext::shortText(p.start) << QLatin1Char('-') << clocktext::shortText(p.end)
             << QLatin1Char('\n');
     }
@@ -209,7 +218,7 @@ Exit storePlan(QTextStream &out, QTextStream &err, ScheduleStore &store, const A
 QString AllocateCommand::usage()
 {
     return QStringLiteral(
-        "usage: veldor-admin allocate TARGET --day YYYY-MM-DD [--gap MINUTES] [--apply]\n"
+        "usage: veldor-admin allocate TARGET --day YYYY-MM-DD|today [--gap MINUTES] [--apply]\n"
         "\n"
         "Proposes a gate for each flight of the day that has none, keeping clear of\n"
         "the bars already stored, and prints the plan, the flights left over with\n"
@@ -217,7 +226,7 @@ QString AllocateCommand::usage()
         "\n"
         "  TARGET          the plan: its database file (Data/VELDORData.mdb) or\n"
         "                  postgresql://[user@]host[:port]/dbname\n"
-        "  --day DATE      the day to plan\n"
+        "  --day DATE      the day to plan, YYYY-MM-DD or today\n"
         "  --gap MINUTES   least time between two bars of a gate (default 0)\n"
         "  --apply         store the proposed bars, all in one transaction\n"
         "\n"

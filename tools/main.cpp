@@ -17,7 +17,8 @@ QString usage()
         "  init TARGET                  set up an empty plan\n"
         "  copy FROM TO                 copy a whole plan (file to server, server to file)\n"
         "  check TARGET                 list overlapping bars and broken links\n"
-        "  log TARGET [--day DATE]      print the change log\n"
+        "  log TARGET [--day DATE]      print the change log as sentences\n"
+        "     [--since TIME] [--flight TEXT] [--ids]\n"
         "  allocate TARGET --day DATE   propose gates for a day's flights without one\n"
         "\n"
         "veldor-admin COMMAND --help tells more about each.\n");

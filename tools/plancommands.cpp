@@ -1,13 +1,16 @@
 #include "plancommands.h"
 
+#include "changetext.h"
+
 #include "db/changelog.h"
 #include "db/database.h"
 #include "db/planmaintenance.h"
 #include "db/planschema.h"
-#include "texts/clocktext.h"
+#include "platform/clock.h"
 #include "texts/daynumbers.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -212,43 +215,80 @@ PlanCommands::Exit Command::check(const QStringList &args)
     return PlanCommands::Done;
 }
 
-QString timesText(const std::optional<int> &gate, const std::optional<int> &start,
-                  const std::optional<int> &end)
+// What `log` was asked for.
+struct LogOptions
 {
-    QString text;
-    if (gate)
-        text += QStringLiteral("gate %1 ").arg(*gate);
-    text += (start ? clocktext::shortText(*start) : QStringLiteral("--:--")) + u'-' +
-            (end ? clocktext::shortText(*end) : QStringLiteral("--:--"));
-    return text;
+    QString target;
+    ChangeLogFilter filter;
+    bool ids = false;
+};
+
+// Reads the value of an option given as "--name VALUE" or "--name=VALUE";
+// false when it has none.
+bool optionValue(const QStringList &args, qsizetype &i, const QString &name, QString &value)
+{
+    const QString &arg = args.at(i);
+    if (arg.startsWith(name + u'=')) {
+        value = arg.mid(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size())
+        return false;
+    value = args.at(++i);
+    return true;
+}
+
+// The --since value as ChangedAt compares: a date, or a date and a time.
+std::optional<QString> sinceOf(const QString &value)
+{
+    if (QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid())
+        return value;
+    if (QDateTime::fromString(value, QStringLiteral("yyyy-MM-ddTHH:mm")).isValid())
+        return value;
+    return std::nullopt;
 }
 
 PlanCommands::Exit Command::log(const QStringList &args)
 {
-    QString target;
-    std::optional<int> day;
+    LogOptions options;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        if (arg == QLatin1String("--day") || arg.startsWith(QLatin1String("--day="))) {
-            QString value = arg.mid(6);
-            if (arg == QLatin1String("--day")) {
-                if (i + 1 >= args.size())
-                    return badUsage(QStringLiteral("--day needs a date (YYYY-MM-DD)"));
-                value = args.at(++i);
-            }
-            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+        const QString name = arg.section(u'=', 0, 0);
+        QString value;
+        if (name == QLatin1String("--day")) {
+            if (!optionValue(args, i, name, value))
+                return badUsage(QStringLiteral("--day needs a date (YYYY-MM-DD)"));
+            const QDate date = value == QLatin1String("today")
+                                   ? SystemClock().today()
+                                   : QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid())
+                return badUsage(QStringLiteral("bad date '%1': give the day as YYYY-MM-DD or today")
+                                    .arg(value));
+            options.filter.day = daynumbers::fromDate(date);
+        } else if (name == QLatin1String("--since")) {
+            if (!optionValue(args, i, name, value))
+                return badUsage(QStringLiteral("--since needs a time (YYYY-MM-DD[THH:MM])"));
+            const std::optional<QString> since = sinceOf(value);
+            if (!since)
                 return badUsage(
-                    QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value));
-            day = daynumbers::fromDate(date);
-        } else if (arg.startsWith(QLatin1String("--")) || !target.isEmpty()) {
+                    QStringLiteral("bad time '%1': give it as YYYY-MM-DD or YYYY-MM-DDTHH:MM")
+                        .arg(value));
+            options.filter.since = *since;
+        } else if (name == QLatin1String("--flight")) {
+            if (!optionValue(args, i, name, value) || value.isEmpty())
+                return badUsage(QStringLiteral("--flight needs the flight's text"));
+            options.filter.flight = value;
+        } else if (arg == QLatin1String("--ids")) {
+            options.ids = true;
+        } else if (arg.startsWith(QLatin1String("--")) || !options.target.isEmpty()) {
             return badUsage(QStringLiteral("unexpected argument '%1'").arg(arg));
         } else {
-            target = arg;
+            options.target = arg;
         }
     }
-    if (target.isEmpty())
+    if (options.target.isEmpty())
         return badUsage(QStringLiteral("give the plan whose log to print"));
+    const QString &target = options.target;
     Database db;
     if (!openExisting(db, target))
         return PlanCommands::BadTarget;
@@ -256,25 +296,13 @@ PlanCommands::Exit Command::log(const QStringList &args)
     if (!planschema::version(db, layout))
         return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
                     PlanCommands::BadTarget);
-    QList<LoggedChange> entries;
-    if (layout >= 2 && !ChangeLog(db).read(day, entries))
+    QList<NamedChange> entries;
+    if (layout >= 2 && !ChangeLog(db).readNamed(options.filter, entries))
         return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
                     PlanCommands::BadTarget);
-    for (const LoggedChange &e : entries) {
-        const Change &c = e.change;
-        m_out << e.changedAt << u' ' << e.changedBy << u' ' << e.kind << u' '
-              << (c.day ? daynumbers::toDate(*c.day).toString(Qt::ISODate) : QStringLiteral("-"));
-        if (c.flightId)
-            m_out << QStringLiteral(" flight %1").arg(*c.flightId);
-        if (c.timeBarId)
-            m_out << QStringLiteral(" bar %1").arg(*c.timeBarId);
-        if (c.oldGateId || c.oldStartTime || c.oldEndTime)
-            m_out << QStringLiteral(" from ")
-                  << timesText(c.oldGateId, c.oldStartTime, c.oldEndTime);
-        if (c.newGateId || c.newStartTime || c.newEndTime)
-            m_out << QStringLiteral(" to ") << timesText(c.newGateId, c.newStartTime, c.newEndTime);
-        m_out << u'\n';
-    }
+    for (const NamedChange &entry : entries)
+        m_out << (options.ids ? changetext::withIds(entry.logged) : changetext::sentence(entry))
+              << u'\n';
     if (entries.isEmpty())
         m_out << QStringLiteral("No changes logged.\n");
     return PlanCommands::Done;
@@ -312,9 +340,22 @@ QString PlanCommands::usage(const QString &command)
                               "Lists overlapping bars of a gate, bars and flights that do not "
                               "link to\neach other, and damage to a file.\n\n") +
                targets;
-    return QStringLiteral("usage: veldor-admin log TARGET [--day YYYY-MM-DD]\n\n"
-                          "Prints the plan's change log, oldest first; with --day only the "
-                          "changes\nto that day.\n\n") +
+    return QStringLiteral(
+               "usage: veldor-admin log TARGET [--day YYYY-MM-DD] [--since YYYY-MM-DD[THH:MM]]\n"
+               "                        [--flight TEXT] [--ids]\n\n"
+               "Prints the plan's change log, oldest first, one change a line: when (UTC),\n"
+               "who, and what, with the flight's text, the gates' names and the times:\n"
+               "  2026-12-08T09:14:03.120Z anna@desk1 SK 8026 moved from A03 06:30a\u201307:40a\n"
+               "  to A05 07:20a\u201308:30a on 2026-12-08\n"
+               "A flight or gate deleted since is named by its number (\"flight 12\",\n"
+               "\"gate 3\"). Control characters in the plan's texts are shown escaped (\\x1b).\n\n"
+               "  --day DATE        only the changes to that day of the schedule (or today)\n"
+               "  --since TIME      only the changes made at or after TIME, a date or a date\n"
+               "                    and a time, in UTC as the log prints it\n"
+               "  --flight TEXT     only the changes of the flight whose text is TEXT: the\n"
+               "                    whole text, upper and lower case alike (\"sk 8026\" finds\n"
+               "                    \"SK 8026\"); a flight deleted since has no text to match\n"
+               "  --ids             the lines with the stored ids instead of the names\n\n") +
            targets;
 }
 

@@ -7,7 +7,8 @@
 //   veldor-admin init TARGET
 //   veldor-admin copy FROM TO
 //   veldor-admin check TARGET
-//   veldor-admin log TARGET [--day YYYY-MM-DD]
+//   veldor-admin log TARGET [--day YYYY-MM-DD] [--since YYYY-MM-DD[THH:MM]]
+//                           [--flight TEXT] [--ids]
 // TARGET is a database file or postgresql://[user@]host[:port]/dbname.
 class PlanCommands
 {

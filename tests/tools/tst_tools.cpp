@@ -51,6 +51,70 @@ const QString kOverlaps = QStringLiteral(
     "a.TimeBarStartDate = b.TimeBarStartDate AND a.TimeBarID < b.TimeBarID AND "
     "a.TimebarStartTime < b.TimebarEndTime AND b.TimebarStartTime < a.TimebarEndTime");
 
+// Log entries written as the program writes them: who, when, kind and the
+// stored ids (null where none) on 15 June 2025 (day 45823). Gate 3 and
+// flight 12 were deleted since; flight 5's text holds an escape sequence.
+const QString kFlightWithEscape = QStringLiteral(
+    "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
+    "FlightGateOutDate, FlightGateOutTime, FlightTimebarID) VALUES "
+    "(5, 'EV' || char(27) || '[2J', 45823, 840, 45823, 900, 0);");
+
+QString logEntry(const QString &at, const QString &kind, const QString &values)
+{
+    return QStringLiteral("INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, "
+                          "Day, OldGateID, OldStartTime, OldEndTime, NewGateID, NewStartTime, "
+                          "NewEndTime) VALUES ('%1', 'anna@desk1', '%2', %3);")
+        .arg(at, kind, values);
+}
+
+// One entry of every kind, a day apart, oldest first.
+const QString kLog =
+    logEntry("2025-06-10T08:00:00.000Z", "placed", "1, 1, 45823, null, null, null, 1, 540, 720") +
+    logEntry("2025-06-11T09:30:00.000Z", "moved", "1, 1, 45823, 1, 540, 720, 2, 600, 780") +
+    logEntry("2025-06-12T10:00:00.000Z", "moved", "1, 1, 45823, 2, 600, 780, 2, 600, 840") +
+    logEntry("2025-06-13T11:00:00.000Z", "erased", "1, 1, 45823, 2, 600, 840, null, null, null") +
+    logEntry("2025-06-14T12:00:00.000Z", "flight added",
+             "3, null, 45823, null, null, null, null, 720, 780") +
+    logEntry("2025-06-15T13:00:00.000Z", "flight deleted",
+             "12, null, 45823, null, 600, 660, null, null, null") +
+    logEntry("2025-06-16T14:00:00.000Z", "placed (allocation)",
+             "2, 7, 45823, null, null, null, 2, 570, 630") +
+    logEntry("2025-06-17T15:00:00.000Z", "erased (undo)",
+             "2, 7, 45823, 2, 570, 630, null, null, null") +
+    logEntry("2025-06-18T16:00:00.000Z", "placed (redo)",
+             "2, 7, 45823, null, null, null, 3, 570, 630") +
+    logEntry("2025-06-19T17:00:00.000Z", "first-start shift",
+             "null, null, 45823, null, null, null, null, null, null") +
+    logEntry("2025-06-19T17:30:00.000Z", "placed", "5, 8, 45823, null, null, null, 1, 840, 900") +
+    QStringLiteral("UPDATE ChangeLog SET ChangedBy = 'eve' || char(7) || '@desk2' "
+                   "WHERE ChangeID = (SELECT MAX(ChangeID) FROM ChangeLog);");
+
+// What `log` prints of each entry of kLog, in its order.
+const QStringList kLogLines = {
+    QStringLiteral(
+        "2025-06-10T08:00:00.000Z anna@desk1 AB1 placed at A01 09:00a–12:00p on 2025-06-15"),
+    QStringLiteral("2025-06-11T09:30:00.000Z anna@desk1 AB1 moved from A01 09:00a–12:00p to A02 "
+                   "10:00a–01:00p on 2025-06-15"),
+    QStringLiteral("2025-06-12T10:00:00.000Z anna@desk1 AB1 resized at A02 from 10:00a–01:00p to "
+                   "10:00a–02:00p on 2025-06-15"),
+    QStringLiteral(
+        "2025-06-13T11:00:00.000Z anna@desk1 AB1 erased from A02 10:00a–02:00p on 2025-06-15"),
+    QStringLiteral("2025-06-14T12:00:00.000Z anna@desk1 flight XY20 added, at the gate "
+                   "12:00p–01:00p on 2025-06-15"),
+    QStringLiteral("2025-06-15T13:00:00.000Z anna@desk1 flight 12 deleted, at the gate "
+                   "10:00a–11:00a on 2025-06-15"),
+    QStringLiteral("2025-06-16T14:00:00.000Z anna@desk1 XY10 placed at A02 09:30a–10:30a on "
+                   "2025-06-15 by allocation"),
+    QStringLiteral("2025-06-17T15:00:00.000Z anna@desk1 XY10 erased from A02 09:30a–10:30a on "
+                   "2025-06-15 (undo)"),
+    QStringLiteral("2025-06-18T16:00:00.000Z anna@desk1 XY10 placed at gate 3 09:30a–10:30a on "
+                   "2025-06-15 (redo)"),
+    QStringLiteral("2025-06-19T17:00:00.000Z anna@desk1 first start: the plan's dates moved on "
+                   "to begin on 2025-06-15"),
+    QStringLiteral("2025-06-19T17:30:00.000Z eve\\x07@desk2 EV\\x1b[2J placed at A01 "
+                   "02:00p–03:00p on 2025-06-15"),
+};
+
 } // namespace
 
 class TestTools : public QObject
@@ -63,6 +127,9 @@ private slots:
     void planPrintedAndStored();
     void sampleDayStored();
     void checkListsEveryBreak();
+    void logReadsAsSentences_data();
+    void logReadsAsSentences();
+    void allocationLoggedAndEscaped();
 };
 
 void TestTools::badInput_data()
@@ -126,6 +193,14 @@ void TestTools::badInput_data()
         << QStringList{check, QStringLiteral("{damaged}")} << 3 << "cannot open";
     QTest::newRow("init an existing file")
         << QStringList{QStringLiteral("init"), db} << 3 << "exists already";
+    const QString log = QStringLiteral("log");
+    QTest::newRow("log since a bad time")
+        << QStringList{log, db, QStringLiteral("--since"), QStringLiteral("2025-06-15 10:00")} << 2
+        << "bad time '2025-06-15 10:00'";
+    QTest::newRow("log since without time")
+        << QStringList{log, db, QStringLiteral("--since")} << 2 << "--since needs a time";
+    QTest::newRow("log for an empty flight")
+        << QStringList{log, db, QStringLiteral("--flight=")} << 2 << "--flight needs";
     QTest::newRow("log with a bad day")
         << QStringList{QStringLiteral("log"), db, day, QStringLiteral("soon")} << 2
         << "bad date 'soon'";
@@ -255,6 +330,95 @@ void TestTools::checkListsEveryBreak()
     const Outcome clean = admin({QStringLiteral("check"), TestFolder::sampleDatabase()});
     QCOMPARE(clean.exitCode, 0);
     QVERIFY2(clean.out.contains(QLatin1String("No problems found")), qPrintable(clean.out));
+}
+
+void TestTools::logReadsAsSentences_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines");
+    const QString since = QStringLiteral("--since");
+    const QString flight = QStringLiteral("--flight");
+    QTest::newRow("every kind") << QStringList() << kLogLines;
+    QTest::newRow("since a day") << QStringList{since, QStringLiteral("2025-06-19")}
+                                 << kLogLines.mid(9);
+    QTest::newRow("since a minute")
+        << QStringList{QStringLiteral("--since=2025-06-19T17:01")} << kLogLines.mid(10);
+    QTest::newRow("since the last entry to the minute")
+        << QStringList{since, QStringLiteral("2025-06-19T17:30")} << kLogLines.mid(10);
+    QTest::newRow("since after the last") << QStringList{since, QStringLiteral("2025-06-20")}
+                                          << QStringList{QStringLiteral("No changes logged.")};
+    QTest::newRow("one flight") << QStringList{flight, QStringLiteral("XY10")}
+                                << kLogLines.mid(6, 3);
+    QTest::newRow("one flight in other case")
+        << QStringList{QStringLiteral("--flight=ab1")} << kLogLines.mid(0, 4);
+    QTest::newRow("part of a flight's text") << QStringList{flight, QStringLiteral("XY")}
+                                             << QStringList{QStringLiteral("No changes logged.")};
+    QTest::newRow("a flight with a control character")
+        << QStringList{flight, QStringLiteral("ev\x1b[2j")} << kLogLines.mid(10);
+    QTest::newRow("flight and since")
+        << QStringList{flight, QStringLiteral("AB1"), since, QStringLiteral("2025-06-12T10:00")}
+        << kLogLines.mid(2, 2);
+    QTest::newRow("another day") << QStringList{QStringLiteral("--day"),
+                                                QStringLiteral("2025-06-16")}
+                                 << QStringList{QStringLiteral("No changes logged.")};
+    QTest::newRow("ids") << QStringList{QStringLiteral("--ids"), flight, QStringLiteral("ab1")}
+                         << QStringList{
+                                QStringLiteral("2025-06-10T08:00:00.000Z anna@desk1 placed "
+                                               "2025-06-15 flight 1 bar 1 to gate 1 09:00a-12:00p"),
+                                QStringLiteral("2025-06-11T09:30:00.000Z anna@desk1 moved "
+                                               "2025-06-15 flight 1 bar 1 from gate 1 "
+                                               "09:00a-12:00p to gate 2 10:00a-01:00p"),
+                                QStringLiteral("2025-06-12T10:00:00.000Z anna@desk1 moved "
+                                               "2025-06-15 flight 1 bar 1 from gate 2 "
+                                               "10:00a-01:00p to gate 2 10:00a-02:00p"),
+                                QStringLiteral("2025-06-13T11:00:00.000Z anna@desk1 erased "
+                                               "2025-06-15 flight 1 bar 1 from gate 2 "
+                                               "10:00a-02:00p"),
+                            };
+    QTest::newRow("ids of a control character")
+        << QStringList{QStringLiteral("--ids"), since, QStringLiteral("2025-06-19T17:30")}
+        << QStringList{QStringLiteral("2025-06-19T17:30:00.000Z eve\\x07@desk2 placed "
+                                      "2025-06-15 flight 5 bar 8 to gate 1 02:00p-03:00p")};
+}
+
+void TestTools::logReadsAsSentences()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(kFixture + kFlightWithEscape + kLog));
+
+    const Outcome outcome = admin(QStringList{QStringLiteral("log"), folder.databasePath()} + args);
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    QCOMPARE(outcome.out.split(u'\n', Qt::SkipEmptyParts), lines);
+}
+
+// An allocation the tool stores is logged as one, and neither command lets
+// a control character of a flight's text reach the terminal.
+void TestTools::allocationLoggedAndEscaped()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(kFixture + kFlightWithEscape));
+    const Outcome allocated =
+        admin({QStringLiteral("allocate"), folder.databasePath(), QStringLiteral("--day"),
+               QStringLiteral("2025-06-15"), QStringLiteral("--apply")});
+    QCOMPARE(allocated.exitCode, 0);
+    QVERIFY2(allocated.out.contains(QStringLiteral("  EV\\x1b[2J   gate A01     02:00p-03:00p\n")),
+             qPrintable(allocated.out));
+
+    const Outcome log = admin({QStringLiteral("log"), folder.databasePath()});
+    QCOMPARE(log.exitCode, 0);
+    const QStringList lines = log.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines)
+        QVERIFY2(line.endsWith(QStringLiteral(" on 2025-06-15 by allocation")), qPrintable(line));
+    QVERIFY2(lines.last().contains(QStringLiteral(" EV\\x1b[2J placed at A01 02:00p–03:00p ")),
+             qPrintable(lines.last()));
+    for (const QString &text : {allocated.out, log.out})
+        QVERIFY(!text.contains(QChar(0x1b)));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
