@@ -275,6 +275,10 @@ public:
     // bar it would hit is outlined. editConflictBar: that bar's number in
     // the edited bar's row, -1 when there is none (or no edit).
     int editConflictBar() const;
+    // While the mouse holds a bar it moves, resizes or draws, the times it
+    // would take are shown beside it ("8:45a–9:50a"); its caption stays as
+    // set. The times shown, empty when none are.
+    QString editPreviewTimes() const;
     // While something is dragged from this program over the bar area, every
     // row that takes bars is tinted by whether a span of this many minutes,
     // from the minute under the mouse, lies in the shown range and is free

@@ -18,6 +18,11 @@ int Orvalis::editConflictBar() const
     return d->model.indexOf(d->editor.preview().row, d->conflictBarId);
 }
 
+QString Orvalis::editPreviewTimes() const
+{
+    return d->painter.editTimes(d->layout(), d->editor.preview()).text;
+}
+
 void Orvalis::Private::flashTick()
 {
     if (flashPhases > 0)

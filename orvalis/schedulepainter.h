@@ -89,6 +89,16 @@ public:
     // left out, the held ones first.
     QList<RulerLabel> rulerLabels(const ScheduleLayout &layout) const;
 
+    // The times a bar dragged by the mouse would take ("8:45a–9:50a") and
+    // the tag they are shown in: in the bar's row, beside it where there is
+    // room. Empty while nothing is dragged.
+    struct EditTimes
+    {
+        QRect rect;
+        QString text;
+    };
+    EditTimes editTimes(const ScheduleLayout &layout, const EditController::Preview &edit) const;
+
     void setShownDay(int day) { m_day = day; }
 
     // The font of a heading row's text: the heading font, smaller where the
@@ -150,6 +160,10 @@ private:
                       bool onScreen) const;
     void paintEditPreview(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
                           const EditController::Preview &edit, bool conflict) const;
+    void paintPreviewBar(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
+                         const EditController::Preview &edit, bool conflict) const;
+    void paintEditTimes(QPainter &painter, const ScheduleLayout &layout,
+                        const EditController::Preview &edit) const;
     // Only the rows first to last, the ones the dirty area meets.
     void paintGhosts(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
                      int firstRow, int lastRow, const PaintOverlay &overlay) const;

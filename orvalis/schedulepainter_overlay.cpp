@@ -1,5 +1,5 @@
-// What is painted over the rows and bars: marked bars, the edit preview,
-// proposed bars, the drop marker and the now-line.
+// What is painted over the rows and bars: marked bars, the edit preview with
+// its times, proposed bars, the drop marker and the now-line.
 
 #include "schedulepainter.h"
 #include "schedulepainter_p.h"
@@ -9,8 +9,10 @@
 #include "schedulemodel.h"
 #include "viewsettings.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace SchedulePaint;
@@ -83,6 +85,14 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &
                                        const QRect &area, const EditController::Preview &edit,
                                        bool conflict) const
 {
+    paintPreviewBar(painter, layout, area, edit, conflict);
+    paintEditTimes(painter, layout, edit);
+}
+
+void SchedulePainter::paintPreviewBar(QPainter &painter, const ScheduleLayout &layout,
+                                      const QRect &area, const EditController::Preview &edit,
+                                      bool conflict) const
+{
     if (edit.action == EditController::Action::Draw) {
         const QRectF rect = layout.barRect(edit.row, edit.start, edit.end, m_definitions.at(0));
         if (conflict) {
@@ -108,6 +118,49 @@ void SchedulePainter::paintEditPreview(QPainter &painter, const ScheduleLayout &
     paintBar(painter, rect, area, shown, definition, true, layout.onScreen());
     if (conflict)
         paintWarning(painter, rect);
+}
+
+SchedulePainter::EditTimes SchedulePainter::editTimes(const ScheduleLayout &layout,
+                                                      const EditController::Preview &edit) const
+{
+    using Action = EditController::Action;
+    const QRect row = layout.rowRect(edit.row);
+    if (!edit.dragging || row.isEmpty() || edit.action == Action::None ||
+        edit.action == Action::Erase)
+        return {};
+    const QString text = m_settings.clockText(ScheduleTime::minuteOfDay(edit.start)) +
+                         QChar(0x2013) + m_settings.clockText(ScheduleTime::minuteOfDay(edit.end));
+    const QFontMetrics metrics(m_settings.fonts[Orvalis::RulerFont]);
+    const int width = metrics.horizontalAdvance(text) + 8;
+    const int height = std::min(metrics.height() + 2, row.height() - 2);
+    const int barLeft = int(std::floor(layout.xAt(edit.start)));
+    const int barRight = int(std::ceil(layout.xAt(edit.end)));
+    constexpr int gap = 4;
+    // Right of the bar, else left of it, else over the right end of what
+    // shows of it: never beyond the row, which is repainted as the bar moves.
+    int left = barRight + gap;
+    if (left + width > row.right() + 1)
+        left = barLeft - gap - width;
+    if (left < row.left())
+        left = std::max(row.left(), std::min(barRight, row.right() + 1) - 2 - width);
+    return {QRect(left, row.top() + (row.height() - height) / 2, width, height), text};
+}
+
+void SchedulePainter::paintEditTimes(QPainter &painter, const ScheduleLayout &layout,
+                                     const EditController::Preview &edit) const
+{
+    const EditTimes times = editTimes(layout, edit);
+    if (times.text.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(layout.rowRect(edit.row), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(m_settings.textColour);
+    painter.setBrush(QColor(255, 252, 222));
+    painter.drawRect(QRectF(times.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(m_settings.fonts[Orvalis::RulerFont]);
+    painter.drawText(times.rect, Qt::AlignCenter | Qt::TextSingleLine, times.text);
+    painter.restore();
 }
 
 void SchedulePainter::paintGhosts(QPainter &painter, const ScheduleLayout &layout,

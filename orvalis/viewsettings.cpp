@@ -91,3 +91,12 @@ QString ViewSettings::hourText(int hourOfDay) const
     const int twelve = hour % 12 == 0 ? 12 : hour % 12;
     return QString::number(twelve) + (hour < 12 ? beforeNoon : afterNoon);
 }
+
+QString ViewSettings::clockText(int minuteOfDay) const
+{
+    const int minute = ((minuteOfDay % 1440) + 1440) % 1440;
+    const int hour = minute / 60;
+    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1:%2").arg(twelve).arg(minute % 60, 2, 10, QLatin1Char('0')) +
+           (hour < 12 ? beforeNoon : afterNoon);
+}

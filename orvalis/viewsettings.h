@@ -57,6 +57,8 @@ public:
     QString dateText(int day) const;
     // "6a", "12p": an hour on the 12-hour clock with the markers.
     QString hourText(int hourOfDay) const;
+    // "8:45a", "12:00p": a minute of the day on the same clock.
+    QString clockText(int minuteOfDay) const;
 
     // A copy whose fonts are sized in pixels of a 96-dpi surface, for pages
     // that are painted in such pixels and scaled to the printer.

@@ -1,6 +1,7 @@
 #include "orvalis/schedulepainter.h"
 #include "orvalisfixture.h"
 
+#include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -209,6 +210,10 @@ private Q_SLOTS:
     void nowLineRepaintsOnlyItsStrip();
     void dropMarkerLeavesNothingBehind_data();
     void dropMarkerLeavesNothingBehind();
+    void editPreviewShowsItsTimes_data();
+    void editPreviewShowsItsTimes();
+    void editTimesBesideThePreview_data();
+    void editTimesBesideThePreview();
     void headingTextFitsItsRow_data();
     void headingTextFitsItsRow();
 };
@@ -441,6 +446,134 @@ void TestOrvalisPainting::dropMarkerLeavesNothingBehind()
                      shownOnScreen(f.view), paintedAfresh(f.view)),
                  "the window shows what a fresh paint does not");
     }
+}
+
+void TestOrvalisPainting::editPreviewShowsItsTimes_data()
+{
+    QTest::addColumn<QPoint>("from"); // row, minute
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QString>("times"); // shown while the mouse holds the bar
+    QTest::addColumn<bool>("cancel");   // Escape before the release
+    // A1 holds 480-540 and 600-660, A2 500-560; A4 is empty.
+    QTest::newRow("moved later") << QPoint(1, 510) << QPoint(1, 700)
+                                 << QStringLiteral("11:10a–12:10p") << false;
+    QTest::newRow("moved to another gate")
+        << QPoint(1, 510) << QPoint(4, 600) << QStringLiteral("9:30a–10:30a") << false;
+    QTest::newRow("moved past noon")
+        << QPoint(2, 530) << QPoint(2, 760) << QStringLiteral("12:10p–1:10p") << false;
+    QTest::newRow("right end stretched")
+        << QPoint(1, 539) << QPoint(1, 620) << QStringLiteral("8:00a–10:20a") << false;
+    QTest::newRow("left end stretched")
+        << QPoint(2, 501) << QPoint(2, 450) << QStringLiteral("7:30a–9:20a") << false;
+    QTest::newRow("drawn") << QPoint(4, 400) << QPoint(4, 520) << QStringLiteral("6:40a–8:40a")
+                           << false;
+    QTest::newRow("moved, then cancelled")
+        << QPoint(1, 510) << QPoint(2, 700) << QStringLiteral("11:10a–12:10p") << true;
+}
+
+// While the mouse holds a bar, the times it would take are shown beside it;
+// its caption stays as set, and once the mouse lets go nothing of the times
+// stays on the screen.
+void TestOrvalisPainting::editPreviewShowsItsTimes()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QString, times);
+    QFETCH(bool, cancel);
+    Fixture f;
+    // The captions set; a drawn bar has none until the program gives it one.
+    const auto captions = [&f] {
+        QStringList all;
+        for (int r = 1; r < f.view.itemCount(); ++r) {
+            for (int b = 0; b < f.view.timeBarCount(r); ++b) {
+                if (!f.view.TimeBarText(r, b).isEmpty())
+                    all.append(f.view.TimeBarText(r, b));
+            }
+        }
+        all.sort();
+        return all;
+    };
+    f.view.setTimeBarText(1, 0, QStringLiteral("AB1234 08:00a/09:00a- 60min."));
+    f.view.setTimeBarText(2, 0, QStringLiteral("CD56 08:20a/09:20a- 60min."));
+    const QStringList before = captions();
+    const QImage untouched = paintedAfresh(f.view);
+
+    f.dragTo(f.at(from.x(), from.y()), f.at(to.x(), to.y()));
+    QCOMPARE(f.view.editPreviewTimes(), times);
+    QCOMPARE(captions(), before);
+    // Following the mouse, the times leave no trail.
+    QVERIFY(sameImage("dragging", shownOnScreen(f.view), paintedAfresh(f.view)));
+    if (cancel)
+        QTest::keyClick(&f.view, Qt::Key_Escape);
+    f.release(f.at(to.x(), to.y()));
+    QVERIFY(f.view.editPreviewTimes().isEmpty());
+    QCOMPARE(captions(), before);
+    QVERIFY(sameImage("let go", shownOnScreen(f.view), paintedAfresh(f.view)));
+    if (cancel)
+        QVERIFY(sameImage("cancelled", shownOnScreen(f.view), untouched));
+}
+
+void TestOrvalisPainting::editTimesBesideThePreview_data()
+{
+    QTest::addColumn<int>("start"); // the preview's minutes, in row 4
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("clear"); // room beside the bar: the times leave it whole
+    QTest::newRow("in the middle") << 600 << 660 << true;
+    QTest::newRow("at the range's end") << 1320 << 1380 << true;
+    QTest::newRow("at the range's start") << 360 << 400 << true;
+    QTest::newRow("the whole range") << 360 << 1380 << false;
+}
+
+// The times lie in the preview's row, where its repaints reach, and beside
+// the bar where there is room; they change no pixel outside the rows of the
+// edit.
+void TestOrvalisPainting::editTimesBesideThePreview()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, clear);
+    const Surface s;
+    const SchedulePainter painter(s.model, s.definitions, s.settings);
+    PaintOverlay overlay;
+    EditController::Preview &edit = overlay.edit;
+    edit.action = EditController::Action::Move;
+    edit.barId = s.model.bar(1, 0)->id;
+    edit.originalRow = 1;
+    edit.row = 4;
+    edit.start = minuteOf(start);
+    edit.end = minuteOf(end);
+    const auto paintedWith = [&](bool dragging) {
+        edit.dragging = dragging;
+        QImage image(s.layout.surface().size(), QImage::Format_RGB32);
+        QPainter p(&image);
+        painter.paint(p, s.layout, image.rect(), overlay);
+        return image;
+    };
+    const QImage still = paintedWith(false);
+    const QImage dragged = paintedWith(true);
+    edit.dragging = false;
+    QVERIFY(painter.editTimes(s.layout, edit).text.isEmpty());
+    edit.dragging = true;
+    const SchedulePainter::EditTimes times = painter.editTimes(s.layout, edit);
+    QCOMPARE(times.text, s.settings.clockText(start) + QChar(0x2013) + s.settings.clockText(end));
+    const QRect row = s.layout.rowRect(4);
+    QVERIFY(row.contains(times.rect));
+    const QRect bar(QPoint(int(s.layout.xAt(edit.start)), row.top()),
+                    QPoint(int(s.layout.xAt(edit.end)), row.bottom()));
+    QCOMPARE(!times.rect.intersects(bar), clear);
+    // The text is there: the text colour inside the tag, and nowhere else
+    // outside the rows the edit repaints.
+    bool textShown = false;
+    for (int y = 0; y < dragged.height(); ++y) {
+        const int r = s.layout.rowAt(y);
+        for (int x = 0; x < dragged.width(); ++x) {
+            if (r != 1 && r != 4)
+                QCOMPARE(dragged.pixel(x, y), still.pixel(x, y));
+            else if (times.rect.contains(x, y))
+                textShown = textShown || dragged.pixelColor(x, y) == s.settings.textColour;
+        }
+    }
+    QVERIFY(textShown);
 }
 
 void TestOrvalisPainting::headingTextFitsItsRow_data()
