@@ -130,6 +130,7 @@ private slots:
     void logReadsAsSentences_data();
     void logReadsAsSentences();
     void allocationLoggedAndEscaped();
+    void todayIsTheSystemsDate();
 };
 
 void TestTools::badInput_data()
@@ -419,6 +420,24 @@ void TestTools::allocationLoggedAndEscaped()
              qPrintable(lines.last()));
     for (const QString &text : {allocated.out, log.out})
         QVERIFY(!text.contains(QChar(0x1b)));
+}
+
+// The README's example plans "today", which the program's first start makes
+// the sample's first day.
+void TestTools::todayIsTheSystemsDate()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(kFixture));
+    const QDate before = QDate::currentDate();
+    const Outcome outcome = admin({QStringLiteral("allocate"), folder.databasePath(),
+                                   QStringLiteral("--day"), QStringLiteral("today")});
+    const QDate after = QDate::currentDate();
+    QCOMPARE(outcome.exitCode, 0);
+    // Either side of a midnight passed while the tool ran.
+    QVERIFY2(outcome.out.startsWith(before.toString(Qt::ISODate) + u' ') ||
+                 outcome.out.startsWith(after.toString(Qt::ISODate) + u' '),
+             qPrintable(outcome.out));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
