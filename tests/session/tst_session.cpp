@@ -374,11 +374,15 @@ EditOutcome perform(PlanSession &session, const QString &request)
 }
 
 // A redo is logged as the change itself, marked as made again.
+// A redo is logged as a redo, whatever made the change first (an
+// allocation's bars too).
 QStringList asRedone(const QStringList &log)
 {
     QStringList out;
-    for (QString entry : log)
+    for (QString entry : log) {
+        entry.remove(QStringLiteral(" (allocation)"));
         out << entry.replace(entry.indexOf(u':'), 1, QStringLiteral(" (redo):"));
+    }
     return out;
 }
 
@@ -551,7 +555,8 @@ void TestSession::requests_data()
                        "+f3 'AB 3' NULL 100 700 100 760 b3",
                        "+b2 f2 g2 100 600 100 660",
                        "+b3 f3 g2 100 700 100 760"}
-        << QStringList{"placed: f2 b2 d100 _ > g2 600-660", "placed: f3 b3 d100 _ > g2 700-760"}
+        << QStringList{"placed (allocation): f2 b2 d100 _ > g2 600-660",
+                       "placed (allocation): f3 b3 d100 _ > g2 700-760"}
         << "Allocation of 2 Flights"
         << QStringList{"erased (undo): f3 b3 d100 g2 700-760 > _",
                        "erased (undo): f2 b2 d100 g2 600-660 > _"};
