@@ -2,6 +2,7 @@
 
 #include "app/dayselector.h"
 #include "app/helppages.h"
+#include "app/planstatus.h"
 #include "app/schedulecommands.h"
 #include "db/allocationday.h"
 #include "db/databasestartup.h"
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -63,6 +65,7 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
     setWindowTitle(QStringLiteral("Norrhaven Gate Management Software"));
     setWindowIcon(QIcon(pictures::appIcon()));
     buildControls();
+    buildStatusBar();
     applyScheduleDesign();
 
     m_barSetup = std::make_unique<BarSetup>(*m_orvalis);
@@ -82,7 +85,10 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
                                                 m_messages, this);
     m_undoCommands = std::make_unique<UndoCommands>(*m_orvalis, *m_session, *m_barSetup,
                                                     *m_flightList, m_messages, this);
-    connect(m_session.get(), &PlanSession::dayShown, this, &frmMain::dayShown);
+    connect(m_session.get(), &PlanSession::dayShown, this,
+            [this](int day, PlanSession::Showing why) {
+                dayShown(day, why == PlanSession::Showing::Chosen);
+            });
     connect(m_session.get(), &PlanSession::stepsChanged, this, &frmMain::updateUndoItems);
     connect(m_editor.get(), &ScheduleEditor::pickingFlightChanged, this, &frmMain::updateUndoItems);
     updateUndoItems();
@@ -202,8 +208,10 @@ void frmMain::buildLogoAndTitle(QWidget *client)
 
 void frmMain::placeWindow()
 {
-    resize(twips::toPixels(kDesignWidth),
-           twips::toPixels(kDesignHeight) + menuBar()->sizeHint().height());
+    // The status bar comes below the designed client area, not out of it.
+    resize(twips::toPixels(kDesignWidth), twips::toPixels(kDesignHeight) +
+                                              menuBar()->sizeHint().height() +
+                                              statusBar()->sizeHint().height());
     // Restored from maximised, the window stands at its designed size in the
     // middle of the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -296,6 +304,8 @@ void frmMain::buildMenus()
             {}, &frmMain::mnuAllocate_Click)
         ->setEnabled(false);
 
+    buildViewMenu();
+
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     addItem(help, QStringLiteral("mnuDBOrvalis"), QStringLiteral("Databinding the Orvalis Control"),
@@ -304,6 +314,31 @@ void frmMain::buildMenus()
             {}, &frmMain::mnuPropertyPages_Click);
     addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("About VELDORDatabinding"), {},
             &frmMain::mnuAbout_Click);
+}
+
+void frmMain::buildViewMenu()
+{
+    // The schedule's own zoom keys, for the whole window: they work wherever
+    // the focus is, not only once the schedule has it.
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    addItem(view, QStringLiteral("mnuZoomIn"), QStringLiteral("Zoom In"), {},
+            &frmMain::mnuZoomIn_Click)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    addItem(view, QStringLiteral("mnuZoomOut"), QStringLiteral("Zoom Out"),
+            QKeySequence(Qt::CTRL | Qt::Key_Minus), &frmMain::mnuZoomOut_Click);
+    addItem(view, QStringLiteral("mnuActualSize"), QStringLiteral("Actual Size"),
+            QKeySequence(Qt::CTRL | Qt::Key_0), &frmMain::mnuActualSize_Click);
+    view->addSeparator()->setObjectName(QStringLiteral("mnuViewSpace1"));
+    addItem(view, QStringLiteral("mnuGoToNow"), QStringLiteral("Go to Now"), {},
+            &frmMain::mnuGoToNow_Click);
+}
+
+void frmMain::buildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("statusPlan"));
+    m_planStatus = new PlanStatus(*statusBar());
 }
 
 // Start-up: runs once, when the schedule control is ready.
@@ -321,7 +356,8 @@ void frmMain::Orvalis1_Ready()
         outer = screen()->availableGeometry().size();
     const int left = twips::fromPixels(o.x());
     o.resize(twips::toPixels(twips::fromPixels(outer.width()) - left - 200),
-             twips::toPixels(twips::fromPixels(outer.height()) - 830));
+             twips::toPixels(twips::fromPixels(outer.height()) - 830) -
+                 statusBar()->sizeHint().height());
     o.setViewFlagA(true);
     o.setViewSettingB(2);
     m_listFlights->resize(m_listFlights->width(),
@@ -346,6 +382,7 @@ void frmMain::Orvalis1_Ready()
     m_firstListDay = startup.FirstListDay();
     m_daySelector->fill(m_firstListDay);
     startWatching();
+    m_planStatus->showPlan(m_db.target(), planWatcher());
     showDay(m_firstListDay);
 }
 
@@ -404,7 +441,7 @@ void frmMain::reloadDay()
     m_session->reloadDay();
 }
 
-void frmMain::dayShown(int day)
+void frmMain::dayShown(int day, bool chosen)
 {
     m_refreshPending = false;
     // A day the session shows by itself (an undo of another day's change)
@@ -414,7 +451,10 @@ void frmMain::dayShown(int day)
         const QSignalBlocker quiet(m_cbScheduleDate);
         m_cbScheduleDate->setCurrentIndex(index);
     }
-    LoadList();
+    if (chosen)
+        LoadList();
+    else
+        m_flightList->reloadList(day);
     LoadSchedule();
     m_planAheadSoon->start();
 }
@@ -518,6 +558,32 @@ void frmMain::mnuAllocate_Click()
     dialog.exec();
     if (dialog.reloadNeeded())
         reloadDay();
+}
+
+void frmMain::mnuZoomIn_Click()
+{
+    m_orvalis->zoomIn();
+}
+
+void frmMain::mnuZoomOut_Click()
+{
+    m_orvalis->zoomOut();
+}
+
+void frmMain::mnuActualSize_Click()
+{
+    m_orvalis->zoomHome();
+}
+
+void frmMain::mnuGoToNow_Click()
+{
+    const QDateTime now = m_clock.now();
+    const int today = daynumbers::fromDate(now.date());
+    // Today shown already is not loaded again: the view keeps its rows' place.
+    if (today != shownDay())
+        showListedDay(today);
+    if (shownDay() == today)
+        m_orvalis->scrollToTime(today, now.time().msecsSinceStartOfDay() / 60000);
 }
 
 void frmMain::planAllocationAhead()

@@ -15,6 +15,7 @@ class HelpPages;
 class MessageBoxes;
 class Orvalis;
 class PlanSession;
+class PlanStatus;
 class PlanWatcher;
 class QAction;
 class QComboBox;
@@ -74,6 +75,8 @@ public:
 
     // The shown day's allocation, planned before Edit > Allocate asks.
     AllocationAhead &allocationAhead() const { return *m_allocationAhead; }
+    // Which plan is open, in the status bar.
+    PlanStatus &planStatus() const { return *m_planStatus; }
 
 Q_SIGNALS:
     // The program must end now; nothing is left to save.
@@ -86,6 +89,8 @@ private:
     // The window's designed size, in the middle of the screen.
     void placeWindow();
     void buildMenus();
+    void buildViewMenu();
+    void buildStatusBar();
     void applyScheduleDesign();
     // The shown day's allocation planned a moment after the day is shown.
     void buildAllocationAhead();
@@ -105,6 +110,10 @@ private:
     void mnuUndo_Click();
     void mnuRedo_Click();
     void mnuAllocate_Click();
+    void mnuZoomIn_Click();
+    void mnuZoomOut_Click();
+    void mnuActualSize_Click();
+    void mnuGoToNow_Click();
     // Plans the shown day's allocation on a worker thread, unless the plan
     // made last is of the day as it is stored now or nothing waits for a
     // gate. Reads the day here.
@@ -117,8 +126,9 @@ private:
     void mnuAbout_Click();
 
     void startWatching();
-    // The session shows a day, or shows the day afresh after a change.
-    void dayShown(int day);
+    // The session shows a day the user chose, or shows the day afresh after
+    // the user's own change (no note on an empty list then).
+    void dayShown(int day, bool chosen);
     // The session read the shown day again after another program's change.
     void dayRefreshed();
     // Shows another program's change to the shown day once the user is not
@@ -151,6 +161,7 @@ private:
     QTimer *m_refreshRetry = nullptr;
     std::unique_ptr<UndoCommands> m_undoCommands;
     std::unique_ptr<AllocationAhead> m_allocationAhead;
+    PlanStatus *m_planStatus = nullptr; // owned by the status bar
     // A day shown is planned a moment later, never within its switch.
     QTimer *m_planAheadSoon = nullptr;
 

@@ -65,10 +65,12 @@ void PlanWatcher::poll()
         // A server announces its changes; the timer only brings a lost
         // connection back, and then the day is shown as it now stands.
         // Tried every few ticks, since a server that does not answer keeps
-        // each try waiting.
+        // each try waiting. The loss is told before the first try.
+        followConnection();
         if (m_db.connectionLost() && ++m_ticksLost % kTicksPerReconnect == 1 && m_db.reconnect()) {
             m_ticksLost = 0;
             subscribe();
+            followConnection();
             Q_EMIT dayChanged();
         }
         return;
@@ -102,6 +104,16 @@ void PlanWatcher::notified(const QString &name, QSqlDriver::NotificationSource s
     const int day = payload.toString().toInt(&ok);
     if (ok && day == m_day)
         Q_EMIT dayChanged();
+}
+
+void PlanWatcher::followConnection()
+{
+    // A loss shows once a statement met it; the timer then notices it here.
+    const bool connected = !m_db.connectionLost();
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    Q_EMIT connectedChanged(connected);
 }
 
 bool PlanWatcher::dataVersion(qint64 &out)

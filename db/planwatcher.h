@@ -28,6 +28,9 @@ public:
     // committed while it is read is not missed.
     void watchDay(int day);
     int watchedDay() const { return m_day; }
+    // False while a lost server connection waits to be opened again; a file
+    // is always connected.
+    bool connected() const { return m_connected; }
 
     // Asks a file once, as the timer does; for tests that drive time. On a
     // server it brings a lost connection back.
@@ -36,6 +39,8 @@ public:
 Q_SIGNALS:
     // Another client committed a change to the watched day.
     void dayChanged();
+    // The server connection was lost, or is back (connected()).
+    void connectedChanged(bool connected);
 
 private:
     bool subscribe();
@@ -43,6 +48,7 @@ private:
                   const QVariant &payload);
     bool dataVersion(qint64 &out);
     bool dayVersion(qint64 &out);
+    void followConnection();
 
     Database &m_db;
     QTimer m_timer;
@@ -51,4 +57,5 @@ private:
     qint64 m_seenVersion = -1;
     bool m_subscribed = false;
     int m_ticksLost = 0;
+    bool m_connected = true;
 };

@@ -92,6 +92,11 @@ bool FlightList::LoadList(int day)
     return fill(day, true);
 }
 
+bool FlightList::reloadList(int day)
+{
+    return fill(day, false);
+}
+
 bool FlightList::refreshList(int day)
 {
     const std::optional<int> selected = selectedFlightId();

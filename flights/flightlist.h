@@ -34,6 +34,10 @@ public:
     // arrival; no line is selected afterwards. Tells the user when the day
     // has no unscheduled flight. False when the database could not be read.
     bool LoadList(int day);
+    // Loads the day again after the user's own change (an undo, an applied
+    // allocation): as LoadList, but an empty list is what the user did, not
+    // news to be told.
+    bool reloadList(int day);
     // Loads the day again after another program changed it: without the
     // note on an empty day, and with the selected flight still selected when
     // it is still listed.

@@ -317,6 +317,14 @@ public:
     // the mouse or the view's centre; Ctrl+0 returns to homeZoom, the zoom
     // as it stood once Ready was handled. Shift+wheel scrolls across.
     int homeZoom() const;
+    // What Ctrl+plus, Ctrl+minus and Ctrl+0 do, for a window's own commands:
+    // one step in or out around the view's centre, or back to homeZoom.
+    void zoomIn();
+    void zoomOut();
+    void zoomHome();
+    // Scrolls across so that the time is in view, in the middle of the bar
+    // area when it was not; a time outside the shown range changes nothing.
+    void scrollToTime(int day, int minute);
     // The keyboard's focus frame: arrows go from bar to bar in a row and
     // from row to row, Home and End to the ends of the row, Shift+F10 or the
     // Menu key show the bar's tip (through TimeBarTipsRequest, as the mouse

@@ -92,19 +92,17 @@ void Orvalis::Private::setZoomAround(int zoom, double x)
 
 bool Orvalis::Private::zoomKey(int key)
 {
-    // Around the middle of the bar area.
-    const double centre = layout().barArea().center().x();
+    // The same commands as a window's menu gives them.
     if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
-        zoomAround(1, centre);
+        q->zoomIn();
         return true;
     }
     if (key == Qt::Key_Minus) {
-        zoomAround(-1, centre);
+        q->zoomOut();
         return true;
     }
     if (key == Qt::Key_0) {
-        if (settings.zoom != homeZoom)
-            setZoomAround(homeZoom, centre);
+        q->zoomHome();
         return true;
     }
     return false;

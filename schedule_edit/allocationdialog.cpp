@@ -63,6 +63,8 @@ AllocationDialog::AllocationDialog(Orvalis &view, PlanSession &session, MessageB
     connect(m_gap, &QSpinBox::valueChanged, this, [this] { showProposal(); });
     connect(m_apply, &QPushButton::clicked, this, &AllocationDialog::apply);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Gone before the window shows the day again or tells anything.
+    connect(this, &QDialog::finished, this, [this] { m_view.setGhostBars({}); });
 }
 
 AllocationDialog::~AllocationDialog()
@@ -127,6 +129,8 @@ void AllocationDialog::apply()
         accept();
         return;
     }
+    // Nothing was stored: the proposal is not drawn behind the refusal.
+    m_view.setGhostBars({});
     m_messages.show(this, outcome.reason);
     reject();
 }

@@ -71,8 +71,9 @@ bool UndoCommands::showStored(const QList<StoredChange> &changes)
         if (change.barAfter && !showBar(change.barAfter->bar))
             return false;
     }
+    // The list emptied by the user's own step needs no note.
     if (listChanged)
-        m_list.LoadList(m_session.shownDay());
+        m_list.reloadList(m_session.shownDay());
     return true;
 }
 

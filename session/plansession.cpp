@@ -57,17 +57,22 @@ PlanSession::~PlanSession() = default;
 
 void PlanSession::showDay(int day)
 {
-    m_day = day;
-    reloadDay();
+    show(day, Showing::Chosen);
 }
 
 void PlanSession::reloadDay()
 {
+    show(m_day, Showing::Afresh);
+}
+
+void PlanSession::show(int day, Showing why)
+{
+    m_day = day;
     m_reloadPending = false;
     // Watched before it is read, so a change committed meanwhile is not missed.
     if (m_watcher)
         m_watcher->watchDay(m_day);
-    Q_EMIT dayShown(m_day);
+    Q_EMIT dayShown(m_day, why);
 }
 
 void PlanSession::reloadDaySoon()
@@ -213,8 +218,9 @@ EditOutcome PlanSession::takeStep(HistoryStore::Direction direction)
         return done({});
     // A copy: a step that cannot be applied any more leaves the stack below.
     const HistoryEntry entry = undo ? nextUndo() : nextRedo();
+    // The step's own day, though the user did not choose it.
     if (entry.day != m_day)
-        showDay(entry.day);
+        show(entry.day, Showing::Afresh);
 
     m_stepWrite = {};
     if (undo)

@@ -25,6 +25,13 @@ class PlanSession : public QObject
     Q_OBJECT
 
 public:
+    // Why a day is shown: the user chose it (the day list, start-up), or it
+    // is shown afresh after the user's own change (an undo or redo, an
+    // applied allocation, a refused edit). Only a chosen day tells the user
+    // it has nothing to place.
+    enum class Showing { Chosen, Afresh };
+    Q_ENUM(Showing)
+
     explicit PlanSession(Database &db, QObject *parent = nullptr);
     ~PlanSession() override;
 
@@ -34,9 +41,9 @@ public:
 
     // --- The shown day ---
     int shownDay() const { return m_day; }
-    // Shows a day: dayShown is emitted, and the views load it.
+    // Shows a day the user chose: dayShown is emitted, and the views load it.
     void showDay(int day);
-    // The shown day again, now.
+    // The shown day afresh, now.
     void reloadDay();
     // The shown day again once the current event has finished, so the
     // schedule is never emptied inside its own mouse operation; several
@@ -79,7 +86,7 @@ public:
 
 Q_SIGNALS:
     // Load the day: the list first, then the schedule.
-    void dayShown(int day);
+    void dayShown(int day, PlanSession::Showing why);
     // Another program changed the shown day; refreshDay() when the user is
     // not in the middle of something.
     void changedElsewhere();
@@ -91,6 +98,7 @@ Q_SIGNALS:
     void stepsChanged();
 
 private:
+    void show(int day, Showing why);
     EditOutcome takeStep(HistoryStore::Direction direction);
     void record(HistoryEntry entry);
     EditOutcome refusedWrite(ScheduleStore::WriteResult result, const QString &failedText) const;

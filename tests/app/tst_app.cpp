@@ -5,6 +5,7 @@
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
 #include "pdffile.h"
+#include "session/plansession.h"
 #include "texts/daynumbers.h"
 
 #include <QAccessible>
@@ -51,6 +52,8 @@ private slots:
     void scheduleSpeaksToAssistiveTechnology();
     void otherProgramsChangesShowWithoutAClick();
     void refreshWaitsForAnOpenDialog();
+    void emptyDayIsToldOnlyWhenChosen_data();
+    void emptyDayIsToldOnlyWhenChosen();
 };
 
 void TestApp::startUpShowsTheFirstDay()
@@ -126,10 +129,11 @@ void TestApp::layoutAndMenus()
     QVERIFY(QFontInfo(w.listFlights().font()).fixedPitch());
 
     const QList<QAction *> menus = w.menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    // The View menu comes between Edit and Help.
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("&File"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edit"));
-    QCOMPARE(menus.at(2)->text(), QStringLiteral("&Help"));
+    QCOMPARE(menus.at(3)->text(), QStringLiteral("&Help"));
     const struct
     {
         const char *name, *caption, *shortcut;
@@ -529,6 +533,55 @@ void TestApp::refreshWaitsForAnOpenDialog()
     QCOMPARE(linesUnderDialog, lines);
     QTRY_COMPARE(w.listFlights().count(), lines + 1);
     QVERIFY(!w.refreshPending());
+}
+
+void TestApp::emptyDayIsToldOnlyWhenChosen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("chosen in the day list") << "list" << true;
+    QTest::newRow("chosen again with Enter") << "enter" << true;
+    QTest::newRow("shown afresh after a change") << "afresh" << false;
+    QTest::newRow("shown afresh after a refused change, a moment later") << "soon" << false;
+}
+
+// The note on a day without unscheduled flights is news only for a day the
+// user chose; after the user's own change the empty list is no surprise.
+void TestApp::emptyDayIsToldOnlyWhenChosen()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, told);
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    QComboBox &days = w.cbScheduleDate();
+    const int emptyDay = 8; // the sample's ninth day has every flight placed
+    days.setCurrentIndex(emptyDay);
+    QCOMPARE(w.shownDay(), kToday + emptyDay);
+    QCOMPARE(w.listFlights().count(), 0);
+    if (how == QLatin1String("list"))
+        days.setCurrentIndex(0); // a day with flights says nothing
+    f.boxes.clear();
+
+    QSignalSpy shown(&w.session(), &PlanSession::dayShown);
+    if (how == QLatin1String("list")) {
+        days.setCurrentIndex(emptyDay);
+    } else if (how == QLatin1String("enter")) {
+        days.setFocus();
+        QTest::keyClick(&days, Qt::Key_Enter);
+    } else if (how == QLatin1String("afresh")) {
+        w.reloadDay();
+    } else {
+        w.session().reloadDaySoon();
+    }
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(shown.at(0).at(1).value<PlanSession::Showing>(),
+             told ? PlanSession::Showing::Chosen : PlanSession::Showing::Afresh);
+    QCOMPARE(w.shownDay(), kToday + emptyDay);
+    QCOMPARE(w.listFlights().count(), 0);
+    const QStringList note{QStringLiteral("There were no unscheduled flights found for ") +
+                           daynumbers::dayText(kToday + emptyDay)};
+    QCOMPARE(f.boxes.texts(), told ? note : QStringList());
 }
 
 QTEST_MAIN(TestApp)

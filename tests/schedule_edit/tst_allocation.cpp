@@ -4,6 +4,7 @@
 #include "orvalis/orvalis.h"
 #include "schedule_edit/allocationahead.h"
 #include "schedule_edit/allocationdialog.h"
+#include "session/plansession.h"
 #include "texts/daynumbers.h"
 
 #include <QAction>
@@ -161,9 +162,15 @@ void TestAllocation::applyStoresEveryBarAndReloads()
     QVERIFY(f.start());
     const int listed = f.window->listFlights().count();
     const int shown = barsShown(f.window->Orvalis1());
+    // The dialog takes its proposal off the schedule as it closes, before
+    // the window shows the day again.
+    int ghostsWhenReloaded = -1;
+    connect(&f.window->session(), &PlanSession::dayShown, this,
+            [&] { ghostsWhenReloaded = int(f.window->Orvalis1().ghostBars().size()); });
     allocateWith(f, [&](AllocationDialog &dialog) {
         QTest::mouseClick(&dialog.cmdApply(), Qt::LeftButton);
     });
+    QCOMPARE(ghostsWhenReloaded, 0);
     QVERIFY(f.window->Orvalis1().ghostBars().isEmpty());
     QCOMPARE(barsShown(f.window->Orvalis1()), shown + listed);
     QCOMPARE(f.window->listFlights().count(), 0);
@@ -177,8 +184,9 @@ void TestAllocation::applyStoresEveryBarAndReloads()
     QCOMPARE(storedCount(f, "SELECT COUNT(*) FROM Flights f JOIN TimeBars t "
                             "ON t.TimeBarID = f.FlightTimebarID WHERE t.FlightID <> f.FlightID"),
              0);
-    // The day now has no unscheduled flight: the list says so as it loads.
-    QCOMPARE(f.boxes.count(), 1);
+    // The day now has no unscheduled flight, as the user just made it: the
+    // list says nothing of it.
+    QCOMPARE(f.boxes.texts(), QStringList());
 }
 
 void TestAllocation::applyRefusedWhenAnotherProgramPlacedAFlight()
@@ -187,6 +195,11 @@ void TestAllocation::applyRefusedWhenAnotherProgramPlacedAFlight()
     QVERIFY(f.start());
     const int bars = storedCount(f, "SELECT COUNT(*) FROM TimeBars");
     const int listed = f.window->listFlights().count();
+    // The proposal nothing stored is not drawn behind the refusal.
+    QList<int> ghostsWhenTold;
+    f.boxes.onShow = [&](const ScriptedMessageBoxes::Box &) {
+        ghostsWhenTold.append(int(f.window->Orvalis1().ghostBars().size()));
+    };
     allocateWith(f, [&](AllocationDialog &dialog) {
         // Meanwhile another program gives one of the flights other times.
         const int flightId = dialog.plan().placements.first().flightId;
@@ -198,6 +211,7 @@ void TestAllocation::applyRefusedWhenAnotherProgramPlacedAFlight()
     QCOMPARE(f.boxes.count(), 1);
     QVERIFY2(f.boxes.texts().first().startsWith(QStringLiteral("The proposal was not stored")),
              qPrintable(f.boxes.texts().first()));
+    QCOMPARE(ghostsWhenTold, QList<int>{0});
     QCOMPARE(storedCount(f, "SELECT COUNT(*) FROM TimeBars"), bars); // nothing half-written
     QCOMPARE(f.window->listFlights().count(), listed);
     QVERIFY(f.window->Orvalis1().ghostBars().isEmpty());

@@ -46,9 +46,9 @@ struct Screen : MainWindowFixture
 {
     Screen() { windowSize = QSize(1400, 1000); }
 
-    bool start()
+    bool start(bool installSample = true)
     {
-        if (!MainWindowFixture::start())
+        if (!MainWindowFixture::start(installSample))
             return false;
         window->flights().setDragRunner([](QDrag &) {});
         window->activateWindow();
@@ -114,14 +114,17 @@ struct Screen : MainWindowFixture
             out.append(list().item(i)->text() + list().item(i)->data(Qt::UserRole).toString());
         return out.join(QLatin1Char('\n'));
     }
-    // The screen equals what a fresh load of its day shows.
+    // The screen equals what a fresh load of its day shows; a load afresh
+    // tells nothing, not even of an empty list.
     bool showsStored()
     {
         const QString before = shown();
         const int messages = boxes.count();
         window->reloadDay();
-        while (boxes.count() > messages) // an empty list tells so on each load
-            boxes.clear();
+        if (boxes.count() != messages) {
+            qWarning("a load afresh told: %s", qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            return false;
+        }
         if (before == shown())
             return true;
         qWarning("shown:\n%s\nstored:\n%s", qPrintable(before), qPrintable(shown()));
@@ -216,6 +219,7 @@ private slots:
     void undoAndRedoEachChange();
     void manyLevelsAcrossDays();
     void allocationIsOneStep();
+    void redoEmptyingTheListTellsNothing();
     void refusedWhenChangedElsewhere_data();
     void refusedWhenChangedElsewhere();
     void refusedWhileTheFileIsLocked();
@@ -381,6 +385,8 @@ void TestUndo::allocationIsOneStep()
     });
     s.item("mnuAllocate")->trigger();
     QVERIFY(driver.opened());
+    QCOMPARE(s.list().count(), 0);
+    QCOMPARE(s.boxes.texts(), QStringList()); // the emptied list is the user's own doing
     const QString after = s.stored();
     const int stored = s.window->session().nextUndo().changes.size();
     QVERIFY(stored > 1);
@@ -392,8 +398,33 @@ void TestUndo::allocationIsOneStep()
     QVERIFY(s.showsStored());
     s.redoKey(true);
     QCOMPARE(s.stored(), after);
+    QCOMPARE(s.list().count(), 0);
+    QCOMPARE(s.boxes.texts(), QStringList());
     QVERIFY(s.showsStored());
     QCOMPARE(s.boxes.texts(), QStringList());
+}
+
+// The last listed flight placed, taken back and placed again: the redo
+// empties the list, which is no news to the user who asked for it.
+void TestUndo::redoEmptyingTheListTellsNothing()
+{
+    Screen s;
+    QVERIFY(s.folder.installSample());
+    // AF 4804 is the first day's only unscheduled flight.
+    QVERIFY(s.folder.runSql(QStringLiteral("DELETE FROM Flights WHERE FlightTimebarID = 0 AND "
+                                           "FlightGateInDate = 46363 AND FlightID <> 12;")));
+    QVERIFY(s.start(false));
+    QCOMPARE(s.list().count(), 1);
+    s.drop(0, 2, 615);
+    QCOMPARE(s.list().count(), 0);
+    const QString placed = s.stored();
+    s.undoKey();
+    QCOMPARE(s.list().count(), 1);
+    s.redoKey(true);
+    QCOMPARE(s.stored(), placed);
+    QCOMPARE(s.list().count(), 0);
+    QCOMPARE(s.boxes.texts(), QStringList());
+    QVERIFY(s.showsStored());
 }
 
 void TestUndo::refusedWhenChangedElsewhere_data()
