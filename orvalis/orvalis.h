@@ -266,6 +266,13 @@ public:
     // MinSnapMinutes to MaxSnapMinutes).
     int snapMinutes() const;
     void setSnapMinutes(int minutes);
+    // A drop keeps the dragged item's own times (off by default): the
+    // container places a dropped item at the times it already has, on the
+    // row of the drop, instead of from the minute of the drop. The control
+    // only keeps the choice and offers it in its settings dialog; placing
+    // dropped items stays the container's.
+    bool dropKeepsOwnTimes() const;
+    void setDropKeepsOwnTimes(bool on);
 
     // ---- Live feedback ---------------------------------------------------
     // Shown in the view alone, with no events: the described checks on

@@ -89,6 +89,16 @@ void Orvalis::setPrintSettingA(int percent)
     d->settings.printScale = percent;
 }
 
+bool Orvalis::dropKeepsOwnTimes() const
+{
+    return d->settings.dropKeepsOwnTimes;
+}
+
+void Orvalis::setDropKeepsOwnTimes(bool on)
+{
+    d->settings.dropKeepsOwnTimes = on;
+}
+
 QString Orvalis::title() const
 {
     return d->settings.title;

@@ -41,6 +41,7 @@ SettingsDialog::SettingsDialog(Orvalis *view, ViewSettings &settings, std::funct
     auto *form = new QFormLayout;
     addTitleAndColourRows(form);
     addScaleRows(form);
+    addDropRow(form);
     addFontRow(form);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -108,6 +109,15 @@ void SettingsDialog::addScaleRows(QFormLayout *form)
     grid->setChecked(view->ViewFlagA());
     connect(grid, &QCheckBox::toggled, view, &Orvalis::setViewFlagA);
     form->addRow(QString(), grid);
+}
+
+void SettingsDialog::addDropRow(QFormLayout *form)
+{
+    auto *keepTimes = new QCheckBox(tr("Dro&ps keep the dragged item's own times"));
+    keepTimes->setObjectName(QStringLiteral("dropKeepsOwnTimes"));
+    keepTimes->setChecked(m_view->dropKeepsOwnTimes());
+    connect(keepTimes, &QCheckBox::toggled, m_view, &Orvalis::setDropKeepsOwnTimes);
+    form->addRow(QString(), keepTimes);
 }
 
 void SettingsDialog::addFontRow(QFormLayout *form)

@@ -11,8 +11,8 @@ class QFormLayout;
 class QPushButton;
 
 // The control's own settings dialog: colours, fonts, row height, grid lines,
-// ruler ticks, zoom and snapping. Every change applies to the view at once;
-// nothing is stored.
+// ruler ticks, zoom, snapping and how a drop is timed. Every change applies
+// to the view at once; nothing is stored.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ private:
     // The dialog's rows, in the order they are shown.
     void addTitleAndColourRows(QFormLayout *form);
     void addScaleRows(QFormLayout *form);
+    void addDropRow(QFormLayout *form);
     void addFontRow(QFormLayout *form);
     void chooseBarColour();
     void chooseFont();

@@ -43,6 +43,7 @@ public:
     int zoom = 100;                 // ViewSettingD
     int printScale = 100;           // PrintSettingA
     int snapMinutes = 5;
+    bool dropKeepsOwnTimes = false;
     Orvalis::MouseMode editMode = Orvalis::DrawMoveResizeMode;
 
     // Colours of the view itself (changed in the settings dialog).

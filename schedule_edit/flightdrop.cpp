@@ -28,7 +28,11 @@ void FlightDrop::Orvalis1_DragDrop(QObject * /*source*/, double x, double y)
 
 void FlightDrop::Orvalis1_DragDropInfo(int area, int row, int overlap, int time)
 {
-    if (area == Orvalis::BarArea && overlap == 0) {
+    // A flight that keeps its own times does not go where it was let go: the
+    // bar under that point is no reason to refuse it, its own span decides.
+    if (area == Orvalis::BarArea && m_view.dropKeepsOwnTimes()) {
+        placeSelectedFlight(row, std::nullopt);
+    } else if (area == Orvalis::BarArea && overlap == 0) {
         placeSelectedFlight(row, time);
     } else if (overlap > 0) {
         m_view.CancelMouseAction();
@@ -38,7 +42,7 @@ void FlightDrop::Orvalis1_DragDropInfo(int area, int row, int overlap, int time)
     }
 }
 
-void FlightDrop::placeSelectedFlight(int row, int time)
+void FlightDrop::placeSelectedFlight(int row, std::optional<int> time)
 {
     // Heading rows have no gate; the control reports them as another area,
     // and this keeps it so.
@@ -53,8 +57,9 @@ void FlightDrop::placeSelectedFlight(int row, int time)
     if (!flight)
         return;
 
+    const int start = time.value_or(flight->gateInTime);
     // The stay at the gate, in the 16 bits a bar's minutes are kept in.
-    const int end = time + static_cast<qint16>(flight->duration);
+    const int end = start + static_cast<qint16>(flight->duration);
     // A stay that would run past midnight has no place on the shown day: the
     // control would end the bar on the next day, and the stored bar would
     // come back reversed across the whole day.
@@ -67,13 +72,13 @@ void FlightDrop::placeSelectedFlight(int row, int time)
     const int day = m_view.StartDate();
     // The whole span must be free, not only the point of the drop: a bar
     // placed on a free minute may not reach into the next bar of the gate.
-    if (m_view.TimeSpanOverlaps(row, -1, row, time, end, day, day) != 0) {
+    if (m_view.TimeSpanOverlaps(row, -1, row, start, end, day, day) != 0) {
         m_view.CancelMouseAction();
         m_feedback.conflict();
-        m_view.flashTimeBar(row, m_view.firstOverlappingBar(-1, -1, row, time, end, day, day));
+        m_view.flashTimeBar(row, m_view.firstOverlappingBar(-1, -1, row, start, end, day, day));
         return;
     }
-    const int bar = m_view.InsertTimeBar(row, time, end, day, day);
+    const int bar = m_view.InsertTimeBar(row, start, end, day, day);
     if (bar < 0)
         return;
     m_placer.place(row, bar, *flightId, *flight, listIndex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class EditFeedback;
 class FlightList;
 class FlightPlacer;
@@ -8,7 +10,9 @@ class QObject;
 
 // A flight dragged from the list of unscheduled flights and released over
 // the schedule: placed at the minute under the point, as long as its stay at
-// the gate, unless it would overlap a bar of that gate.
+// the gate, unless it would overlap a bar of that gate. When the control's
+// dropKeepsOwnTimes is on, it is placed at its own gate-in time instead, on
+// the gate of the drop, with the same checks.
 class FlightDrop
 {
 public:
@@ -20,7 +24,8 @@ public:
     void Orvalis1_DragDropInfo(int area, int row, int overlap, int time);
 
 private:
-    void placeSelectedFlight(int row, int time);
+    // time: the minute the bar starts at; none: the flight's own gate-in time.
+    void placeSelectedFlight(int row, std::optional<int> time);
 
     Orvalis &m_view;
     FlightList &m_list;

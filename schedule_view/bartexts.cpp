@@ -84,6 +84,7 @@ FlightInfo flightInfoFrom(int flightId, const std::optional<Flight> &flight)
     // missing time counts as 0.
     info.duration =
         static_cast<int>(qint64(flight->gateOutTime.value_or(0)) - flight->gateInTime.value_or(0));
+    info.gateInTime = flight->gateInTime.value_or(0);
     if (flight->notes)
         info.notes = *flight->notes;
     return info;

@@ -34,6 +34,7 @@ struct FlightInfo
     bool found = false;
     QString description; // the not-found text when the flight is missing
     int duration = 0;    // minutes at the gate
+    int gateInTime = 0;  // the minute of its arrival at the gate; 0 when missing
     QString notes;
 };
 

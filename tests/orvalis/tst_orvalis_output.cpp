@@ -31,6 +31,8 @@ private Q_SLOTS:
     void settingsDialogAppliesAtOnce();
     void settingsDialogShowsEveryValue_data();
     void settingsDialogShowsEveryValue();
+    void settingsDialogTurnsDropTimesOver_data();
+    void settingsDialogTurnsDropTimesOver();
 };
 
 void TestOrvalisOutput::saveImageOfWholeSchedule()
@@ -188,6 +190,34 @@ void TestOrvalisOutput::settingsDialogShowsEveryValue()
     QCOMPARE(view.snapMinutes(), Orvalis::MaxSnapMinutes);
     snapBox->setValue(snapBox->minimum());
     QCOMPARE(view.snapMinutes(), Orvalis::MinSnapMinutes);
+    dialog->reject();
+}
+
+void TestOrvalisOutput::settingsDialogTurnsDropTimesOver_data()
+{
+    QTest::addColumn<bool>("before"); // the view's setting as the dialog opens
+    QTest::newRow("off") << false;
+    QTest::newRow("on") << true;
+}
+
+void TestOrvalisOutput::settingsDialogTurnsDropTimesOver()
+{
+    QFETCH(bool, before);
+    Orvalis view;
+    QVERIFY(!view.dropKeepsOwnTimes()); // a drop is timed by its point unless asked
+    view.setDropKeepsOwnTimes(before);
+    view.setPropertyPages(1);
+    auto *dialog = view.findChild<QDialog *>(QStringLiteral("OrvalisSettings"));
+    QVERIFY(dialog);
+    auto *keepTimes = dialog->findChild<QCheckBox *>(QStringLiteral("dropKeepsOwnTimes"));
+    QVERIFY(keepTimes);
+    QCOMPARE(keepTimes->isChecked(), before);
+    QCOMPARE(keepTimes->text(), QStringLiteral("Dro&ps keep the dragged item's own times"));
+    // The planner clicks it: the view follows at once, and back.
+    QTest::mouseClick(keepTimes, Qt::LeftButton);
+    QCOMPARE(view.dropKeepsOwnTimes(), !before);
+    QTest::mouseClick(keepTimes, Qt::LeftButton);
+    QCOMPARE(view.dropKeepsOwnTimes(), before);
     dialog->reject();
 }
 

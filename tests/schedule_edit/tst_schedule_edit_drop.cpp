@@ -96,6 +96,8 @@ class TestScheduleEditDrop : public QObject
 private slots:
     void drop_data();
     void drop();
+    void dropKeepingTheFlightsTimes_data();
+    void dropKeepingTheFlightsTimes();
     void databaseRefusals_data();
     void databaseRefusals();
     void dragOverTheScheduleTintsByTheFlightsStay();
@@ -172,6 +174,65 @@ void TestScheduleEditDrop::drop()
              id);
     QCOMPARE(s.keyAt(2, 615), QLatin1Char(' ') + QString::number(id));
     QCOMPARE(s.captionAt(2, 615), QStringLiteral("AF 4804 10:15a/11:15a- 60min."));
+    QCOMPARE(s.lines(), lines.mid(1));
+}
+
+void TestScheduleEditDrop::dropKeepingTheFlightsTimes_data()
+{
+    QTest::addColumn<bool>("keepTimes"); // the control's setting
+    QTest::addColumn<int>("gate");       // where line 0 is dropped
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QString>("moreSql");
+    QTest::addColumn<BarPlace>("placed"); // gate 0: nothing placed
+    QTest::addColumn<int>("flashing");    // the start of the gate's flashing bar, -1 none
+    // Line 0 is AF 4804 (flight 12), at the gate from 430 to 490.
+    QTest::newRow("off: at the drop")
+        << false << 2 << 615 << QString() << BarPlace{2, 615, 675} << -1;
+    QTest::newRow("on: at its own times")
+        << true << 2 << 615 << QString() << BarPlace{2, 430, 490} << -1;
+    QTest::newRow("on: dropped on a bar, its own times free")
+        << true << 2 << 720 << QString() << BarPlace{2, 430, 490} << -1;
+    // Moved to 500-560 (still the first line), it meets gate 1's bar 515-570.
+    const QString onTheBar = QStringLiteral("UPDATE Flights SET FlightGateInTime = 500, "
+                                            "FlightGateOutTime = 560 WHERE FlightID = 12;");
+    QTest::newRow("off: its own times taken, the drop free")
+        << false << 1 << 600 << onTheBar << BarPlace{1, 600, 660} << -1;
+    QTest::newRow("on: its own times taken") << true << 1 << 600 << onTheBar << BarPlace{} << 515;
+}
+
+void TestScheduleEditDrop::dropKeepingTheFlightsTimes()
+{
+    QFETCH(bool, keepTimes);
+    QFETCH(int, gate);
+    QFETCH(int, minute);
+    QFETCH(QString, moreSql);
+    QFETCH(BarPlace, placed);
+    QFETCH(int, flashing);
+    Screen s;
+    QVERIFY(s.start(moreSql));
+    QVERIFY(!s.view().dropKeepsOwnTimes()); // off until the planner turns it on
+    s.view().setDropKeepsOwnTimes(keepTimes);
+    const QStringList lines = s.lines();
+    const int bars = s.barCount();
+
+    clickLine(s.list(), 0);
+    dropFromList(s, s.atGate(gate, minute));
+
+    QCOMPARE(s.flashingStart(gate), flashing);
+    if (placed.gate == 0) {
+        QCOMPARE(s.boxes.texts(), QStringList{kConflict});
+        QCOMPARE(s.log(), QString());
+        QCOMPARE(s.barCount(), bars);
+        QCOMPARE(s.lines(), lines);
+        return;
+    }
+    QCOMPARE(s.boxes.texts(), QStringList());
+    QCOMPARE(s.log(), QStringLiteral("insert bar,update flight"));
+    const int id = s.count(QStringLiteral("SELECT MAX(TimeBarID) FROM TimeBars"));
+    QCOMPARE(s.storedBar(id), placed);
+    QCOMPARE(s.shownBar(QLatin1Char(' ') + QString::number(id)), placed);
+    QCOMPARE(s.count(QStringLiteral("SELECT FlightID FROM TimeBars WHERE TimeBarID = %1").arg(id)),
+             12);
     QCOMPARE(s.lines(), lines.mid(1));
 }
 
