@@ -17,7 +17,10 @@ class PlanSession;
 
 // Edit > Allocate Unscheduled Flights...: proposes a gate for each of the
 // shown day's unscheduled flights, shows the proposal on the schedule as
-// ghost bars while the dialog is open, and stores it whole on Apply. Cancel
+// ghost bars while the dialog is open and lists it (flight, gate, times)
+// beside the flights left over, and stores it whole on Apply. The dialog
+// stands beside the schedule's bars where the screen leaves room, so the
+// ghost bars stay in sight; the user may move it anywhere. Cancel
 // stores nothing. The caller reloads the day after an Apply, stored or
 // refused (reloadNeeded()). A plan made ahead (ahead, when given) is shown
 // when the day read fresh is the one it was made from.
@@ -33,7 +36,8 @@ public:
                      QWidget *parent, AllocationAhead *ahead = nullptr);
     ~AllocationDialog() override;
 
-    // False when the day could not be read; the user has been told.
+    // False when the day could not be read; the user has been told. Places
+    // the dialog beside the schedule's bars.
     bool propose();
 
     const AllocationPlan &plan() const { return m_plan; }
@@ -43,12 +47,16 @@ public:
 
     QSpinBox &spinGap() const { return *m_gap; }
     QLabel &labelSummary() const { return *m_summary; }
+    // "SK 8026   A05   07:20a–08:30a": one line a proposed bar, by start.
+    QListWidget &listProposed() const { return *m_proposed; }
     QListWidget &listUnplaced() const { return *m_unplaced; }
     QPushButton &cmdApply() const { return *m_apply; }
     QPushButton &cmdCancel() const { return *m_cancel; }
 
 private:
     void showProposal();
+    void listProposedBars();
+    void placeBesideSchedule();
     void apply();
 
     Orvalis &m_view;
@@ -63,6 +71,7 @@ private:
 
     QSpinBox *m_gap = nullptr;
     QLabel *m_summary = nullptr;
+    QListWidget *m_proposed = nullptr;
     QListWidget *m_unplaced = nullptr;
     QPushButton *m_apply = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -97,6 +97,9 @@ class TestAllocation : public QObject
 private slots:
     void menuItemFollowsTheList();
     void cancelShowsTheProposalAndStoresNothing();
+    void proposedBarsAreListed();
+    void dialogStandsBesideTheSchedule_data();
+    void dialogStandsBesideTheSchedule();
     void applyStoresEveryBarAndReloads();
     void applyRefusedWhenAnotherProgramPlacedAFlight();
     void planMadeAheadIsShown_data();
@@ -154,6 +157,89 @@ void TestAllocation::cancelShowsTheProposalAndStoresNothing()
     QCOMPARE(storedCount(f, "SELECT COUNT(*) FROM TimeBars"), bars);
     QCOMPARE(f.window->listFlights().count(), listed);
     QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestAllocation::proposedBarsAreListed()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    QStringList opening;
+    QStringList withGap;
+    int ghostsWithGap = -1;
+    allocateWith(f, [&](AllocationDialog &dialog) {
+        QCOMPARE(dialog.listProposed().objectName(), QStringLiteral("listProposed"));
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("labelProposed"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("&Proposed bars:"));
+        QCOMPARE(label->buddy(), &dialog.listProposed());
+        for (int i = 0; i < dialog.listProposed().count(); ++i)
+            opening.append(dialog.listProposed().item(i)->text());
+        // The list follows the proposal.
+        dialog.spinGap().setValue(120);
+        for (int i = 0; i < dialog.listProposed().count(); ++i)
+            withGap.append(dialog.listProposed().item(i)->text());
+        ghostsWithGap = int(f.window->Orvalis1().ghostBars().size());
+        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
+    });
+    // The sample's day: every unscheduled flight, by start, on the 12-hour clock.
+    const QString dash(QChar(0x2013));
+    QCOMPARE(opening,
+             (QStringList{
+                 QStringLiteral("AF 4804   A03   07:10a") + dash + QStringLiteral("08:10a"),
+                 QStringLiteral("BA 7791   I14   11:30a") + dash + QStringLiteral("12:15p"),
+                 QStringLiteral("IB 3443   I11   12:25p") + dash + QStringLiteral("01:05p"),
+                 QStringLiteral("LH 6483   I11   02:35p") + dash + QStringLiteral("03:35p"),
+                 QStringLiteral("OS 8000   B02   03:05p") + dash + QStringLiteral("03:50p"),
+                 QStringLiteral("OS 1005   I12   04:30p") + dash + QStringLiteral("05:00p"),
+                 QStringLiteral("TP 3507   I11   06:55p") + dash + QStringLiteral("07:55p"),
+             }));
+    QCOMPARE(withGap.size(), ghostsWithGap);
+    QCOMPARE(f.boxes.count(), 0);
+}
+
+void TestAllocation::dialogStandsBesideTheSchedule_data()
+{
+    // The offscreen screen is 800 by 800 pixels.
+    QTest::addColumn<QRect>("window"); // the main window's place on the screen
+    QTest::addColumn<bool>("room");    // the screen has room beside the bars area
+    QTest::addColumn<bool>("labels");  // and beside the gates' labels too
+    QTest::newRow("at the screen's left") << QRect(0, 0, 700, 560) << true << true;
+    QTest::newRow("at the screen's right") << QRect(300, 0, 500, 560) << true << true;
+    QTest::newRow("list off the screen, room below") << QRect(-300, 0, 1100, 260) << true << true;
+    QTest::newRow("labels at the screen's left edge") << QRect(-120, 0, 920, 800) << true << false;
+    QTest::newRow("bars across the whole screen") << QRect(-300, 0, 1100, 800) << false << false;
+}
+
+void TestAllocation::dialogStandsBesideTheSchedule()
+{
+    QFETCH(QRect, window);
+    QFETCH(bool, room);
+    QFETCH(bool, labels);
+    MainWindowFixture f;
+    f.windowSize = window.size();
+    QVERIFY(f.start());
+    f.window->move(window.topLeft());
+    const Orvalis &view = f.window->Orvalis1();
+    const QWidget *viewport = view.viewport();
+    const QRect rows(viewport->mapToGlobal(QPoint(0, 0)),
+                     viewport->mapToGlobal(viewport->rect().bottomRight()));
+    const QRect bars = rows.adjusted(view.labelColumnWidth(), 0, 0, 0);
+    const QRect screen = f.window->screen()->availableGeometry();
+    QRect dialogRect;
+    allocateWith(f, [&](AllocationDialog &dialog) {
+        dialogRect = dialog.frameGeometry();
+        QTest::mouseClick(&dialog.cmdCancel(), Qt::LeftButton);
+    });
+    // Always wholly on the screen; clear of the bars where there is room,
+    // else at an edge of the screen.
+    QVERIFY(screen.contains(dialogRect));
+    if (room) {
+        QVERIFY(!dialogRect.intersects(bars));
+        QCOMPARE(dialogRect.intersects(rows & screen), !labels);
+    } else {
+        QVERIFY(dialogRect.left() == screen.left() || dialogRect.right() == screen.right() ||
+                dialogRect.top() == screen.top() || dialogRect.bottom() == screen.bottom());
+    }
 }
 
 void TestAllocation::applyStoresEveryBarAndReloads()
