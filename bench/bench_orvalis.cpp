@@ -420,24 +420,66 @@ struct ScrollFigures
     int headerPaints = 0;  // the title and ruler painted by the steps down
 };
 
+// Counts the paints of a widget and the pixels they cover.
+struct AreaCounter : QObject
+{
+    qint64 area = 0;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                area += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// Wheel steps to and fro at the given point, each until the viewport
+// has painted; *area gets the median pixels painted per step.
+Figures wheelSteps(Orvalis &view, AreaCounter &port, QPoint at, Qt::KeyboardModifiers modifiers,
+                   int runs, double *area)
+{
+    int direction = -1;
+    std::vector<double> areas;
+    const Figures figures = measure(runs, [&] {
+        port.area = 0;
+        port.paints = 0;
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(),
+                          QPoint(0, 120 * direction), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        // The update the step asked for is painted and flushed by the
+        // event loop; a few more rounds only if it has not come yet.
+        for (int i = 0; i < 100 && port.paints == 0; ++i)
+            QCoreApplication::processEvents();
+        areas.push_back(double(port.area));
+        direction = -direction;
+    });
+    std::sort(areas.begin(), areas.end());
+    *area = areas[areas.size() / 2];
+    return figures;
+}
+
+// The day fits the window across at the program's zoom: the steps across
+// zoomed in three times, in the middle of the day.
+void measureScrollAcross(Orvalis &view, AreaCounter &port, QPoint at, int runs, ScrollFigures &f)
+{
+    const int zoom = view.ViewSettingD();
+    view.setViewSettingD(300);
+    QCoreApplication::processEvents();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    f.across = wheelSteps(view, port, at, Qt::ShiftModifier, runs, &f.acrossArea);
+    view.setViewSettingD(zoom);
+    QCoreApplication::processEvents();
+}
+
 ScrollFigures measureScroll(Orvalis &view, int runs)
 {
-    struct PaintCounter : QObject
-    {
-        qint64 area = 0;
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint) {
-                ++paints;
-                for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
-                    area += qint64(r.width()) * r.height();
-            }
-            return false;
-        }
-    };
-    PaintCounter port;
-    PaintCounter header;
+    AreaCounter port;
+    AreaCounter header;
     view.viewport()->installEventFilter(&port);
     QWidget *headerWidget = view.findChild<QWidget *>(QStringLiteral("OrvalisHeader"));
     if (headerWidget)
@@ -445,42 +487,13 @@ ScrollFigures measureScroll(Orvalis &view, int runs)
     const int lines = QApplication::wheelScrollLines();
     QApplication::setWheelScrollLines(1);
     QCoreApplication::processEvents();
+    // The viewport's middle as it is before the zoom.
     const QPoint at(view.viewport()->width() / 2, view.viewport()->height() / 2);
     ScrollFigures f;
-    const auto steps = [&](Qt::KeyboardModifiers modifiers, double *area) {
-        int direction = -1;
-        std::vector<double> areas;
-        const Figures figures = measure(runs, [&] {
-            port.area = 0;
-            port.paints = 0;
-            QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(),
-                              QPoint(0, 120 * direction), Qt::NoButton, modifiers,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(view.viewport(), &wheel);
-            // The update the step asked for is painted and flushed by the
-            // event loop; a few more rounds only if it has not come yet.
-            for (int i = 0; i < 100 && port.paints == 0; ++i)
-                QCoreApplication::processEvents();
-            areas.push_back(double(port.area));
-            direction = -direction;
-        });
-        std::sort(areas.begin(), areas.end());
-        *area = areas[areas.size() / 2];
-        return figures;
-    };
     header.paints = 0;
-    f.down = steps(Qt::NoModifier, &f.downArea);
+    f.down = wheelSteps(view, port, at, Qt::NoModifier, runs, &f.downArea);
     f.headerPaints = header.paints;
-    // The day fits the window across at the program's zoom: zoomed in three
-    // times, the middle of the day.
-    const int zoom = view.ViewSettingD();
-    view.setViewSettingD(300);
-    QCoreApplication::processEvents();
-    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
-    QCoreApplication::processEvents();
-    f.across = steps(Qt::ShiftModifier, &f.acrossArea);
-    view.setViewSettingD(zoom);
-    QCoreApplication::processEvents();
+    measureScrollAcross(view, port, at, runs, f);
     QApplication::setWheelScrollLines(lines);
     view.viewport()->removeEventFilter(&port);
     if (headerWidget)
@@ -526,20 +539,22 @@ int memoryRun(const QString &folder, const QString &name)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The command line: the workload folder and the optional file arguments.
+struct Options
 {
-    QApplication app(argc, argv);
-    QImageReader::setAllocationLimit(0); // the whole-schedule pictures are large
-    QStringList args = app.arguments().mid(1);
+    QString folder;
     QString shot;
     QString memoryOf;
     QString pdf;
+};
+
+Options parseOptions(QStringList args)
+{
+    Options options;
     for (int i = 0; i + 1 < args.size(); ++i) {
-        QString *value = args[i] == QStringLiteral("--shot")     ? &shot
-                         : args[i] == QStringLiteral("--memory") ? &memoryOf
-                         : args[i] == QStringLiteral("--pdf")    ? &pdf
+        QString *value = args[i] == QStringLiteral("--shot")     ? &options.shot
+                         : args[i] == QStringLiteral("--memory") ? &options.memoryOf
+                         : args[i] == QStringLiteral("--pdf")    ? &options.pdf
                                                                  : nullptr;
         if (value) {
             *value = args[i + 1];
@@ -547,11 +562,12 @@ int main(int argc, char **argv)
             --i;
         }
     }
-    const QString folder = args.value(0, QStringLiteral(VELDOR_BENCH_DIR));
-    if (!memoryOf.isEmpty())
-        return memoryRun(folder, memoryOf);
+    options.folder = args.value(0, QStringLiteral(VELDOR_BENCH_DIR));
+    return options;
+}
 
-    QTextStream out(stdout);
+void printTableHead(QTextStream &out)
+{
     if (qEnvironmentVariableIsSet("BENCH_FEEDBACK"))
         out << "| Workload | Bar dragged over others, per move (ms) | Flight hovering with "
                "tints, per move (ms) |\n|---|---|---|\n";
@@ -560,99 +576,147 @@ int main(int argc, char **argv)
                "Scroll step across (ms) | Bar move (ms) | Clear + refill (ms) "
                "| Clear + refill + repaint (ms) | SaveImage whole schedule (ms) | Peak RSS filled "
                "(MB) |\n|---|---|---|---|---|---|---|---|---|\n";
-    // The shared days, and the operations centre's day where it is found.
+}
+
+// The shared days, and the operations centre's day where it is found: each
+// day's name and folder.
+QList<std::pair<QString, QString>> workloadsIn(const QString &folder)
+{
     QList<std::pair<QString, QString>> workloads = {{QStringLiteral("atl"), folder},
                                                     {QStringLiteral("mega"), folder}};
     const QString opsFolder =
         qEnvironmentVariableIsSet("BENCH_OPS") ? qEnvironmentVariable("BENCH_OPS") : folder;
     if (QFile::exists(opsFolder + QStringLiteral("/ops.json")))
         workloads.append({QStringLiteral("ops"), opsFolder});
-    for (const auto &[name, from] : workloads) {
-        AirportDay day;
-        if (!load(from + QLatin1Char('/') + name + QStringLiteral(".json"), &day)) {
-            out << "cannot read " << name << ".json in " << from << '\n';
-            return 1;
-        }
-        Orvalis view;
-        setUp(view);
-        view.show();
-        QCoreApplication::processEvents();
+    return workloads;
+}
+
+// A picture of the top of the schedule, with the program's pictures where
+// this platform can read them; the view is left in the middle of the day.
+void saveShot(Orvalis &view, const QString &shot)
+{
+    const QString pictures = QStringLiteral(VELDOR_RESOURCES_DIR);
+    view.setPicture(Orvalis::HeadingPicture, QPixmap(pictures + QStringLiteral("/tailfin.svg")));
+    view.setPicture(Orvalis::TitleLeadPicture, QPixmap(pictures + QStringLiteral("/nose1.svg")));
+    view.setPicture(Orvalis::TitleTrailPicture, QPixmap(pictures + QStringLiteral("/nose2.svg")));
+    view.verticalScrollBar()->setValue(0);
+    repaint(view);
+    canvas(view).save(shot);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+}
+
+void printPdf(Orvalis &view, const QString &pdf, QTextStream &out)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const Figures print = measure(1, [&] { view.printViewTo(printer); });
+    out << "printed " << view.printPageCount(printer) << " pages in " << cell(print) << '\n';
+}
+
+// BENCH_REPAINT_ONLY: the repaint and the scroll steps alone.
+void printRepaintOnly(Orvalis &view, const QString &name, QTextStream &out)
+{
+    const int runs = qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200;
+    out << name << " repaint " << cell(measure(runs, [&] { repaint(view); })) << '\n';
+    const ScrollFigures scroll = measureScroll(view, runs);
+    out << name << " scroll down " << cell(scroll.down) << ", " << scroll.downArea
+        << " px painted, header painted " << scroll.headerPaints << " times; across "
+        << cell(scroll.across) << ", " << scroll.acrossArea << " px painted\n";
+    out.flush();
+}
+
+// The peak memory of the day in a fresh process of this program, in MB.
+double peakMemoryMb(const QString &from, const QString &name)
+{
+    QProcess memory;
+    memory.start(QCoreApplication::applicationFilePath(), {from, QStringLiteral("--memory"), name});
+    memory.waitForFinished(120000);
+    return memory.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+}
+
+// The table's row of one day: every figure, in the table's order.
+void printTableRow(Orvalis &view, const AirportDay &day, const QString &name, const QString &from,
+                   QTextStream &out)
+{
+    const Figures full = measure(40, [&] { repaint(view); });
+    const ScrollFigures scroll = measureScroll(view, 100);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    const Figures move = measureMove(view, 40);
+    const Figures refill = measure(15, [&] {
+        view.Clear();
         fill(view, day);
-        QCoreApplication::processEvents();
-        // The middle of the day's rows, where every row has bars.
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    });
+    const Figures refillPaint = measure(15, [&] {
+        view.Clear();
+        fill(view, day);
         repaint(view);
-        if (!shot.isEmpty() && name == QStringLiteral("atl")) {
-            // With the program's pictures, where this platform can read them.
-            const QString pictures = QStringLiteral(VELDOR_RESOURCES_DIR);
-            view.setPicture(Orvalis::HeadingPicture,
-                            QPixmap(pictures + QStringLiteral("/tailfin.svg")));
-            view.setPicture(Orvalis::TitleLeadPicture,
-                            QPixmap(pictures + QStringLiteral("/nose1.svg")));
-            view.setPicture(Orvalis::TitleTrailPicture,
-                            QPixmap(pictures + QStringLiteral("/nose2.svg")));
-            view.verticalScrollBar()->setValue(0);
-            repaint(view);
-            canvas(view).save(shot);
-            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        }
-        if (!pdf.isEmpty() && name == QStringLiteral("atl")) {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            printer.setPageOrientation(QPageLayout::Landscape);
-            const Figures print = measure(1, [&] { view.printViewTo(printer); });
-            out << "printed " << view.printPageCount(printer) << " pages in " << cell(print)
-                << '\n';
-        }
-        if (qEnvironmentVariableIsSet("BENCH_FEEDBACK")) {
-            const Feedback f = measureFeedback(view, 200);
-            out << "| " << name << " | " << cell(f.move) << " | " << cell(f.hover) << " |\n";
-            out.flush();
-            continue;
-        }
-        if (qEnvironmentVariableIsSet("BENCH_REPAINT_ONLY")) {
-            const int runs = qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200;
-            out << name << " repaint " << cell(measure(runs, [&] { repaint(view); })) << '\n';
-            const ScrollFigures scroll = measureScroll(view, runs);
-            out << name << " scroll down " << cell(scroll.down) << ", " << scroll.downArea
-                << " px painted, header painted " << scroll.headerPaints << " times; across "
-                << cell(scroll.across) << ", " << scroll.acrossArea << " px painted\n";
-            out.flush();
-            continue;
-        }
+    });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Schedule.jpg"));
+    const Figures save = measure(3, [&] { view.SaveImage(file, -1, -1); });
+    const QImage written(file);
+    const double rssMb = peakMemoryMb(from, name);
 
-        const Figures full = measure(40, [&] { repaint(view); });
-        const ScrollFigures scroll = measureScroll(view, 100);
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        const Figures move = measureMove(view, 40);
-        const Figures refill = measure(15, [&] {
-            view.Clear();
-            fill(view, day);
-        });
-        const Figures refillPaint = measure(15, [&] {
-            view.Clear();
-            fill(view, day);
-            repaint(view);
-        });
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Schedule.jpg"));
-        const Figures save = measure(3, [&] { view.SaveImage(file, -1, -1); });
-        const QImage written(file);
+    out << "| " << name << " (" << view.itemCount() << " rows, " << day.barCount
+        << " bars; picture " << written.width() << "x" << written.height() << ") | " << cell(full)
+        << " | " << cell(scroll.down) << " | " << cell(scroll.across) << " | " << cell(move)
+        << " | " << cell(refill) << " | " << cell(refillPaint) << " | "
+        << (written.isNull() ? QStringLiteral("too tall for a JPEG") : cell(save)) << " | "
+        << QString::number(rssMb, 'f', 1) << " |\n";
+    out.flush();
+}
 
-        QProcess memory;
-        memory.start(QCoreApplication::applicationFilePath(),
-                     {from, QStringLiteral("--memory"), name});
-        memory.waitForFinished(120000);
-        const double rssMb = memory.readAllStandardOutput().trimmed().toDouble() / 1024.0;
-
-        out << "| " << name << " (" << view.itemCount() << " rows, " << day.barCount
-            << " bars; picture " << written.width() << "x" << written.height() << ") | "
-            << cell(full) << " | " << cell(scroll.down) << " | " << cell(scroll.across) << " | "
-            << cell(move) << " | " << cell(refill) << " | " << cell(refillPaint) << " | "
-            << (written.isNull() ? QStringLiteral("too tall for a JPEG") : cell(save)) << " | "
-            << QString::number(rssMb, 'f', 1) << " |\n";
+// One day: read, shown in a fresh control, then measured as the
+// environment asks.
+bool runWorkload(const QString &name, const QString &from, const Options &options, QTextStream &out)
+{
+    AirportDay day;
+    if (!load(from + QLatin1Char('/') + name + QStringLiteral(".json"), &day)) {
+        out << "cannot read " << name << ".json in " << from << '\n';
+        return false;
+    }
+    Orvalis view;
+    setUp(view);
+    view.show();
+    QCoreApplication::processEvents();
+    fill(view, day);
+    QCoreApplication::processEvents();
+    // The middle of the day's rows, where every row has bars.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    repaint(view);
+    if (!options.shot.isEmpty() && name == QStringLiteral("atl"))
+        saveShot(view, options.shot);
+    if (!options.pdf.isEmpty() && name == QStringLiteral("atl"))
+        printPdf(view, options.pdf, out);
+    if (qEnvironmentVariableIsSet("BENCH_FEEDBACK")) {
+        const Feedback f = measureFeedback(view, 200);
+        out << "| " << name << " | " << cell(f.move) << " | " << cell(f.hover) << " |\n";
         out.flush();
+    } else if (qEnvironmentVariableIsSet("BENCH_REPAINT_ONLY")) {
+        printRepaintOnly(view, name, out);
+    } else {
+        printTableRow(view, day, name, from, out);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QImageReader::setAllocationLimit(0); // the whole-schedule pictures are large
+    const Options options = parseOptions(app.arguments().mid(1));
+    if (!options.memoryOf.isEmpty())
+        return memoryRun(options.folder, options.memoryOf);
+
+    QTextStream out(stdout);
+    printTableHead(out);
+    for (const auto &[name, from] : workloadsIn(options.folder)) {
+        if (!runWorkload(name, from, options, out))
+            return 1;
     }
     return 0;
 }

@@ -176,120 +176,173 @@ private:
         c.summary += (c.summary.isEmpty() ? QString() : QStringLiteral("; ")) + summary;
     }
 
+    // One change to the plan; the kind is chosen first, then each kind draws
+    // its own values from the seed.
     void mutate(FuzzCase &c)
     {
         const int kind = pick(0, 99);
         if (kind < 45) {
-            const Column &col = any(kColumns);
-            const QString value = QString::fromUtf8(any(kOddValues));
-            add(c, QStringLiteral("%1.%2 = %3").arg(col.table, col.name, value.left(20)),
-                QStringLiteral("UPDATE %1 SET %2 = %3").arg(col.table, col.name, value) +
-                    someRows());
+            oddValueInColumn(c);
             return;
         }
         switch (kind % 11) {
         case 0:
-            add(c, QStringLiteral("gates missing"),
-                QStringLiteral("DELETE FROM Gates") + someRows());
+            gatesMissing(c);
             break;
-        case 1: // the key column loses its key, so ids can repeat
-            add(c, QStringLiteral("duplicate gate ids"),
-                QStringLiteral("CREATE TABLE G2 AS SELECT * FROM Gates"));
-            c.statements.append(QStringLiteral("DROP TABLE Gates"));
-            c.statements.append(QStringLiteral("ALTER TABLE G2 RENAME TO Gates"));
-            c.statements.append(QStringLiteral("INSERT INTO Gates SELECT GateID, GateTerminal, 'D' "
-                                               "|| GateDescription FROM Gates") +
-                                someRows());
+        case 1:
+            duplicateGateIds(c);
             break;
         case 2:
-            add(c, QStringLiteral("bars on missing gates"),
-                QStringLiteral("UPDATE TimeBars SET GateID = GateID + %1").arg(pick(20, 100000)) +
-                    someRows());
+            barsOnMissingGates(c);
             break;
         case 3:
-            add(c, QStringLiteral("bars of missing flights"),
-                QStringLiteral(
-                    "DELETE FROM Flights WHERE FlightTimebarID <> 0 AND (FlightID % %1) = 0")
-                    .arg(pick(1, 7)));
+            barsOfMissingFlights(c);
             break;
         case 4:
-            add(c, QStringLiteral("flights naming missing bars"),
-                QStringLiteral("UPDATE Flights SET FlightTimebarID = FlightTimebarID + %1")
-                        .arg(pick(1, 100000)) +
-                    someRows());
+            flightsNamingMissingBars(c);
             break;
-        case 5: {
-            const int gate = pick(1, 21);
-            const int copies = pick(2, 300);
-            add(c, QStringLiteral("%1 bars piled on gate %2").arg(copies).arg(gate),
-                QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
-                               "TimebarStartTime, TimebarEndDate, TimebarEndTime) SELECT "
-                               "FlightID, %1, TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
-                               "TimebarEndTime FROM TimeBars LIMIT %2")
-                    .arg(gate)
-                    .arg(copies));
+        case 5:
+            barsPiledOnGate(c);
             break;
-        }
-        case 6: {
-            if (chance(50)) {
-                // Both branches of the start-up with a base day of any kind.
-                const QString value = QString::fromUtf8(any(kOddValues));
-                const int firstRun = pick(0, 1);
-                add(c, QStringLiteral("first run %1 on day %2").arg(firstRun).arg(value.left(20)),
-                    QStringLiteral("UPDATE System SET FirstRun = %1, FirstRunDateInteger = %2")
-                        .arg(firstRun)
-                        .arg(value));
-                break;
-            }
-            static const char *const system[] = {"DELETE FROM System",
-                                                 "INSERT INTO System VALUES (1, 0)",
-                                                 "INSERT INTO System VALUES (0, 2147483647)",
-                                                 "UPDATE System SET FirstRun = 0",
-                                                 "UPDATE System SET FirstRun = 'yes'",
-                                                 "DROP TABLE System"};
-            const QString sql = QString::fromLatin1(any(system));
-            add(c, sql, sql);
+        case 6:
+            oddSystemRow(c);
+            break;
+        case 7:
+            columnRenamed(c);
+            break;
+        case 8:
+            tableMissing(c);
+            break;
+        case 9:
+            moreGates(c);
+            break;
+        default:
+            dayMovedToOddDay(c);
             break;
         }
-        case 7: {
-            static const char *const columns[] = {
-                "Flights RENAME COLUMN FlightNotes TO Notes",
-                "Flights RENAME COLUMN FlightTimebarID TO Bar",
-                "TimeBars RENAME COLUMN TimebarEndTime TO EndTime",
-                "Gates RENAME COLUMN GateTerminal TO Terminal",
-                "System RENAME COLUMN FirstRunDateInteger TO Day"};
-            const QString sql = QStringLiteral("ALTER TABLE ") + QString::fromLatin1(any(columns));
-            add(c, sql, sql);
-            break;
+    }
+
+    void oddValueInColumn(FuzzCase &c)
+    {
+        const Column &col = any(kColumns);
+        const QString value = QString::fromUtf8(any(kOddValues));
+        add(c, QStringLiteral("%1.%2 = %3").arg(col.table, col.name, value.left(20)),
+            QStringLiteral("UPDATE %1 SET %2 = %3").arg(col.table, col.name, value) + someRows());
+    }
+
+    void gatesMissing(FuzzCase &c)
+    {
+        add(c, QStringLiteral("gates missing"), QStringLiteral("DELETE FROM Gates") + someRows());
+    }
+
+    // The key column loses its key, so ids can repeat.
+    void duplicateGateIds(FuzzCase &c)
+    {
+        add(c, QStringLiteral("duplicate gate ids"),
+            QStringLiteral("CREATE TABLE G2 AS SELECT * FROM Gates"));
+        c.statements.append(QStringLiteral("DROP TABLE Gates"));
+        c.statements.append(QStringLiteral("ALTER TABLE G2 RENAME TO Gates"));
+        c.statements.append(QStringLiteral("INSERT INTO Gates SELECT GateID, GateTerminal, 'D' "
+                                           "|| GateDescription FROM Gates") +
+                            someRows());
+    }
+
+    void barsOnMissingGates(FuzzCase &c)
+    {
+        add(c, QStringLiteral("bars on missing gates"),
+            QStringLiteral("UPDATE TimeBars SET GateID = GateID + %1").arg(pick(20, 100000)) +
+                someRows());
+    }
+
+    void barsOfMissingFlights(FuzzCase &c)
+    {
+        add(c, QStringLiteral("bars of missing flights"),
+            QStringLiteral("DELETE FROM Flights WHERE FlightTimebarID <> 0 AND (FlightID % %1) = 0")
+                .arg(pick(1, 7)));
+    }
+
+    void flightsNamingMissingBars(FuzzCase &c)
+    {
+        add(c, QStringLiteral("flights naming missing bars"),
+            QStringLiteral("UPDATE Flights SET FlightTimebarID = FlightTimebarID + %1")
+                    .arg(pick(1, 100000)) +
+                someRows());
+    }
+
+    void barsPiledOnGate(FuzzCase &c)
+    {
+        const int gate = pick(1, 21);
+        const int copies = pick(2, 300);
+        add(c, QStringLiteral("%1 bars piled on gate %2").arg(copies).arg(gate),
+            QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
+                           "TimebarStartTime, TimebarEndDate, TimebarEndTime) SELECT "
+                           "FlightID, %1, TimeBarStartDate, TimebarStartTime, TimebarEndDate, "
+                           "TimebarEndTime FROM TimeBars LIMIT %2")
+                .arg(gate)
+                .arg(copies));
+    }
+
+    void oddSystemRow(FuzzCase &c)
+    {
+        if (chance(50)) {
+            // Both branches of the start-up with a base day of any kind.
+            const QString value = QString::fromUtf8(any(kOddValues));
+            const int firstRun = pick(0, 1);
+            add(c, QStringLiteral("first run %1 on day %2").arg(firstRun).arg(value.left(20)),
+                QStringLiteral("UPDATE System SET FirstRun = %1, FirstRunDateInteger = %2")
+                    .arg(firstRun)
+                    .arg(value));
+            return;
         }
-        case 8: {
-            static const char *const tables[] = {"Flights", "Gates", "TimeBars"};
-            const QString table = QString::fromLatin1(any(tables));
-            add(c, QStringLiteral("no table ") + table, QStringLiteral("DROP TABLE ") + table);
-            break;
-        }
-        case 9: {
-            const int gates = pick(50, 400);
-            add(c, QStringLiteral("%1 more gates").arg(gates),
-                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                               "WHERE i < %1) INSERT INTO Gates (GateTerminal, GateDescription) "
-                               "SELECT 'T' || (i % %2), 'G' || i FROM n")
-                    .arg(gates)
-                    .arg(pick(1, 60)));
-            break;
-        }
-        default: {
-            // A day's flights and bars moved to one odd day, times kept.
-            const QString day = QString::fromUtf8(any(kOddValues));
-            const int from = kSampleFirstDay + pick(0, 13);
-            add(c, QStringLiteral("day %1 moved to %2").arg(from).arg(day.left(20)),
-                QStringLiteral("UPDATE TimeBars SET TimeBarStartDate = %1, TimebarEndDate = %1 "
-                               "WHERE TimeBarStartDate = %2")
-                    .arg(day)
-                    .arg(from));
-            break;
-        }
-        }
+        static const char *const system[] = {"DELETE FROM System",
+                                             "INSERT INTO System VALUES (1, 0)",
+                                             "INSERT INTO System VALUES (0, 2147483647)",
+                                             "UPDATE System SET FirstRun = 0",
+                                             "UPDATE System SET FirstRun = 'yes'",
+                                             "DROP TABLE System"};
+        const QString sql = QString::fromLatin1(any(system));
+        add(c, sql, sql);
+    }
+
+    void columnRenamed(FuzzCase &c)
+    {
+        static const char *const columns[] = {"Flights RENAME COLUMN FlightNotes TO Notes",
+                                              "Flights RENAME COLUMN FlightTimebarID TO Bar",
+                                              "TimeBars RENAME COLUMN TimebarEndTime TO EndTime",
+                                              "Gates RENAME COLUMN GateTerminal TO Terminal",
+                                              "System RENAME COLUMN FirstRunDateInteger TO Day"};
+        const QString sql = QStringLiteral("ALTER TABLE ") + QString::fromLatin1(any(columns));
+        add(c, sql, sql);
+    }
+
+    void tableMissing(FuzzCase &c)
+    {
+        static const char *const tables[] = {"Flights", "Gates", "TimeBars"};
+        const QString table = QString::fromLatin1(any(tables));
+        add(c, QStringLiteral("no table ") + table, QStringLiteral("DROP TABLE ") + table);
+    }
+
+    void moreGates(FuzzCase &c)
+    {
+        const int gates = pick(50, 400);
+        add(c, QStringLiteral("%1 more gates").arg(gates),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < %1) INSERT INTO Gates (GateTerminal, GateDescription) "
+                           "SELECT 'T' || (i % %2), 'G' || i FROM n")
+                .arg(gates)
+                .arg(pick(1, 60)));
+    }
+
+    // A day's flights and bars moved to one odd day, times kept.
+    void dayMovedToOddDay(FuzzCase &c)
+    {
+        const QString day = QString::fromUtf8(any(kOddValues));
+        const int from = kSampleFirstDay + pick(0, 13);
+        add(c, QStringLiteral("day %1 moved to %2").arg(from).arg(day.left(20)),
+            QStringLiteral("UPDATE TimeBars SET TimeBarStartDate = %1, TimebarEndDate = %1 "
+                           "WHERE TimeBarStartDate = %2")
+                .arg(day)
+                .arg(from));
     }
 
     void flipBytes(FuzzCase &c)
