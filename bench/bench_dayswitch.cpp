@@ -46,6 +46,33 @@ namespace {
 
 constexpr int kDay = bench::kWorkloadDay;
 
+// The whole program's share of one core while the event loop runs five
+// seconds with nothing changing, in percent.
+double idleCpuShare(QEventLoop &loop, QTimer &giveUp)
+{
+    const double idleStart = bench::cpuMs();
+    QElapsedTimer idle;
+    idle.start();
+    giveUp.start(5000);
+    loop.exec();
+    return 100.0 * (bench::cpuMs() - idleStart) / (idle.nsecsElapsed() / 1e6);
+}
+
+// The watcher's own part of watching: one look at the plan, four times a
+// second.
+void printWatchingCost(PlanWatcher &watcher, double idleShare)
+{
+    QElapsedTimer polls;
+    polls.start();
+    constexpr int kPolls = 2000;
+    for (int i = 0; i < kPolls; ++i)
+        watcher.poll();
+    const double pollMs = polls.nsecsElapsed() / 1e6 / kPolls;
+    std::printf("      watching while idle    %.3f %% of one core for the whole program, "
+                "%.4f %% for the watcher (%.1f us a look)\n",
+                idleShare, pollMs * 4 / 1000 * 100, pollMs * 1000);
+}
+
 // Another program adds a flight to the shown day at a moment unrelated to
 // the watcher's timer; the time runs until this program has loaded the day
 // again. Then the watcher alone, with nothing changing, for a few seconds.
@@ -91,25 +118,10 @@ bool measureRefresh(Database &db, const QString &target, FlightList &flights,
         loop.exec();
     }
     giveUp.stop();
-    const double idleStart = bench::cpuMs();
-    QElapsedTimer idle;
-    idle.start();
-    giveUp.start(5000);
-    loop.exec();
-    const double idleShare = 100.0 * (bench::cpuMs() - idleStart) / (idle.nsecsElapsed() / 1e6);
+    const double idleShare = idleCpuShare(loop, giveUp);
     std::printf("      refresh after another program's commit %s ms (%lld of %d seen)\n",
                 qPrintable(bench::summary(latency, 1)), qlonglong(latency.size()), runs);
-    // The watcher's own part of that: one look at the plan, four times a
-    // second.
-    QElapsedTimer polls;
-    polls.start();
-    constexpr int kPolls = 2000;
-    for (int i = 0; i < kPolls; ++i)
-        watcher.poll();
-    const double pollMs = polls.nsecsElapsed() / 1e6 / kPolls;
-    std::printf("      watching while idle    %.3f %% of one core for the whole program, "
-                "%.4f %% for the watcher (%.1f us a look)\n",
-                idleShare, pollMs * 4 / 1000 * 100, pollMs * 1000);
+    printWatchingCost(watcher, idleShare);
     return latency.size() == runs;
 }
 
@@ -131,103 +143,131 @@ QString onServer(const QString &server, const QString &name, const QString &file
     return uri;
 }
 
-bool measure(const QString &name, const QString &database, int runs)
+// The program's window in small: the day selector and the flight list on
+// the left, the schedule beside them, at full HD.
+struct BenchWindow
 {
-    Database db;
-    if (!db.open(database)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(db.lastErrorText()));
-        return false;
-    }
-    PlanSession session(db);
-    ScheduleStore &store = session.store();
-    bench::CountedMessageBoxes messages;
-
     QWidget window;
-    auto *layout = new QHBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QWidget(&window);
-    left->setFixedWidth(254);
-    auto *leftLayout = new QVBoxLayout(left);
-    auto *selector = new QComboBox(left);
-    auto *list = new QListWidget(left);
-    leftLayout->addWidget(selector);
-    leftLayout->addWidget(list);
-    auto *view = new Orvalis(&window);
-    layout->addWidget(left);
-    layout->addWidget(view, 1);
-    window.resize(1920, 1080);
-    window.show();
-    QApplication::processEvents();
+    QComboBox *selector = nullptr;
+    QListWidget *list = nullptr;
+    Orvalis *view = nullptr;
 
-    for (int k = 0; k < 14; ++k)
-        selector->addItem(daynumbers::dayText(kDay + k), kDay + k);
-    selector->setCurrentIndex(0);
-    QAction deleteFlight;
-    FlightList flights(*list, deleteFlight, session, messages, &window);
-    BarSetup setup(*view, view->AddBarDef(15, 6));
-    ScheduleLoader loader(*view, store, setup, messages, &window);
+    BenchWindow()
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *left = new QWidget(&window);
+        left->setFixedWidth(254);
+        auto *leftLayout = new QVBoxLayout(left);
+        selector = new QComboBox(left);
+        list = new QListWidget(left);
+        leftLayout->addWidget(selector);
+        leftLayout->addWidget(list);
+        view = new Orvalis(&window);
+        layout->addWidget(left);
+        layout->addWidget(view, 1);
+        window.resize(1920, 1080);
+        window.show();
+        QApplication::processEvents();
 
-    // A day never shown before (every bar a minute later than in the run
-    // before, so that no caption is one the window has laid out or kept a
-    // picture of), then the same day shown again and again.
-    for (const bool newCaptions : {true, false}) {
-        QList<double> listed;
-        QList<double> reload;
-        QList<double> painted;
-        QList<double> cpu;
-        for (int i = 0; i < runs + 2; ++i) {
-            if (newCaptions &&
-                !db.exec(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = "
-                                        "TimebarStartTime + 1, TimebarEndTime = TimebarEndTime + 1 "
-                                        "WHERE TimeBarStartDate = ?"),
-                         {kDay}))
-                return false;
-            const double cpuStart = bench::cpuMs();
-            QElapsedTimer clock;
-            clock.start();
-            bool ok = flights.LoadList(kDay);
-            const double listedMs = clock.nsecsElapsed() / 1e6;
-            ok = ok && loader.LoadSchedule(kDay);
-            const double loaded = clock.nsecsElapsed() / 1e6;
-            const double loadedCpu = bench::cpuMs() - cpuStart;
-            view->viewport()->repaint();
-            list->viewport()->repaint();
-            const double shown = clock.nsecsElapsed() / 1e6;
-            if (!ok || messages.count != 0)
-                return false;
-            if (i >= 2) { // the first two warm the file cache and the fonts
-                listed.append(listedMs);
-                reload.append(loaded);
-                cpu.append(loadedCpu);
-                painted.append(shown);
-            }
-        }
-        if (newCaptions) {
-            int bars = 0;
-            for (int row = 0; row < view->itemCount(); ++row)
-                bars += view->timeBarCount(row);
-            std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(),
-                        bars, flights.count());
-        }
-        std::printf("    %s\n", newCaptions ? "a day not shown before" : "the same day again");
-        std::printf("      LoadList               %s ms\n", qPrintable(bench::summary(listed, 2)));
-        std::printf("      LoadList, LoadSchedule %s ms\n", qPrintable(bench::summary(reload, 2)));
-        std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(cpu, 2)));
-        std::printf("      and the full repaint   %s ms\n", qPrintable(bench::summary(painted, 2)));
+        for (int k = 0; k < 14; ++k)
+            selector->addItem(daynumbers::dayText(kDay + k), kDay + k);
+        selector->setCurrentIndex(0);
     }
+};
 
-    // For profiling the day switch alone.
-    if (qEnvironmentVariableIsSet("BENCH_SWITCH_ONLY"))
-        return true;
+// What each measurement works on: the plan and the window showing it.
+struct Shown
+{
+    Database &db;
+    PlanSession &session;
+    bench::CountedMessageBoxes &messages;
+    BenchWindow &window;
+    FlightList &flights;
+    ScheduleLoader &loader;
+};
 
-    // Edit > Allocate Unscheduled Flights...: from the command until the
-    // proposal stands on the screen as ghost bars (the day read for the
-    // allocator, the plan, the ghosts painted).
+struct DaySwitchTimes
+{
+    QList<double> listed;
+    QList<double> reload;
+    QList<double> painted;
+    QList<double> cpu;
+};
+
+// Every bar a minute later, so that no caption is one the window has laid
+// out or kept a picture of.
+bool moveBarsAMinute(Database &db)
+{
+    return db.exec(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = "
+                                  "TimebarStartTime + 1, TimebarEndTime = TimebarEndTime + 1 "
+                                  "WHERE TimeBarStartDate = ?"),
+                   {kDay});
+}
+
+// The day switched to runs + 2 times; the first two warm the file cache and
+// the fonts and are not counted.
+bool switchDay(const Shown &shown, bool newCaptions, int runs, DaySwitchTimes &times)
+{
+    Orvalis *view = shown.window.view;
+    for (int i = 0; i < runs + 2; ++i) {
+        if (newCaptions && !moveBarsAMinute(shown.db))
+            return false;
+        const double cpuStart = bench::cpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = shown.flights.LoadList(kDay);
+        const double listedMs = clock.nsecsElapsed() / 1e6;
+        ok = ok && shown.loader.LoadSchedule(kDay);
+        const double loaded = clock.nsecsElapsed() / 1e6;
+        const double loadedCpu = bench::cpuMs() - cpuStart;
+        view->viewport()->repaint();
+        shown.window.list->viewport()->repaint();
+        const double painted = clock.nsecsElapsed() / 1e6;
+        if (!ok || shown.messages.count != 0)
+            return false;
+        if (i >= 2) {
+            times.listed.append(listedMs);
+            times.reload.append(loaded);
+            times.cpu.append(loadedCpu);
+            times.painted.append(painted);
+        }
+    }
+    return true;
+}
+
+void printDaySwitch(const QString &name, const Shown &shown, bool newCaptions,
+                    const DaySwitchTimes &times)
+{
+    const Orvalis *view = shown.window.view;
+    if (newCaptions) {
+        int bars = 0;
+        for (int row = 0; row < view->itemCount(); ++row)
+            bars += view->timeBarCount(row);
+        std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(), bars,
+                    shown.flights.count());
+    }
+    std::printf("    %s\n", newCaptions ? "a day not shown before" : "the same day again");
+    std::printf("      LoadList               %s ms\n",
+                qPrintable(bench::summary(times.listed, 2)));
+    std::printf("      LoadList, LoadSchedule %s ms\n",
+                qPrintable(bench::summary(times.reload, 2)));
+    std::printf("      the same in CPU time   %s ms\n", qPrintable(bench::summary(times.cpu, 2)));
+    std::printf("      and the full repaint   %s ms\n",
+                qPrintable(bench::summary(times.painted, 2)));
+}
+
+// Edit > Allocate Unscheduled Flights...: from the command until the
+// proposal stands on the screen as ghost bars (the day read for the
+// allocator, the plan, the ghosts painted).
+bool measurePreviewOnTheSpot(const Shown &shown, int runs)
+{
+    Orvalis *view = shown.window.view;
     QList<double> preview;
     for (int i = 0; i < std::min(runs, 7); ++i) {
         QElapsedTimer clock;
         clock.start();
-        AllocationDialog dialog(*view, session, messages, kDay, &window);
+        AllocationDialog dialog(*view, shown.session, shown.messages, kDay, &shown.window.window);
         if (!dialog.propose())
             return false;
         view->viewport()->repaint();
@@ -236,22 +276,29 @@ bool measure(const QString &name, const QString &database, int runs)
     view->setGhostBars({});
     std::printf("      allocation preview     %s ms, planned on the spot\n",
                 qPrintable(bench::summary(preview, 1)));
-    // The same with the plan made ahead, as the window makes it when the
-    // planner opens the Edit menu a moment before the command: the day read
-    // and the plan started then, the plan finished before the command. The
-    // dialog still reads the day and uses the plan only as the same day's.
+    return true;
+}
+
+// The same with the plan made ahead, as the window makes it when the
+// planner opens the Edit menu a moment before the command: the day read
+// and the plan started then, the plan finished before the command. The
+// dialog still reads the day and uses the plan only as the same day's.
+bool measurePreviewAhead(const Shown &shown, int runs)
+{
+    Orvalis *view = shown.window.view;
     QList<double> previewAhead;
     for (int i = 0; i < std::min(runs, 7); ++i) {
         AllocationAhead ahead;
         AllocationDay day;
-        if (!readAllocationDay(store, kDay, day))
+        if (!readAllocationDay(shown.session.store(), kDay, day))
             return false;
         day.input.gapMinutes = AllocationDialog::kOpeningGap;
         ahead.start(day.input);
         ahead.waitForPlan();
         QElapsedTimer clock;
         clock.start();
-        AllocationDialog dialog(*view, session, messages, kDay, &window, &ahead);
+        AllocationDialog dialog(*view, shown.session, shown.messages, kDay, &shown.window.window,
+                                &ahead);
         if (!dialog.propose())
             return false;
         view->viewport()->repaint();
@@ -262,7 +309,12 @@ bool measure(const QString &name, const QString &database, int runs)
     view->setGhostBars({});
     std::printf("      allocation preview     %s ms, planned ahead\n",
                 qPrintable(bench::summary(previewAhead, 1)));
-    // Its parts: the day read for the allocator, and the plan alone.
+    return true;
+}
+
+// The preview's parts: the day read for the allocator, and the plan alone.
+bool measurePreviewParts(ScheduleStore &store, int runs)
+{
     QList<double> read;
     QList<double> planned;
     for (int i = 0; i < std::min(runs, 7); ++i) {
@@ -278,7 +330,42 @@ bool measure(const QString &name, const QString &database, int runs)
     }
     std::printf("        of which the reading %s ms, the plan %s ms\n",
                 qPrintable(bench::summary(read, 1)), qPrintable(bench::summary(planned, 1)));
-    return measureRefresh(db, database, flights, loader, *view, std::max(10, runs));
+    return true;
+}
+
+bool measure(const QString &name, const QString &database, int runs)
+{
+    Database db;
+    if (!db.open(database)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(db.lastErrorText()));
+        return false;
+    }
+    PlanSession session(db);
+    bench::CountedMessageBoxes messages;
+    BenchWindow window;
+    QAction deleteFlight;
+    FlightList flights(*window.list, deleteFlight, session, messages, &window.window);
+    BarSetup setup(*window.view, window.view->AddBarDef(15, 6));
+    ScheduleLoader loader(*window.view, session.store(), setup, messages, &window.window);
+    const Shown shown{db, session, messages, window, flights, loader};
+
+    // A day never shown before (every bar a minute later than in the run
+    // before), then the same day shown again and again.
+    for (const bool newCaptions : {true, false}) {
+        DaySwitchTimes times;
+        if (!switchDay(shown, newCaptions, runs, times))
+            return false;
+        printDaySwitch(name, shown, newCaptions, times);
+    }
+
+    // For profiling the day switch alone.
+    if (qEnvironmentVariableIsSet("BENCH_SWITCH_ONLY"))
+        return true;
+
+    if (!measurePreviewOnTheSpot(shown, runs) || !measurePreviewAhead(shown, runs) ||
+        !measurePreviewParts(session.store(), runs))
+        return false;
+    return measureRefresh(db, database, flights, loader, *window.view, std::max(10, runs));
 }
 
 } // namespace

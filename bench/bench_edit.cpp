@@ -95,6 +95,140 @@ QString timeBarValue(const QString &database, const QString &column, int id)
     return value;
 }
 
+// The atl day in an SQLite file where the program looks for its plan;
+// empty when it cannot be made.
+QString prepareAtlDay(const QTemporaryDir &folder, const QString &workloads)
+{
+    QDir(folder.path()).mkpath(QStringLiteral("Data"));
+    const QString database = folder.path() + QStringLiteral("/Data/VELDORData.mdb");
+    const bool ready = bench::prepareDatabase(database, QStringLiteral("cat '") + workloads +
+                                                            QStringLiteral("/atl.sql'"));
+    if (!ready) {
+        std::fprintf(stderr, "cannot prepare the atl day from %s\n", qPrintable(workloads));
+        return {};
+    }
+    return database;
+}
+
+// Shows the window and waits up to a minute for its first day.
+bool startUp(frmMain &window)
+{
+    window.resize(1920, 1080);
+    window.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!window.startedUp() && wait.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    return window.startedUp();
+}
+
+// A repaint that did not come on its own is forced, and counted.
+void repaintIfMissed(QWidget *viewport, const PaintCounter &counter, int paintsBefore,
+                     int &missedPaints)
+{
+    if (counter.paints == paintsBefore) {
+        ++missedPaints;
+        viewport->repaint();
+    }
+}
+
+// One move of the bar with the given key by step minutes, from the press to
+// the repaint.
+double moveOnce(Orvalis &view, int row, const QString &key, int step, const PaintCounter &counter,
+                int &missedPaints)
+{
+    QWidget *viewport = view.viewport();
+    // The bar's number can change as it moves; find it by its key.
+    int bar = 0;
+    for (; bar < view.timeBarCount(row) && view.TimeBarKey(row, bar) != key; ++bar) {
+    }
+    const QPoint from = view.barRect(row, bar).center();
+    const int minute = view.minuteAt(from.x());
+    // Past the drag distance first, then back to five minutes on.
+    const QPoint far(qRound(view.xForTime(kDay, minute + 4 * step)), from.y());
+    const QPoint to(qRound(view.xForTime(kDay, minute + step)), from.y());
+    const int paintsBefore = counter.paints;
+
+    QElapsedTimer timer;
+    timer.start();
+    mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    const double released = timer.nsecsElapsed() / 1e6;
+    QApplication::processEvents(); // the repaint of what changed
+    if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+        std::fprintf(stderr, "phase %.2f %.2f\n", released, timer.nsecsElapsed() / 1e6);
+    repaintIfMissed(viewport, counter, paintsBefore, missedPaints);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct StepTimes
+{
+    QList<double> undoMs;
+    QList<double> redoMs;
+    QList<double> cpuMs; // the work itself, without waiting for the disk
+};
+
+// The last move undone, then redone, in turn, steps times in all.
+StepTimes undoAndRedo(frmMain &window, const PaintCounter &counter, int steps, int &missedPaints)
+{
+    QWidget *viewport = window.Orvalis1().viewport();
+    QAction *undo = window.menuItem(QStringLiteral("mnuUndo"));
+    QAction *redo = window.menuItem(QStringLiteral("mnuRedo"));
+    StepTimes times;
+    for (int i = 0; i < steps; ++i) {
+        const bool undoing = i % 2 == 0;
+        const int paintsBefore = counter.paints;
+        QElapsedTimer timer;
+        const double cpuBefore = bench::cpuMs();
+        timer.start();
+        (undoing ? undo : redo)->trigger();
+        QApplication::processEvents(); // the repaint of what changed
+        repaintIfMissed(viewport, counter, paintsBefore, missedPaints);
+        (undoing ? times.undoMs : times.redoMs).append(timer.nsecsElapsed() / 1e6);
+        times.cpuMs.append(bench::cpuMs() - cpuBefore);
+    }
+    return times;
+}
+
+// The bar's start in the file is the expected one, no message came and
+// whatever else the caller checked holds; else says what went wrong.
+bool storedStartIs(const QString &database, int id, int expected, int messages, bool otherwiseOk,
+                   const char *failure)
+{
+    const int stored = timeBarValue(database, QStringLiteral("TimebarStartTime"), id).toInt();
+    if (stored != expected || messages != 0 || !otherwiseOk) {
+        std::fprintf(stderr, "%s: start %d, expected %d, %d messages\n", failure, stored, expected,
+                     messages);
+        return false;
+    }
+    return true;
+}
+
+void printMoves(QList<double> ms, int moves, int missedPaints)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("edit round trip (atl, bar moved 5 minutes with the mouse, %d moves, "
+                "1920 x 1080 offscreen): median %.2f ms (min %.2f, max %.2f)%s\n",
+                moves, ms.at(ms.size() / 2), ms.first(), ms.last(),
+                missedPaints ? " (some repaints forced)" : "");
+}
+
+void printSteps(StepTimes t, int missedPaints)
+{
+    std::sort(t.undoMs.begin(), t.undoMs.end());
+    std::sort(t.redoMs.begin(), t.redoMs.end());
+    std::sort(t.cpuMs.begin(), t.cpuMs.end());
+    std::printf("undo of the move (%lld times): median %.2f ms (min %.2f, max %.2f); "
+                "redo: median %.2f ms (min %.2f, max %.2f); cpu median %.2f ms%s\n",
+                static_cast<long long>(t.undoMs.size()), t.undoMs.at(t.undoMs.size() / 2),
+                t.undoMs.first(), t.undoMs.last(), t.redoMs.at(t.redoMs.size() / 2),
+                t.redoMs.first(), t.redoMs.last(), t.cpuMs.at(t.cpuMs.size() / 2),
+                missedPaints ? " (some repaints forced)" : "");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -107,125 +241,46 @@ int main(int argc, char *argv[])
     const int moves = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 201;
 
     QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("Data"));
-    const QString database = folder.path() + QStringLiteral("/Data/VELDORData.mdb");
-    const bool ready = bench::prepareDatabase(database, QStringLiteral("cat '") + workloads +
-                                                            QStringLiteral("/atl.sql'"));
-    if (!ready) {
-        std::fprintf(stderr, "cannot prepare the atl day from %s\n", qPrintable(workloads));
+    const QString database = prepareAtlDay(folder, workloads);
+    if (database.isEmpty())
         return 1;
-    }
 
     Database db;
     bench::CountedMessageBoxes messages;
     bench::NoViewer opener;
     SystemClock clock;
     frmMain window(db, messages, opener, clock, folder.path());
-    window.resize(1920, 1080);
-    window.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!window.startedUp() && wait.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
     Orvalis &view = window.Orvalis1();
-    QApplication::processEvents();
     int row = 0;
     int bar = 0;
-    if (!window.startedUp() || !findBar(view, row, bar)) {
+    if (!startUp(window) || !findBar(view, row, bar)) {
         std::fprintf(stderr, "the atl day did not come up\n");
         return 1;
     }
     const QString key = view.TimeBarKey(row, bar);
     const int id = key.trimmed().toInt();
     const int startBefore = view.BarStartTime(row, bar);
-    QWidget *viewport = view.viewport();
     PaintCounter counter;
-    viewport->installEventFilter(&counter);
+    view.viewport()->installEventFilter(&counter);
 
     QList<double> ms;
     int missedPaints = 0;
-    for (int i = 0; i < moves; ++i) {
-        // The bar's number can change as it moves; find it by its key.
-        for (bar = 0; bar < view.timeBarCount(row) && view.TimeBarKey(row, bar) != key; ++bar) {
-        }
-        const int step = i % 2 == 0 ? 5 : -5;
-        const QPoint from = view.barRect(row, bar).center();
-        const int minute = view.minuteAt(from.x());
-        // Past the drag distance first, then back to five minutes on.
-        const QPoint far(qRound(view.xForTime(kDay, minute + 4 * step)), from.y());
-        const QPoint to(qRound(view.xForTime(kDay, minute + step)), from.y());
-        const int paintsBefore = counter.paints;
-
-        QElapsedTimer timer;
-        timer.start();
-        mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        mouse(viewport, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton);
-        mouse(viewport, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        mouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-        const double released = timer.nsecsElapsed() / 1e6;
-        QApplication::processEvents(); // the repaint of what changed
-        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-            std::fprintf(stderr, "phase %.2f %.2f\n", released, timer.nsecsElapsed() / 1e6);
-        if (counter.paints == paintsBefore) {
-            ++missedPaints;
-            viewport->repaint();
-        }
-        ms.append(timer.nsecsElapsed() / 1e6);
-    }
+    for (int i = 0; i < moves; ++i)
+        ms.append(moveOnce(view, row, key, i % 2 == 0 ? 5 : -5, counter, missedPaints));
 
     // The moves reached the file: the bar is back where it started (an even
     // number of moves) or five minutes on.
-    const int stored = timeBarValue(database, QStringLiteral("TimebarStartTime"), id).toInt();
     const int expected = startBefore + (moves % 2 == 0 ? 0 : 5);
-    if (stored != expected || messages.count != 0) {
-        std::fprintf(stderr, "the moves were not stored: start %d, expected %d, %d messages\n",
-                     stored, expected, messages.count);
+    if (!storedStartIs(database, id, expected, messages.count, true, "the moves were not stored"))
         return 1;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("edit round trip (atl, bar moved 5 minutes with the mouse, %d moves, "
-                "1920 x 1080 offscreen): median %.2f ms (min %.2f, max %.2f)%s\n",
-                moves, ms.at(ms.size() / 2), ms.first(), ms.last(),
-                missedPaints ? " (some repaints forced)" : "");
+    printMoves(ms, moves, missedPaints);
 
-    // The last move undone, then redone, in turn.
-    QAction *undo = window.menuItem(QStringLiteral("mnuUndo"));
-    QAction *redo = window.menuItem(QStringLiteral("mnuRedo"));
-    QList<double> undoMs;
-    QList<double> redoMs;
-    QList<double> cpuMs; // the work itself, without waiting for the disk
     const int steps = moves % 2 == 0 ? moves : moves + 1; // ends redone
-    for (int i = 0; i < steps; ++i) {
-        const bool undoing = i % 2 == 0;
-        const int paintsBefore = counter.paints;
-        QElapsedTimer timer;
-        const double cpuBefore = bench::cpuMs();
-        timer.start();
-        (undoing ? undo : redo)->trigger();
-        QApplication::processEvents(); // the repaint of what changed
-        if (counter.paints == paintsBefore) {
-            ++missedPaints;
-            viewport->repaint();
-        }
-        (undoing ? undoMs : redoMs).append(timer.nsecsElapsed() / 1e6);
-        cpuMs.append(bench::cpuMs() - cpuBefore);
-    }
-    const int afterSteps = timeBarValue(database, QStringLiteral("TimebarStartTime"), id).toInt();
-    if (afterSteps != expected || messages.count != 0 ||
-        window.session().undoStack().index() != moves) {
-        std::fprintf(stderr,
-                     "undo and redo did not keep the last move: start %d, expected %d, "
-                     "%d messages\n",
-                     afterSteps, expected, messages.count);
+    const StepTimes times = undoAndRedo(window, counter, steps, missedPaints);
+    if (!storedStartIs(database, id, expected, messages.count,
+                       window.session().undoStack().index() == moves,
+                       "undo and redo did not keep the last move"))
         return 1;
-    }
-    std::sort(undoMs.begin(), undoMs.end());
-    std::sort(redoMs.begin(), redoMs.end());
-    std::sort(cpuMs.begin(), cpuMs.end());
-    std::printf("undo of the move (%lld times): median %.2f ms (min %.2f, max %.2f); "
-                "redo: median %.2f ms (min %.2f, max %.2f); cpu median %.2f ms%s\n",
-                static_cast<long long>(undoMs.size()), undoMs.at(undoMs.size() / 2), undoMs.first(),
-                undoMs.last(), redoMs.at(redoMs.size() / 2), redoMs.first(), redoMs.last(),
-                cpuMs.at(cpuMs.size() / 2), missedPaints ? " (some repaints forced)" : "");
+    printSteps(times, missedPaints);
     return 0;
 }
