@@ -113,16 +113,15 @@ bool readDays(const QSqlDatabase &db, const QString &sql, Days &out, QStringList
     return true;
 }
 
-} // namespace
+const QString kFlightDays =
+    QStringLiteral("SELECT FlightID, FlightGateInDate, FlightGateOutDate FROM Flights");
+const QString kBarDays = QStringLiteral("SELECT TimeBarID, TimeBarStartDate FROM TimeBars");
 
-QStringList shiftViolations(const QSqlDatabase &db, const QString &samplePath, int sampleBaseDay)
+// The delivered sample's days, read on a connection of its own, so the plan
+// may be on either engine.
+void readSampleDays(const QString &samplePath, Days &flights, Days &bars, QStringList &out)
 {
-    QStringList out;
-    // The sample is read on a connection of its own, so the plan may be on
-    // either engine.
     const QString name = QStringLiteral("sample-") + QUuid::createUuid().toString();
-    Days sampleFlights;
-    Days sampleBars;
     {
         QSqlDatabase sample = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         sample.setDatabaseName(samplePath);
@@ -130,28 +129,54 @@ QStringList shiftViolations(const QSqlDatabase &db, const QString &samplePath, i
         if (!sample.open()) {
             out.append(QStringLiteral("the sample does not open: ") + sample.lastError().text());
         } else {
-            readDays(sample,
-                     QStringLiteral("SELECT FlightID, FlightGateInDate, FlightGateOutDate FROM "
-                                    "Flights"),
-                     sampleFlights, out);
-            readDays(sample, QStringLiteral("SELECT TimeBarID, TimeBarStartDate FROM TimeBars"),
-                     sampleBars, out);
+            readDays(sample, kFlightDays, flights, out);
+            readDays(sample, kBarDays, bars, out);
             sample.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// Only what both hold: the program deletes and adds rows of its own. At most
+// five rows are named.
+void compareShifted(const Days &now, const Days &delivered, qint64 shift, const QString &what,
+                    QStringList &out)
+{
+    int shown = 0;
+    for (auto it = delivered.cbegin(); it != delivered.cend(); ++it) {
+        const auto found = now.constFind(it.key());
+        if (found == now.cend())
+            continue;
+        for (int i = 0; i < it->size(); ++i) {
+            const QVariant &value = found->at(i);
+            if (!value.isNull() && value.toLongLong() == it->at(i).toLongLong() + shift)
+                continue;
+            if (++shown <= 5)
+                out.append(QStringLiteral("%1: %2 %3 %4")
+                               .arg(what)
+                               .arg(it.key())
+                               .arg(value.isNull() ? QStringLiteral("NULL") : value.toString(),
+                                    it->at(i).toString()));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QStringList shiftViolations(const QSqlDatabase &db, const QString &samplePath, int sampleBaseDay)
+{
+    QStringList out;
+    Days sampleFlights;
+    Days sampleBars;
+    readSampleDays(samplePath, sampleFlights, sampleBars, out);
     if (!out.isEmpty())
         return out;
 
     Days flights;
     Days bars;
     Days system;
-    if (!readDays(db,
-                  QStringLiteral("SELECT FlightID, FlightGateInDate, FlightGateOutDate FROM "
-                                 "Flights"),
-                  flights, out) ||
-        !readDays(db, QStringLiteral("SELECT TimeBarID, TimeBarStartDate FROM TimeBars"), bars,
-                  out) ||
+    if (!readDays(db, kFlightDays, flights, out) || !readDays(db, kBarDays, bars, out) ||
         !readDays(db, QStringLiteral("SELECT 0, FirstRun, FirstRunDateInteger FROM System"), system,
                   out))
         return out;
@@ -166,29 +191,9 @@ QStringList shiftViolations(const QSqlDatabase &db, const QString &samplePath, i
     if (flag.at(0).toInt() != 0 && shift != 0)
         out.append(QStringLiteral("first start recorded but the flag still set: %1 %2")
                        .arg(flag.at(0).toString(), flag.at(1).toString()));
-    // Only what both hold: the program deletes and adds rows of its own.
-    auto compare = [&](const Days &now, const Days &delivered, const QString &what) {
-        int shown = 0;
-        for (auto it = delivered.cbegin(); it != delivered.cend(); ++it) {
-            const auto found = now.constFind(it.key());
-            if (found == now.cend())
-                continue;
-            for (int i = 0; i < it->size(); ++i) {
-                const QVariant &value = found->at(i);
-                if (!value.isNull() && value.toLongLong() == it->at(i).toLongLong() + shift)
-                    continue;
-                if (++shown <= 5)
-                    out.append(QStringLiteral("%1: %2 %3 %4")
-                                   .arg(what)
-                                   .arg(it.key())
-                                   .arg(value.isNull() ? QStringLiteral("NULL") : value.toString(),
-                                        it->at(i).toString()));
-                break;
-            }
-        }
-    };
-    compare(flights, sampleFlights, QStringLiteral("sample flight shifted wrongly"));
-    compare(bars, sampleBars, QStringLiteral("sample bar shifted wrongly"));
+    compareShifted(flights, sampleFlights, shift, QStringLiteral("sample flight shifted wrongly"),
+                   out);
+    compareShifted(bars, sampleBars, shift, QStringLiteral("sample bar shifted wrongly"), out);
     return out;
 }
 

@@ -52,6 +52,82 @@ QStringList workerArgs(const TestPlan &plan, quint64 seed, long long operations 
     return args;
 }
 
+int pick(std::mt19937_64 &random, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+// One round of the killed editor: the run's seed, the kill's number and the
+// editor's own seed, for the messages.
+struct KillRound
+{
+    quint64 seed;
+    long long kill;
+    quint64 workerSeed;
+};
+
+// Mostly in the middle of the editing; now and then during start-up, where
+// the first start shifts the sample's dates. Returns what the editor wrote;
+// wasRunning says whether it still ran when killed.
+QByteArray killAtRandom(QProcess &worker, std::mt19937_64 &random, bool &wasRunning)
+{
+    QByteArray out;
+    if (pick(random, 0, 9) == 0) {
+        QTest::qWait(pick(random, 0, 300));
+    } else {
+        while (!out.contains("ready\n") && worker.state() == QProcess::Running) {
+            worker.waitForReadyRead(200);
+            out += worker.readAllStandardOutput();
+        }
+        QTest::qWait(pick(random, 1, 200));
+    }
+    wasRunning = worker.state() == QProcess::Running;
+    worker.kill();
+    worker.waitForFinished(10000);
+    out += worker.readAllStandardOutput();
+    return out;
+}
+
+// The editor's finished operations, counted; lastOp is the last of them.
+void countOperations(const QByteArray &out, const KillRound &round, long long &operations,
+                     QByteArray &lastOp)
+{
+    const QList<QByteArray> lines = out.split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("op "))
+            continue;
+        ++operations;
+        lastOp = line;
+        // One program alone on its plan: nothing may be refused.
+        QVERIFY2(!line.contains("FAILED"),
+                 qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3: %4")
+                                .arg(round.seed)
+                                .arg(round.kill)
+                                .arg(round.workerSeed)
+                                .arg(QString::fromLocal8Bit(line))));
+    }
+}
+
+// An editor started on the plan and killed at a random moment.
+void killOneEditor(const TestPlan &plan, std::mt19937_64 &random, const KillRound &round,
+                   long long &operations, QByteArray &lastOp)
+{
+    QProcess worker;
+    worker.setProcessChannelMode(QProcess::SeparateChannels);
+    worker.start(QStringLiteral(VELDOR_CRASHWORKER), workerArgs(plan, round.workerSeed));
+    QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
+    bool wasRunning = false;
+    const QByteArray out = killAtRandom(worker, random, wasRunning);
+    const QByteArray err = worker.readAllStandardError();
+    QVERIFY2(wasRunning, qPrintable(QStringLiteral("seed %1 kill %2: the editor ended by itself "
+                                                   "(exit %3): %4")
+                                        .arg(round.seed)
+                                        .arg(round.kill)
+                                        .arg(worker.exitCode())
+                                        .arg(QString::fromLocal8Bit(err))));
+    countOperations(out, round, operations, lastOp);
+}
+
 } // namespace
 
 void TestCrash::killedEditorLeavesSoundPlan()
@@ -59,60 +135,17 @@ void TestCrash::killedEditorLeavesSoundPlan()
     const long long kills = engines::count();
     const quint64 seed = runOptions().seed;
     std::mt19937_64 random(seed);
-    auto pick = [&random](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
 
     TestPlan plan(engines::serverRow());
     QVERIFY(plan.install());
     long long operations = 0;
     long long killedBeforeReady = 0;
     for (long long kill = 1; kill <= kills; ++kill) {
-        const quint64 workerSeed = random();
-        QProcess worker;
-        worker.setProcessChannelMode(QProcess::SeparateChannels);
-        worker.start(QStringLiteral(VELDOR_CRASHWORKER), workerArgs(plan, workerSeed));
-        QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
-
-        // Mostly in the middle of the editing; now and then during start-up,
-        // where the first start shifts the sample's dates.
-        QByteArray out;
-        if (pick(0, 9) == 0) {
-            QTest::qWait(pick(0, 300));
-        } else {
-            while (!out.contains("ready\n") && worker.state() == QProcess::Running) {
-                worker.waitForReadyRead(200);
-                out += worker.readAllStandardOutput();
-            }
-            QTest::qWait(pick(1, 200));
-        }
-        const bool wasRunning = worker.state() == QProcess::Running;
-        worker.kill();
-        worker.waitForFinished(10000);
-        out += worker.readAllStandardOutput();
-        const QByteArray err = worker.readAllStandardError();
-        QVERIFY2(wasRunning,
-                 qPrintable(QStringLiteral("seed %1 kill %2: the editor ended by itself "
-                                           "(exit %3): %4")
-                                .arg(seed)
-                                .arg(kill)
-                                .arg(worker.exitCode())
-                                .arg(QString::fromLocal8Bit(err))));
-        const QList<QByteArray> lines = out.split('\n');
+        const KillRound round{seed, kill, random()};
         QByteArray lastOp;
-        for (const QByteArray &line : lines) {
-            if (!line.startsWith("op "))
-                continue;
-            ++operations;
-            lastOp = line;
-            // One program alone on its plan: nothing may be refused.
-            QVERIFY2(!line.contains("FAILED"),
-                     qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3: %4")
-                                    .arg(seed)
-                                    .arg(kill)
-                                    .arg(workerSeed)
-                                    .arg(QString::fromLocal8Bit(line))));
-        }
+        killOneEditor(plan, random, round, operations, lastOp);
+        if (QTest::currentTestFailed())
+            return;
         if (lastOp.isEmpty())
             ++killedBeforeReady;
 
@@ -122,7 +155,7 @@ void TestCrash::killedEditorLeavesSoundPlan()
             qPrintable(QStringLiteral("seed %1 kill %2 worker seed %3, killed after \"%4\":\n%5")
                            .arg(seed)
                            .arg(kill)
-                           .arg(workerSeed)
+                           .arg(round.workerSeed)
                            .arg(QString::fromLocal8Bit(lastOp))
                            .arg(violations.join(QLatin1Char('\n')))));
     }

@@ -187,6 +187,59 @@ void TestTwoInstances::staleListCannotDeletePlacedFlight()
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
 }
 
+namespace {
+
+// What the editors of a run did: operations done, refused for the other's
+// lock, and deletes refused for a flight the other placed meanwhile.
+struct EditorTally
+{
+    long long done = 0;
+    long long refused = 0;
+    long long staleDeletes = 0;
+};
+
+// Two editors on the plan, each with a seed of its own from random.
+void startEditors(QProcess (&editors)[2], quint64 (&seeds)[2], const TestPlan &plan, bool server,
+                  std::mt19937_64 &random, int operations)
+{
+    for (int i = 0; i < 2; ++i) {
+        seeds[i] = random();
+        QStringList args = {QStringLiteral("edit"), plan.folder(), QString::number(seeds[i]),
+                            QString::number(operations)};
+        if (server)
+            args.append(plan.serverUri());
+        editors[i].start(QStringLiteral(VELDOR_CRASHWORKER), args);
+    }
+}
+
+// One editor's end and its operations, each done or refused plainly.
+void tallyEditor(QProcess &editor, const QString &where, const QByteArray &locked,
+                 EditorTally &tally)
+{
+    QVERIFY2(editor.waitForFinished(300000), qPrintable(where));
+    QVERIFY2(editor.exitStatus() == QProcess::NormalExit && editor.exitCode() == 0,
+             qPrintable(where + QStringLiteral(": ") +
+                        QString::fromLocal8Bit(editor.readAllStandardError())));
+    const QList<QByteArray> lines = editor.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("op "))
+            continue;
+        if (line.contains("FAILED")) {
+            // The other's lock, or a flight it placed meanwhile: plain
+            // refusals, the only ones two editors may meet.
+            QVERIFY2(line.endsWith(locked) ||
+                         line.endsWith("FAILED The flight has been placed on a gate "
+                                       "meanwhile."),
+                     qPrintable(where + QStringLiteral(": ") + QString::fromLocal8Bit(line)));
+            ++(line.contains("meanwhile") ? tally.staleDeletes : tally.refused);
+        } else {
+            ++tally.done;
+        }
+    }
+}
+
+} // namespace
+
 // Two programs started together on a freshly delivered plan, both editing at
 // random: refusals are the other's lock only, and the plan stays sound, the
 // first start's shift included.
@@ -198,49 +251,22 @@ void TestTwoInstances::concurrentEditorsKeepPlanSound()
     const quint64 seed = runOptions().seed;
     std::mt19937_64 random(seed);
     const int operations = 150;
-    long long done = 0;
-    long long refused = 0;
-    long long staleDeletes = 0;
+    EditorTally tally;
     for (long long round = 1; round <= rounds; ++round) {
         TestPlan plan(server);
         QVERIFY(plan.install());
         QProcess editors[2];
         quint64 seeds[2];
-        for (int i = 0; i < 2; ++i) {
-            seeds[i] = random();
-            QStringList args = {QStringLiteral("edit"), plan.folder(), QString::number(seeds[i]),
-                                QString::number(operations)};
-            if (server)
-                args.append(plan.serverUri());
-            editors[i].start(QStringLiteral(VELDOR_CRASHWORKER), args);
-        }
+        startEditors(editors, seeds, plan, server, random, operations);
         for (int i = 0; i < 2; ++i) {
             const QString where = QStringLiteral("seed %1 round %2 editor %3 (seed %4)")
                                       .arg(seed)
                                       .arg(round)
                                       .arg(i)
                                       .arg(seeds[i]);
-            QVERIFY2(editors[i].waitForFinished(300000), qPrintable(where));
-            QVERIFY2(editors[i].exitStatus() == QProcess::NormalExit && editors[i].exitCode() == 0,
-                     qPrintable(where + QStringLiteral(": ") +
-                                QString::fromLocal8Bit(editors[i].readAllStandardError())));
-            const QList<QByteArray> lines = editors[i].readAllStandardOutput().split('\n');
-            for (const QByteArray &line : lines) {
-                if (!line.startsWith("op "))
-                    continue;
-                if (line.contains("FAILED")) {
-                    // The other's lock, or a flight it placed meanwhile: plain
-                    // refusals, the only ones two editors may meet.
-                    QVERIFY2(
-                        line.endsWith(locked) ||
-                            line.endsWith("FAILED The flight has been placed on a gate "
-                                          "meanwhile."),
-                        qPrintable(where + QStringLiteral(": ") + QString::fromLocal8Bit(line)));
-                    ++(line.contains("meanwhile") ? staleDeletes : refused);
-                } else {
-                    ++done;
-                }
-            }
+            tallyEditor(editors[i], where, locked, tally);
+            if (QTest::currentTestFailed())
+                return;
         }
         const QStringList violations =
             invariants::checkPlan(plan.target(), TestFolder::sampleDatabase(), kSampleBaseDay);
@@ -254,7 +280,7 @@ void TestTwoInstances::concurrentEditorsKeepPlanSound()
     }
     qInfo("rounds: %lld, operations done: %lld, refused as locked: %lld, deletes of flights the "
           "other placed meanwhile refused: %lld, invariant violations: 0",
-          rounds, done, refused, staleDeletes);
+          rounds, tally.done, tally.refused, tally.staleDeletes);
 }
 
 RELIABILITY_MAIN(TestTwoInstances, "VELDOR_SOAK_ROUNDS", 4, 2)

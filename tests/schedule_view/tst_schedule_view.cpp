@@ -359,6 +359,75 @@ void TestScheduleView::loadsSampleDayAsGateByGateReadingDoes()
     QCOMPARE(shownRows(f.view), expectedRows(f.db, kSampleDay + 1));
 }
 
+namespace {
+
+// The fixture's rows: gates under their terminals' headings, in order.
+void checkFixtureRows(Orvalis &view)
+{
+    QStringList texts;
+    for (int row = 0; row < view.itemCount(); ++row)
+        texts << (view.ItemFlagA(row) ? "[" + view.itemText(row) + "]" : view.itemText(row));
+    QCOMPARE(texts,
+             QStringList({"N1", "E1", "[T1]", "G1", "[t1]", "G2", "[T1]", "G3", "[T2]", "Z1"}));
+    QCOMPARE(view.ItemData(0), 4);
+    QCOMPARE(view.ItemData(3), 1);
+    QCOMPARE(view.ItemData(9), 6);
+    for (int heading : {2, 4, 6, 8}) {
+        QVERIFY(view.ItemFlagB(heading));
+        QCOMPARE(view.ItemColorA(heading), 0x993300u);
+        QCOMPARE(view.ItemColorB(heading), 0xFFFFFFu);
+        QCOMPARE(view.timeBarCount(heading), 0);
+    }
+}
+
+// The fixture's bars on the gates G1, G2 and G3.
+void checkFixtureGateBars(Orvalis &view, int barDef)
+{
+    // G1: the flight's texts; the bar of another day and the bar of a
+    // missing gate are not shown.
+    QCOMPARE(view.timeBarCount(3), 1);
+    QCOMPARE(view.TimeBarKey(3, 0), QStringLiteral(" 12"));
+    QCOMPARE(view.TimeBarText(3, 0), QStringLiteral("AB123 09:05a/10:30a- 85min."));
+    QCOMPARE(view.TimeBarTag(3, 0), QStringLiteral("AB123     NOTE: Late arrival"));
+    QVERIFY(barDef > 0);
+    QCOMPARE(view.TimeBarDef(3, 0), barDef);
+
+    // G2: stored end before start; the control puts the times in order and
+    // the caption follows the bar as drawn.
+    QCOMPARE(view.timeBarCount(5), 1);
+    QCOMPARE(view.TimeBarText(5, 0), QStringLiteral("BACK 09:05a/10:30a- 85min."));
+
+    // G3: a flight without description or notes keeps the new bar's tag and
+    // shows its times only; "*/" inside a flight's texts shifts nothing.
+    QCOMPARE(view.timeBarCount(7), 2);
+    QCOMPARE(view.TimeBarKey(7, 0), QStringLiteral(" 13"));
+    QCOMPARE(view.TimeBarText(7, 0), QStringLiteral(" 09:05a/10:30a- 85min."));
+    QCOMPARE(view.TimeBarTag(7, 0), QString());
+    QCOMPARE(view.TimeBarKey(7, 1), QStringLiteral(" 14"));
+    QCOMPARE(view.TimeBarText(7, 1), QStringLiteral("A*/B 11:40a/01:20p- 100min."));
+    QCOMPARE(view.TimeBarTag(7, 1), QStringLiteral("A*/B      NOTE: x*/y"));
+}
+
+// The fixture's bars on N1, E1 and Z1.
+void checkFixtureOtherBars(Orvalis &view)
+{
+    // N1: a bar ending on the next day is drawn on its start day.
+    QCOMPARE(view.timeBarCount(0), 1);
+    QCOMPARE(view.BarStartDate(0, 0), kFixtureDay);
+    QCOMPARE(view.BarEndDate(0, 0), kFixtureDay);
+    QCOMPARE(view.BarEndTime(0, 0), 700);
+
+    // E1: the flight is gone; the bar shows the lookup's text and loading
+    // went on.
+    QCOMPARE(view.timeBarCount(1), 1);
+    QCOMPARE(view.TimeBarText(1, 0),
+             QStringLiteral("ERROR: Flight ID  99 NOT FOUND! 03:00p/04:00p- 60min."));
+    QCOMPARE(view.TimeBarTag(1, 0), QStringLiteral("ERROR: FliNOTE: "));
+    QCOMPARE(view.timeBarCount(9), 0);
+}
+
+} // namespace
+
 void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
 {
     TestFolder folder;
@@ -368,58 +437,15 @@ void TestScheduleView::loadsFixtureRowsHeadingsAndBars()
     QVERIFY(f.loader.LoadSchedule(f.day));
     QCOMPARE(f.boxes.count(), 0);
 
-    QStringList texts;
-    for (int row = 0; row < f.view.itemCount(); ++row)
-        texts << (f.view.ItemFlagA(row) ? "[" + f.view.itemText(row) + "]" : f.view.itemText(row));
-    QCOMPARE(texts,
-             QStringList({"N1", "E1", "[T1]", "G1", "[t1]", "G2", "[T1]", "G3", "[T2]", "Z1"}));
-    QCOMPARE(f.view.ItemData(0), 4);
-    QCOMPARE(f.view.ItemData(3), 1);
-    QCOMPARE(f.view.ItemData(9), 6);
-    for (int heading : {2, 4, 6, 8}) {
-        QVERIFY(f.view.ItemFlagB(heading));
-        QCOMPARE(f.view.ItemColorA(heading), 0x993300u);
-        QCOMPARE(f.view.ItemColorB(heading), 0xFFFFFFu);
-        QCOMPARE(f.view.timeBarCount(heading), 0);
-    }
-
-    // G1: the flight's texts; the bar of another day and the bar of a
-    // missing gate are not shown.
-    QCOMPARE(f.view.timeBarCount(3), 1);
-    QCOMPARE(f.view.TimeBarKey(3, 0), QStringLiteral(" 12"));
-    QCOMPARE(f.view.TimeBarText(3, 0), QStringLiteral("AB123 09:05a/10:30a- 85min."));
-    QCOMPARE(f.view.TimeBarTag(3, 0), QStringLiteral("AB123     NOTE: Late arrival"));
-    QVERIFY(f.barDef > 0);
-    QCOMPARE(f.view.TimeBarDef(3, 0), f.barDef);
-
-    // G2: stored end before start; the control puts the times in order and
-    // the caption follows the bar as drawn.
-    QCOMPARE(f.view.timeBarCount(5), 1);
-    QCOMPARE(f.view.TimeBarText(5, 0), QStringLiteral("BACK 09:05a/10:30a- 85min."));
-
-    // G3: a flight without description or notes keeps the new bar's tag and
-    // shows its times only; "*/" inside a flight's texts shifts nothing.
-    QCOMPARE(f.view.timeBarCount(7), 2);
-    QCOMPARE(f.view.TimeBarKey(7, 0), QStringLiteral(" 13"));
-    QCOMPARE(f.view.TimeBarText(7, 0), QStringLiteral(" 09:05a/10:30a- 85min."));
-    QCOMPARE(f.view.TimeBarTag(7, 0), QString());
-    QCOMPARE(f.view.TimeBarKey(7, 1), QStringLiteral(" 14"));
-    QCOMPARE(f.view.TimeBarText(7, 1), QStringLiteral("A*/B 11:40a/01:20p- 100min."));
-    QCOMPARE(f.view.TimeBarTag(7, 1), QStringLiteral("A*/B      NOTE: x*/y"));
-
-    // N1: a bar ending on the next day is drawn on its start day.
-    QCOMPARE(f.view.timeBarCount(0), 1);
-    QCOMPARE(f.view.BarStartDate(0, 0), kFixtureDay);
-    QCOMPARE(f.view.BarEndDate(0, 0), kFixtureDay);
-    QCOMPARE(f.view.BarEndTime(0, 0), 700);
-
-    // E1: the flight is gone; the bar shows the lookup's text and loading
-    // went on.
-    QCOMPARE(f.view.timeBarCount(1), 1);
-    QCOMPARE(f.view.TimeBarText(1, 0),
-             QStringLiteral("ERROR: Flight ID  99 NOT FOUND! 03:00p/04:00p- 60min."));
-    QCOMPARE(f.view.TimeBarTag(1, 0), QStringLiteral("ERROR: FliNOTE: "));
-    QCOMPARE(f.view.timeBarCount(9), 0);
+    checkFixtureRows(f.view);
+    if (QTest::currentTestFailed())
+        return;
+    checkFixtureGateBars(f.view, f.barDef);
+    if (QTest::currentTestFailed())
+        return;
+    checkFixtureOtherBars(f.view);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(shownRows(f.view), expectedRows(f.db, kFixtureDay));
 }

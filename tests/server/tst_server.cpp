@@ -184,6 +184,60 @@ void TestServer::firstStartShiftsOnce()
              1);
 }
 
+namespace {
+
+// The same reads on both, in the same order; the server's gates and
+// unscheduled flights are handed back for the writes.
+void compareReads(ScheduleStore &onFile, ScheduleStore &onServer, QList<GateRow> &serverGates,
+                  QList<Flight> &serverList)
+{
+    QList<GateRow> fileGates;
+    QVERIFY(onFile.gates(fileGates) && onServer.gates(serverGates));
+    QCOMPARE(serverGates.size(), fileGates.size());
+    for (qsizetype i = 0; i < fileGates.size(); ++i)
+        QCOMPARE(serverGates.at(i).gateId, fileGates.at(i).gateId);
+    QList<Flight> fileList;
+    QVERIFY(onFile.unscheduledFlights(kSampleBaseDay, fileList) &&
+            onServer.unscheduledFlights(kSampleBaseDay, serverList));
+    QCOMPARE(serverList.size(), fileList.size());
+    QVERIFY(!serverList.isEmpty());
+}
+
+// One round of writes, each with the answer both engines must give: the
+// flight placed from in to out on the gate, refused a second bar, moved,
+// erased; a flight added, and the flight deleted.
+void writeTheSameEdits(ScheduleStore *store, int flight, int in, int out, int gate)
+{
+    int bar = 0;
+    QCOMPARE(store->placeFlight(Bar{.flightId = flight,
+                                    .gateId = gate,
+                                    .startDay = kSampleBaseDay,
+                                    .startTime = in,
+                                    .endDay = kSampleBaseDay,
+                                    .endTime = out},
+                                bar),
+             ScheduleStore::WriteResult::Done);
+    int second = 0;
+    QCOMPARE(store->placeFlight(Bar{.flightId = flight,
+                                    .gateId = gate,
+                                    .startDay = kSampleBaseDay,
+                                    .startTime = out,
+                                    .endDay = kSampleBaseDay,
+                                    .endTime = out + 30},
+                                second),
+             ScheduleStore::WriteResult::FlightTaken);
+    QCOMPARE(store->moveBar(bar, gate, in + 5, out + 5), ScheduleStore::WriteResult::Done);
+    QCOMPARE(store->eraseBar(bar), ScheduleStore::WriteResult::Done);
+    QVERIFY(store->insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
+                                       .gateInDay = kSampleBaseDay,
+                                       .gateInTime = 600,
+                                       .gateOutDay = kSampleBaseDay,
+                                       .gateOutTime = 660}));
+    QVERIFY2(store->deleteFlight(flight), qPrintable(store->lastErrorText()));
+}
+
+} // namespace
+
 void TestServer::editsWorkAsOnAFile()
 {
     SamplePlan sample;
@@ -195,17 +249,11 @@ void TestServer::editsWorkAsOnAFile()
     ScheduleStore onFile(file);
     ScheduleStore onServer(server);
 
-    // The same reads, in the same order.
-    QList<GateRow> fileGates, serverGates;
-    QVERIFY(onFile.gates(fileGates) && onServer.gates(serverGates));
-    QCOMPARE(serverGates.size(), fileGates.size());
-    for (qsizetype i = 0; i < fileGates.size(); ++i)
-        QCOMPARE(serverGates.at(i).gateId, fileGates.at(i).gateId);
-    QList<Flight> fileList, serverList;
-    QVERIFY(onFile.unscheduledFlights(kSampleBaseDay, fileList) &&
-            onServer.unscheduledFlights(kSampleBaseDay, serverList));
-    QCOMPARE(serverList.size(), fileList.size());
-    QVERIFY(!serverList.isEmpty());
+    QList<GateRow> serverGates;
+    QList<Flight> serverList;
+    compareReads(onFile, onServer, serverGates, serverList);
+    if (QTest::currentTestFailed())
+        return;
 
     // The same answers to the same writes, each logged.
     const int flight = serverList.first().flightId;
@@ -213,32 +261,9 @@ void TestServer::editsWorkAsOnAFile()
     const int out = *serverList.first().gateOutTime;
     const int gate = serverGates.last().gateId;
     for (ScheduleStore *store : {&onFile, &onServer}) {
-        int bar = 0;
-        QCOMPARE(store->placeFlight(Bar{.flightId = flight,
-                                        .gateId = gate,
-                                        .startDay = kSampleBaseDay,
-                                        .startTime = in,
-                                        .endDay = kSampleBaseDay,
-                                        .endTime = out},
-                                    bar),
-                 ScheduleStore::WriteResult::Done);
-        int second = 0;
-        QCOMPARE(store->placeFlight(Bar{.flightId = flight,
-                                        .gateId = gate,
-                                        .startDay = kSampleBaseDay,
-                                        .startTime = out,
-                                        .endDay = kSampleBaseDay,
-                                        .endTime = out + 30},
-                                    second),
-                 ScheduleStore::WriteResult::FlightTaken);
-        QCOMPARE(store->moveBar(bar, gate, in + 5, out + 5), ScheduleStore::WriteResult::Done);
-        QCOMPARE(store->eraseBar(bar), ScheduleStore::WriteResult::Done);
-        QVERIFY(store->insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
-                                           .gateInDay = kSampleBaseDay,
-                                           .gateInTime = 600,
-                                           .gateOutDay = kSampleBaseDay,
-                                           .gateOutTime = 660}));
-        QVERIFY2(store->deleteFlight(flight), qPrintable(store->lastErrorText()));
+        writeTheSameEdits(store, flight, in, out, gate);
+        if (QTest::currentTestFailed())
+            return;
     }
     const QString kinds = QStringLiteral("SELECT Kind FROM ChangeLog ORDER BY ChangeID");
     QStringList serverKinds;
