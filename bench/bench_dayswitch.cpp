@@ -58,8 +58,7 @@ double idleCpuShare(QEventLoop &loop, QTimer &giveUp)
     return 100.0 * (bench::cpuMs() - idleStart) / (idle.nsecsElapsed() / 1e6);
 }
 
-// The watcher's own part of watching: one look at the plan, four times a
-// second.
+// What the watcher itself costs: one look at the plan, four times a second.
 void printWatchingCost(PlanWatcher &watcher, double idleShare)
 {
     QElapsedTimer polls;
