@@ -1,6 +1,7 @@
 #include "db/changelog.h"
 
 #include "db/database.h"
+#include "db/sharedstatements.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace sharedstatements;
 
 const QString kRecord = QStringLiteral(
     "INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day, OldGateID, "
@@ -49,18 +52,6 @@ const QList<Change::Kind> kKinds = {Change::Kind::Placed,        Change::Kind::M
                                     Change::Kind::Erased,        Change::Kind::FlightAdded,
                                     Change::Kind::FlightDeleted, Change::Kind::FirstStartShift};
 
-QVariant valueOf(const std::optional<int> &value)
-{
-    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
-}
-
-std::optional<int> optionalOf(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return value.toInt();
-}
-
 // Reads the thirteen columns of an entry, in the order of kReadColumns.
 LoggedChange entryOf(const QSqlQuery &q)
 {
@@ -70,15 +61,15 @@ LoggedChange entryOf(const QSqlQuery &q)
     entry.changedBy = q.value(2).toString();
     entry.kind = q.value(3).toString();
     Change &c = entry.change;
-    c.flightId = optionalOf(q.value(4));
-    c.timeBarId = optionalOf(q.value(5));
-    c.day = optionalOf(q.value(6));
-    c.oldGateId = optionalOf(q.value(7));
-    c.oldStartTime = optionalOf(q.value(8));
-    c.oldEndTime = optionalOf(q.value(9));
-    c.newGateId = optionalOf(q.value(10));
-    c.newStartTime = optionalOf(q.value(11));
-    c.newEndTime = optionalOf(q.value(12));
+    c.flightId = optionalIntOf(q.value(4));
+    c.timeBarId = optionalIntOf(q.value(5));
+    c.day = optionalIntOf(q.value(6));
+    c.oldGateId = optionalIntOf(q.value(7));
+    c.oldStartTime = optionalIntOf(q.value(8));
+    c.oldEndTime = optionalIntOf(q.value(9));
+    c.newGateId = optionalIntOf(q.value(10));
+    c.newStartTime = optionalIntOf(q.value(11));
+    c.newEndTime = optionalIntOf(q.value(12));
     return entry;
 }
 
@@ -148,9 +139,10 @@ bool ChangeLog::record(const Change &c)
             kind += mark.mark;
     }
     return m_db.exec(kRecord,
-                     {at, who(), kind, valueOf(c.flightId), valueOf(c.timeBarId), valueOf(c.day),
-                      valueOf(c.oldGateId), valueOf(c.oldStartTime), valueOf(c.oldEndTime),
-                      valueOf(c.newGateId), valueOf(c.newStartTime), valueOf(c.newEndTime)});
+                     {at, who(), kind, boundValue(c.flightId), boundValue(c.timeBarId),
+                      boundValue(c.day), boundValue(c.oldGateId), boundValue(c.oldStartTime),
+                      boundValue(c.oldEndTime), boundValue(c.newGateId), boundValue(c.newStartTime),
+                      boundValue(c.newEndTime)});
 }
 
 bool ChangeLog::read(std::optional<int> day, QList<LoggedChange> &out)

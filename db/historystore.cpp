@@ -46,20 +46,6 @@ const QString kInsertFlight = QStringLiteral(
 const QString kDeleteFlight =
     QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
 
-int intOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : value.toInt();
-}
-
-std::optional<int> optionalIntOf(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    return ok ? std::optional<int>(number) : std::nullopt;
-}
-
 std::optional<QString> optionalTextOf(const QVariant &value)
 {
     return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());

@@ -93,20 +93,6 @@ QString textOf(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-int intOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : value.toInt();
-}
-
-std::optional<int> optionalIntOf(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    return ok ? std::optional<int>(number) : std::nullopt;
-}
-
 // QSqlQuery's rows read the way SqliteRows reads them, so that each kind of
 // row is read by one piece of code on both engines.
 class QueryRows

@@ -31,6 +31,22 @@ inline const QString kLinkFlight = QStringLiteral(
 inline const QString kUnlinkFlights =
     QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
 
+// A number read back: 0 where the column holds NULL.
+inline int intOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+// A number read back: nothing where the column holds NULL or no number.
+inline std::optional<int> optionalIntOf(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
 // A record's column as a bound value: NULL where the record holds none.
 template <typename T> QVariant boundValue(const std::optional<T> &value)
 {
