@@ -87,7 +87,6 @@ public:
     {
     }
 
-    Database &database() { return m_db; }
     QString lastErrorText() const { return m_db.lastErrorText(); }
 
     // All gates, by terminal and then description, case-insensitively.

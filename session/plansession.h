@@ -35,7 +35,6 @@ public:
     explicit PlanSession(Database &db, QObject *parent = nullptr);
     ~PlanSession() override;
 
-    Database &database() { return m_db; }
     // The views read the day through the same store the changes go through.
     ScheduleStore &store() { return m_store; }
 
