@@ -129,6 +129,12 @@ QString ChangeLog::who()
     return name;
 }
 
+bool ChangeLog::begin(Change::Cause cause)
+{
+    Q_UNUSED(cause);
+    return true;
+}
+
 bool ChangeLog::record(const Change &c)
 {
     const QString at =

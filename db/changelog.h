@@ -71,6 +71,10 @@ public:
     {
     }
 
+    // Says why the writes of the caller's open transaction are made, before
+    // the first of them: a plan that writes its own log takes the cause
+    // from here.
+    bool begin(Change::Cause cause);
     // Adds one entry; the caller's transaction must be open.
     bool record(const Change &change);
     // The entries, oldest first; only those of one day when day is set.
