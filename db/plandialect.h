@@ -51,6 +51,10 @@ public:
     // constraints): a statement that moves rows past each other must lift
     // them first.
     bool guardsEachRow() const { return m_file; }
+    // Whether a write locks the rows it checks one by one (a server) rather
+    // than the whole plan at its start (a file's write lock): the rows'
+    // reads then end in FOR UPDATE, which a file does not know.
+    bool locksRows() const { return !m_file; }
 
     // Sets a table's key counter past its highest key, after rows were
     // written with their keys; empty where keys need no counter (a file).
