@@ -42,6 +42,36 @@ bool Database::isServerUri(const QString &target)
            target.startsWith(QLatin1String("postgres://"));
 }
 
+QString Database::displayTarget(const QString &target)
+{
+    if (!isServerUri(target))
+        return target;
+    // libpq ends the user part at the first '/'; everything between the
+    // user name's ':' and the last '@' before it is taken for a password, so
+    // a password holding an '@' is hidden whole.
+    const qsizetype start = target.indexOf(QLatin1String("://")) + 3;
+    qsizetype end = target.indexOf(u'/', start);
+    if (end < 0)
+        end = target.size();
+    QString shown = target;
+    const qsizetype at = end > start ? target.lastIndexOf(u'@', end - 1) : -1;
+    if (at >= start) {
+        const qsizetype colon = target.indexOf(u':', start);
+        if (colon >= 0 && colon < at)
+            shown = target.left(colon) + target.mid(at);
+    }
+    static const QRegularExpression passwordSetting(QStringLiteral("([?&])password=[^&#]*&?"));
+    const qsizetype settings = shown.indexOf(u'?');
+    if (settings >= 0) {
+        QString tail = shown.mid(settings);
+        tail.replace(passwordSetting, QStringLiteral("\\1"));
+        while (tail.endsWith(u'&') || tail.endsWith(u'?'))
+            tail.chop(1);
+        shown = shown.left(settings) + tail;
+    }
+    return shown;
+}
+
 bool Database::fail(const QString &message, const QString &number)
 {
     m_lastError = QSqlError(QString(), message, QSqlError::ConnectionError, number);
@@ -69,7 +99,7 @@ bool Database::openServer(const QString &uri, int busyTimeoutMs)
     if (!url.isValid() || url.host().isEmpty() || name.isEmpty() || name.contains(u'/'))
         return fail(QStringLiteral("%1 is not a server address of the form "
                                    "postgresql://[user@]host[:port]/database.")
-                        .arg(url.toDisplayString(QUrl::RemovePassword)),
+                        .arg(displayTarget(uri)),
                     QStringLiteral("-1"));
     if (!url.password().isEmpty())
         return fail(QStringLiteral("A password is not taken in the server address; keep it in "
@@ -282,21 +312,16 @@ qint64 Database::insert(QSqlQuery &query, const QVariantList &values)
     return key;
 }
 
-// Writers take the plan's tables for themselves from the start, so the checks
-// a change makes still hold when it commits: on a file the write lock, on a
-// server a lock that lets readers on but no other writer in.
+// A file's writer takes the whole plan for itself from the start, so the
+// checks a change makes still hold when it commits. A server's writer only
+// locks the rows it checks (FOR UPDATE), and the plan's own constraints
+// refuse the rest (two bars of a gate overlapping, two bars of one flight):
+// a client paused mid-change then holds up only those rows, not everyone.
 bool Database::beginTransaction()
 {
     if (m_engine == Engine::SQLite)
         return execDirect({QStringLiteral("BEGIN IMMEDIATE")});
-    if (!execDirect({QStringLiteral("BEGIN")}))
-        return false;
-    if (!execDirect(
-            {QStringLiteral("LOCK TABLE System, Flights, TimeBars IN SHARE ROW EXCLUSIVE MODE")})) {
-        rollback();
-        return false;
-    }
-    return true;
+    return execDirect({QStringLiteral("BEGIN")});
 }
 
 bool Database::commit()

@@ -30,6 +30,10 @@ public:
 
     // True when target names a server plan rather than a file.
     static bool isServerUri(const QString &target);
+    // The target as it may be shown to anyone: a server address without a
+    // password, whether in its user part or among its settings; a file path
+    // as it stands.
+    static QString displayTarget(const QString &target);
 
     // Opens the file (never creating it) or the server plan for reading and
     // writing. A write that meets another program's lock waits up to
