@@ -8,12 +8,20 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 QAtomicInt connectionCounter;
 
 // libpq settings a URI may carry besides host, port, user and database.
-// Their values are restricted to plain words, since the driver passes them on
-// unquoted.
 const QStringList kServerOptions = {
     QStringLiteral("sslmode"),
     QStringLiteral("connect_timeout"),
@@ -23,6 +31,200 @@ const QStringList kServerOptions = {
     QStringLiteral("application_name"),
     QStringLiteral("target_session_attrs"),
 };
+
+// A server that went away unseen (a cable pulled, a machine off) is noticed
+// within seconds: by keepalives on an idle connection, by the kernel giving
+// up unacknowledged data on a busy one.
+const QStringList kConnectionDefaults = {
+    QStringLiteral("connect_timeout=5"),  QStringLiteral("keepalives=1"),
+    QStringLiteral("keepalives_idle=5"),  QStringLiteral("keepalives_interval=2"),
+    QStringLiteral("keepalives_count=3"), QStringLiteral("tcp_user_timeout=9000"),
+};
+
+// A transaction left open by a program that stopped holds its rows from
+// everyone else; the server ends its session after this long.
+constexpr int kIdleInTransactionMs = 10000;
+// How much longer than the server's own limit the program waits for an
+// answer before it gives the connection up: time for the server's refusal
+// to arrive.
+constexpr int kAnswerMarginMs = 3000;
+
+const QString kSqlStateStatementCanceled = QStringLiteral("57014");
+const QString kSqlStateLockTimeout = QStringLiteral("55P03");
+
+using Clock = std::chrono::steady_clock;
+
+// One statement waiting for a server's answer.
+struct PendingAnswer
+{
+    int socket = -1;
+    Clock::time_point deadline;
+    bool givenUp = false;
+};
+
+// Gives up the connection of a statement that waited too long for its
+// answer: a server that hangs (stopped, or its machine frozen) still has its
+// kernel acknowledge every packet, so neither keepalives nor the server's
+// own limits end the wait in libpq. Shutting the socket down makes the
+// waiting call return at once with a broken connection. One thread serves
+// every connection; a statement only adds itself to a list and takes itself
+// off again, and wakes the thread only when it must be woken sooner.
+class AnswerWatchdog
+{
+public:
+    static AnswerWatchdog &shared()
+    {
+        static AnswerWatchdog watchdog;
+        return watchdog;
+    }
+
+    void watch(PendingAnswer *answer)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { serve(); });
+        m_pending.push_back(answer);
+        if (answer->deadline < m_nextWake) {
+            m_nextWake = answer->deadline;
+            m_wake.notify_one();
+        }
+    }
+
+    // After it returns, the socket is no longer touched for this answer.
+    void forget(PendingAnswer *answer)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_pending, answer);
+    }
+
+private:
+    AnswerWatchdog() = default;
+    ~AnswerWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            const Clock::time_point now = Clock::now();
+            m_nextWake = Clock::time_point::max();
+            for (PendingAnswer *answer : m_pending) {
+                if (answer->givenUp)
+                    continue;
+                if (answer->deadline <= now) {
+                    ::shutdown(answer->socket, SHUT_RDWR);
+                    answer->givenUp = true;
+                } else {
+                    m_nextWake = std::min(m_nextWake, answer->deadline);
+                }
+            }
+            if (m_nextWake == Clock::time_point::max())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, m_nextWake);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<PendingAnswer *> m_pending;
+    Clock::time_point m_nextWake = Clock::time_point::max();
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Watches one statement's wait for the server from construction to
+// finish(); does nothing without a socket or a limit.
+class AnswerBound
+{
+public:
+    AnswerBound(int socket, int limitMs)
+    {
+        if (socket < 0 || limitMs <= 0)
+            return;
+        m_answer.socket = socket;
+        m_answer.deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        AnswerWatchdog::shared().watch(&m_answer);
+        m_watched = true;
+    }
+    ~AnswerBound() { finish(); }
+    AnswerBound(const AnswerBound &) = delete;
+    AnswerBound &operator=(const AnswerBound &) = delete;
+
+    // True when the answer did not come in time and the connection was
+    // given up.
+    bool finish()
+    {
+        if (m_watched) {
+            AnswerWatchdog::shared().forget(&m_answer);
+            m_watched = false;
+        }
+        return m_answer.givenUp;
+    }
+
+private:
+    PendingAnswer m_answer;
+    bool m_watched = false;
+};
+
+PGconn *serverHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid())
+        return nullptr;
+    // The driver names the type by libpq's struct, not its typedef.
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+bool isThisComputer(const QString &host)
+{
+    return host.startsWith(u'/') ||
+           host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+}
+
+// A value as libpq reads it from a list of settings: quoted, with a
+// backslash before each backslash and quote. The driver turns each ';'
+// into a space, so a value may not hold one.
+bool quotedSetting(const QString &value, QString &quoted)
+{
+    const QList<uint> codes = value.toUcs4();
+    for (const uint code : codes) {
+        if (code == u';' || !QChar::isPrint(char32_t(code)))
+            return false;
+    }
+    quoted = value;
+    quoted.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    quoted = u'\'' + quoted + u'\'';
+    return true;
+}
+
+// A socket folder written in place of the host, percent-encoded as libpq
+// takes it (postgresql://%2Fvar%2Frun%2Fpostgresql/gates), which QUrl does
+// not read as a host: the folder, and the address with localhost in its
+// place.
+QString socketFolder(QString &uri)
+{
+    static const QRegularExpression folderHost(
+        QStringLiteral("^(postgres(?:ql)?://(?:[^@/]*@)?)(%2F[^:/?#]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = folderHost.match(uri);
+    if (!match.hasMatch())
+        return {};
+    uri.replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("localhost"));
+    return QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+}
+
 } // namespace
 
 Database::Database()
@@ -92,28 +294,61 @@ bool Database::open(const QString &target, int busyTimeoutMs)
     return openFile(target, busyTimeoutMs);
 }
 
+bool Database::serverOptions(const QString &uri, QStringList &options, QString &error)
+{
+    QString address = uri;
+    const QString folder = socketFolder(address);
+    const QUrl url(address, QUrl::StrictMode);
+    const QString host = folder.isEmpty() ? url.host() : folder;
+    options = kConnectionDefaults;
+    bool sslGiven = false;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (!kServerOptions.contains(key)) {
+            error = QStringLiteral("The server address setting %1 is not supported.").arg(key);
+            return false;
+        }
+        QString quoted;
+        if (!quotedSetting(value, quoted)) {
+            error = QStringLiteral("The server address setting %1 may hold neither a ';' nor a "
+                                   "control character.")
+                        .arg(key);
+            return false;
+        }
+        // The address's own connect timeout replaces the program's.
+        if (key == QLatin1String("connect_timeout"))
+            options.removeIf([](const QString &option) {
+                return option.startsWith(QLatin1String("connect_timeout="));
+            });
+        sslGiven = sslGiven || key == QLatin1String("sslmode");
+        options.append(key + u'=' + quoted);
+    }
+    // The password file hands the password to whoever answers at the
+    // address: a server elsewhere must prove it is the one named.
+    if (!sslGiven && !isThisComputer(host))
+        options.append(QStringLiteral("sslmode=verify-full"));
+    error.clear();
+    return true;
+}
+
 bool Database::openServer(const QString &uri, int busyTimeoutMs)
 {
-    const QUrl url(uri, QUrl::StrictMode);
+    QString address = uri;
+    const QString folder = socketFolder(address);
+    const QUrl url(address, QUrl::StrictMode);
     const QString name = url.path().mid(1);
     if (!url.isValid() || url.host().isEmpty() || name.isEmpty() || name.contains(u'/'))
         return fail(QStringLiteral("%1 is not a server address of the form "
                                    "postgresql://[user@]host[:port]/database.")
                         .arg(displayTarget(uri)),
                     QStringLiteral("-1"));
-    if (!url.password().isEmpty())
+    if (!url.password().isEmpty() || QUrlQuery(url).hasQueryItem(QStringLiteral("password")))
         return fail(QStringLiteral("A password is not taken in the server address; keep it in "
                                    "the password file (~/.pgpass) instead."),
                     QStringLiteral("-1"));
-    QStringList options = {QStringLiteral("connect_timeout=5")};
-    static const QRegularExpression plainWord(QStringLiteral("^[A-Za-z0-9_./:-]+$"));
-    const QUrlQuery query(url);
-    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (!kServerOptions.contains(key) || !plainWord.match(value).hasMatch())
-            return fail(QStringLiteral("The server address setting %1 is not supported.").arg(key),
-                        QStringLiteral("-1"));
-        options.append(key + u'=' + value);
-    }
+    QStringList options;
+    QString error;
+    if (!serverOptions(uri, options, error))
+        return fail(error, QStringLiteral("-1"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     if (!db.isValid()) {
         m_lastError = db.lastError();
@@ -124,7 +359,7 @@ bool Database::openServer(const QString &uri, int busyTimeoutMs)
         QSqlDatabase::removeDatabase(m_connectionName);
         return false;
     }
-    db.setHostName(url.host());
+    db.setHostName(folder.isEmpty() ? url.host() : folder);
     if (url.port() > 0)
         db.setPort(url.port());
     db.setUserName(url.userName(QUrl::FullyDecoded));
@@ -134,13 +369,20 @@ bool Database::openServer(const QString &uri, int busyTimeoutMs)
         m_lastError = db.lastError();
         return false;
     }
-    // A write that waits for another program's lock gives up as a file does.
-    QSqlQuery setup(db);
-    if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs)) ||
-        !setup.exec(QStringLiteral("SET client_min_messages = warning"))) {
-        m_lastError = setup.lastError();
+    const PGconn *handle = serverHandle(db);
+    m_socket = handle ? PQsocket(handle) : -1;
+    m_serverOpened = true;
+    // A write that waits for another program's lock gives up as a file does;
+    // no statement runs longer than the program waits for it.
+    const QStringList settings = {
+        QStringLiteral("SET lock_timeout = %1").arg(busyTimeoutMs),
+        QStringLiteral("SET statement_timeout = %1").arg(m_statementTimeoutMs),
+        QStringLiteral("SET idle_in_transaction_session_timeout = %1")
+            .arg(std::max(kIdleInTransactionMs, m_statementTimeoutMs)),
+        QStringLiteral("SET client_min_messages = warning"),
+    };
+    if (!execDirect(settings))
         return false;
-    }
     m_lastError = QSqlError();
     return true;
 }
@@ -205,6 +447,8 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    m_socket = -1;
+    m_serverOpened = false;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -227,27 +471,92 @@ bool Database::exec(QSqlQuery &query, const QString &sql, const QVariantList &va
 
 bool Database::prepare(QSqlQuery &query, const QString &sql)
 {
-    if (!isOpen()) {
-        m_lastError = QSqlError(QString(), QStringLiteral("The database is not open."),
-                                QSqlError::ConnectionError, QStringLiteral("21"));
-        return false;
-    }
+    if (!isOpen())
+        return failNotOpen();
     query = QSqlQuery(connection());
     query.setForwardOnly(true);
+    // The driver prepares a statement on the server, so this waits for it.
+    AnswerBound bound(m_socket, answerLimitMs());
     if (!query.prepare(sql)) {
-        m_lastError = query.lastError();
-        checkConnection();
+        noteFailure(query.lastError(), bound.finish());
         return false;
     }
     return true;
+}
+
+bool Database::failNotOpen()
+{
+    fail(QStringLiteral("The database is not open."), QStringLiteral("21"));
+    if (m_engine == Engine::PostgreSQL && m_serverOpened)
+        m_lost = true;
+    return false;
+}
+
+void Database::noteFailure(const QSqlError &error, bool outOfTime)
+{
+    if (outOfTime) {
+        m_lastError = QSqlError(QString(),
+                                QStringLiteral("The server did not answer within %1 seconds.")
+                                    .arg(answerLimitMs() / 1000),
+                                QSqlError::ConnectionError, kSqlStateStatementCanceled);
+        m_lost = true;
+        return;
+    }
+    m_lastError = error;
+    checkConnection();
+}
+
+int Database::answerLimitMs() const
+{
+    return m_statementTimeoutMs > 0 ? m_statementTimeoutMs + kAnswerMarginMs : 0;
+}
+
+bool Database::serverGone() const
+{
+    if (m_engine != Engine::PostgreSQL || !m_serverOpened)
+        return false;
+    // The driver closes a connection whose socket it saw end; libpq marks
+    // one broken when a read or write on it failed.
+    if (!isOpen())
+        return true;
+    const PGconn *handle = serverHandle(connection());
+    return !handle || PQstatus(handle) == CONNECTION_BAD;
+}
+
+bool Database::connectionLost() const
+{
+    return m_lost || serverGone();
+}
+
+bool Database::checkAlive()
+{
+    m_lost = connectionLost();
+    return !m_lost;
+}
+
+bool Database::timedOut() const
+{
+    const QString state = m_lastError.nativeErrorCode();
+    return m_engine == Engine::PostgreSQL &&
+           (state == kSqlStateStatementCanceled || state == kSqlStateLockTimeout);
 }
 
 void Database::checkConnection()
 {
     if (m_engine != Engine::PostgreSQL || m_lost)
         return;
+    if (serverGone()) {
+        m_lost = true;
+        return;
+    }
     QSqlQuery ping(connection());
-    if (ping.exec(QStringLiteral("SELECT 1")))
+    AnswerBound bound(m_socket, answerLimitMs());
+    const bool answered = ping.exec(QStringLiteral("SELECT 1"));
+    if (bound.finish()) {
+        m_lost = true;
+        return;
+    }
+    if (answered)
         return;
     // A refused statement inside a transaction makes the server refuse the
     // rest of it (SQLSTATE 25P02) until the rollback: the connection itself
@@ -270,9 +579,9 @@ bool Database::run(QSqlQuery &query, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
+    AnswerBound bound(m_socket, answerLimitMs());
     if (!query.exec()) {
-        m_lastError = query.lastError();
-        checkConnection();
+        noteFailure(query.lastError(), bound.finish());
         return false;
     }
     return true;
@@ -287,12 +596,12 @@ bool Database::exec(const QString &sql, const QVariantList &values)
 bool Database::execDirect(const QStringList &statements)
 {
     if (!isOpen())
-        return fail(QStringLiteral("The database is not open."), QStringLiteral("21"));
+        return failNotOpen();
     QSqlQuery query(connection());
     for (const QString &sql : statements) {
+        AnswerBound bound(m_socket, answerLimitMs());
         if (!query.exec(sql)) {
-            m_lastError = query.lastError();
-            checkConnection();
+            noteFailure(query.lastError(), bound.finish());
             return false;
         }
     }

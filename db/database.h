@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QSqlQuery;
@@ -35,10 +36,26 @@ public:
     // as it stands.
     static QString displayTarget(const QString &target);
 
+    // The options the driver is given for a server address: the address's
+    // own settings, quoted as libpq reads them, and the program's (a short
+    // connect timeout, TCP keepalives, and a verified encrypted connection to
+    // any host but this computer unless the address says otherwise). False,
+    // with a message naming the setting, when the address holds one that is
+    // not taken.
+    static bool serverOptions(const QString &uri, QStringList &options, QString &error);
+
     // Opens the file (never creating it) or the server plan for reading and
     // writing. A write that meets another program's lock waits up to
     // busyTimeoutMs, then fails.
     bool open(const QString &target, int busyTimeoutMs = 2000);
+    // How long one statement on a server may take, taken by the next open().
+    // The server stops a statement that runs longer; one it does not answer
+    // at all (a server that hangs) is given up a few seconds later, and the
+    // connection with it. 0 means no limit. Commands that copy or check a
+    // whole plan want a longer one than the program's edits.
+    static constexpr int kDefaultStatementTimeoutMs = 5000;
+    void setStatementTimeout(int milliseconds) { m_statementTimeoutMs = milliseconds; }
+    int statementTimeout() const { return m_statementTimeoutMs; }
     // Creates a new, empty database file and opens it; refuses an existing
     // file.
     bool openNewFile(const QString &path);
@@ -69,9 +86,15 @@ public:
     bool commit();
     void rollback();
 
-    // A server connection that broke during work: the statement that met it
-    // failed whole (the server rolls back an unfinished transaction).
-    bool connectionLost() const { return m_lost; }
+    // A server connection that broke during work or was closed under the
+    // program (the server went away, or did not answer in time): the
+    // statement that met it failed whole (the server rolls back an
+    // unfinished transaction).
+    bool connectionLost() const;
+    // Looks, without asking the server, whether the connection still stands
+    // and keeps the answer for connectionLost(): cheap enough for every tick
+    // of a timer. True on a file.
+    bool checkAlive();
     // Opens the same plan again after a lost connection; true when back.
     bool reconnect();
 
@@ -81,20 +104,38 @@ public:
     QString lastErrorText() const;
     // The engine's error number, or -1 when it gave none.
     int lastErrorNumber() const;
+    // The last failure was a server statement that ran out of time: stopped
+    // by the server, or given up with its connection when no answer came.
+    bool timedOut() const;
     void setError(const QSqlError &error) { m_lastError = error; }
 
 private:
     bool openFile(const QString &path, int busyTimeoutMs, bool create = false);
     bool openServer(const QString &uri, int busyTimeoutMs);
     bool fail(const QString &message, const QString &number);
+    // A statement met a closed connection.
+    bool failNotOpen();
+    // After a failed statement: keeps its error and notes whether the
+    // connection itself is gone. outOfTime: no answer came in time, and the
+    // connection was given up.
+    void noteFailure(const QSqlError &error, bool outOfTime);
     // After a failed statement on a server: notes whether the connection
     // itself is gone.
     void checkConnection();
+    // A server connection once open that is closed now or broken.
+    bool serverGone() const;
+    // How long the program waits for the server's answer to one statement.
+    int answerLimitMs() const;
 
     QString m_connectionName;
     QString m_target;
     Engine m_engine = Engine::SQLite;
     int m_busyTimeoutMs = 2000;
+    int m_statementTimeoutMs = kDefaultStatementTimeoutMs;
+    // The socket of an open server connection, for giving it up when the
+    // server does not answer; -1 otherwise.
+    int m_socket = -1;
+    bool m_serverOpened = false;
     bool m_lost = false;
     QSqlError m_lastError;
 };

@@ -10,7 +10,7 @@ packages=(
     qt6-image-formats-plugins sqlite3 libsqlite3-dev python3
     xvfb xauth openbox x11-utils xdotool imagemagick
     fonts-dejavu-core clang-format
-    libqt6sql6-psql postgresql postgresql-contrib postgresql-common
+    libqt6sql6-psql libpq-dev postgresql postgresql-contrib postgresql-common
 )
 
 missing=()

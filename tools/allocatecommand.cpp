@@ -123,22 +123,41 @@ Exit fail(QTextStream &err, const QString &message, Exit code)
     return code;
 }
 
+// Why a read or write of the plan failed: the server's silence or a lost
+// connection in those words, since the engine's own message for them says
+// little to a planner; else the engine's message.
+QString failureText(const Database &db, const ScheduleStore &store)
+{
+    if (db.timedOut())
+        return QStringLiteral("the server did not answer in time");
+    if (db.connectionLost())
+        return QStringLiteral("the connection to the server was lost");
+    return store.lastErrorText();
+}
+
 // The plan as it is, without the first-start date shift, which is the
 // program's: Done when it is open and laid out as this program lays it out.
 Exit openPlan(const QString &target, Database &db, ScheduleStore &store, QTextStream &err)
 {
+    const QString shown = Database::displayTarget(target);
     if (!Database::isServerUri(target) && !QFileInfo(target).isFile())
-        return fail(err, QStringLiteral("no such file: %1").arg(target), AllocateCommand::BadFile);
+        return fail(err, QStringLiteral("no such file: %1").arg(shown), AllocateCommand::BadFile);
     if (!db.open(target))
-        return fail(err, QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+        return fail(err, QStringLiteral("cannot open %1: %2").arg(shown, db.lastErrorText()),
                     AllocateCommand::BadFile);
-    if (!store.checkSchema())
+    if (!store.checkSchema()) {
+        // Only a plan that was read and lacks the tables is not one.
+        if (db.timedOut() || db.connectionLost())
+            return fail(err,
+                        QStringLiteral("cannot read %1: %2").arg(shown, failureText(db, store)),
+                        AllocateCommand::BadFile);
         return fail(err,
                     QStringLiteral("%1 is not a gate schedule database (%2)")
-                        .arg(target, store.lastErrorText()),
+                        .arg(shown, store.lastErrorText()),
                     AllocateCommand::BadFile);
+    }
     if (!planschema::upgrade(db))
-        return fail(err, QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+        return fail(err, QStringLiteral("cannot open %1: %2").arg(shown, failureText(db, store)),
                     AllocateCommand::BadFile);
     return AllocateCommand::Done;
 }
@@ -184,8 +203,8 @@ void printPlan(QTextStream &out, const Options &options, const AllocationDay &da
 }
 
 // Stores the whole plan in one transaction, or nothing.
-Exit storePlan(QTextStream &out, QTextStream &err, ScheduleStore &store, const AllocationDay &day,
-               const AllocationPlan &plan)
+Exit storePlan(QTextStream &out, QTextStream &err, const Database &db, ScheduleStore &store,
+               const AllocationDay &day, const AllocationPlan &plan)
 {
     out.flush();
     const PlanWrite write = store.placeFlights(plannedBars(plan, day));
@@ -209,7 +228,7 @@ Exit storePlan(QTextStream &out, QTextStream &err, ScheduleStore &store, const A
     case PlanWrite::Result::Failed:
         break;
     }
-    return fail(err, QStringLiteral("nothing stored: %1").arg(store.lastErrorText()),
+    return fail(err, QStringLiteral("nothing stored: %1").arg(failureText(db, store)),
                 AllocateCommand::NotStored);
 }
 
@@ -252,12 +271,13 @@ AllocateCommand::Exit AllocateCommand::run(const QStringList &arguments, QTextSt
     AllocationDay day;
     if (!readAllocationDay(store, options.day, day))
         return fail(err,
-                    QStringLiteral("cannot read %1: %2").arg(options.file, store.lastErrorText()),
+                    QStringLiteral("cannot read %1: %2")
+                        .arg(Database::displayTarget(options.file), failureText(db, store)),
                     BadFile);
     day.input.gapMinutes = options.gap;
     const AllocationPlan plan = GateAllocator::allocate(day.input);
     printPlan(out, options, day, plan);
     if (!options.apply)
         return Done;
-    return storePlan(out, err, store, day, plan);
+    return storePlan(out, err, db, store, day, plan);
 }

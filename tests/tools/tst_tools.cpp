@@ -131,6 +131,8 @@ private slots:
     void logReadsAsSentences();
     void allocationLoggedAndEscaped();
     void todayIsTheSystemsDate();
+    void allocateNeverShowsPassword_data();
+    void allocateNeverShowsPassword();
 };
 
 void TestTools::badInput_data()
@@ -438,6 +440,29 @@ void TestTools::todayIsTheSystemsDate()
     QVERIFY2(outcome.out.startsWith(before.toString(Qt::ISODate) + u' ') ||
                  outcome.out.startsWith(after.toString(Qt::ISODate) + u' '),
              qPrintable(outcome.out));
+}
+
+void TestTools::allocateNeverShowsPassword_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("in the user part")
+        << QStringLiteral("postgresql://planner:sekrit@localhost:1/gates");
+    QTest::newRow("as a setting") << QStringLiteral(
+        "postgresql://planner@localhost:1/gates?password=sekrit");
+    QTest::newRow("in an address it cannot read")
+        << QStringLiteral("postgresql://planner:sekrit@/gates/more");
+}
+
+// The refusal names the address, but never the password in it.
+void TestTools::allocateNeverShowsPassword()
+{
+    QFETCH(QString, target);
+    const Outcome outcome = admin({QStringLiteral("allocate"), target, QStringLiteral("--day"),
+                                   QStringLiteral("2025-06-15")});
+    QCOMPARE(outcome.exitCode, 3);
+    QVERIFY2(!outcome.err.isEmpty(), "no reason given");
+    QVERIFY2(!(outcome.out + outcome.err).contains(QLatin1String("sekrit")),
+             qPrintable(outcome.err));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
