@@ -159,7 +159,9 @@ void TestServerConnection::hungServerGivenUp()
     // The shared server gets its process back whatever happens here.
     const auto release = qScopeGuard([&plan, pid] {
         ::kill(pid_t(pid), SIGCONT);
-        plan.run(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        plan.run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                "WHERE pid = %1")
+                     .arg(pid));
     });
     if (::kill(pid_t(pid), SIGSTOP) != 0)
         QSKIP("the test server's processes cannot be signalled from here");
