@@ -1,5 +1,6 @@
 #include "db/historystore.h"
 
+#include "db/plandialect.h"
 #include "db/sharedstatements.h"
 
 #include <QSqlQuery>
@@ -45,6 +46,13 @@ const QString kInsertFlight = QStringLiteral(
 
 const QString kDeleteFlight =
     QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
+
+// On a server a step locks the rows it checks, so they hold still until it
+// commits; a file's step holds the whole plan already.
+const QString kLockBar =
+    QStringLiteral("SELECT TimeBarID FROM TimeBars WHERE TimeBarID = ? FOR UPDATE");
+const QString kLockFlight =
+    QStringLiteral("SELECT FlightID FROM Flights WHERE FlightID = ? FOR UPDATE");
 
 std::optional<QString> optionalTextOf(const QVariant &value)
 {
@@ -161,18 +169,22 @@ HistoryWrite HistoryStore::apply(const QList<StoredChange> &changes, Direction d
     // BEGIN IMMEDIATE: no other program writes between the checks and the
     // writes they allow.
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return out;
     const bool undo = direction == Direction::Undo;
+    if (!transaction.isActive() || !m_log.begin(undo ? Change::Cause::Undo : Change::Cause::Redo))
+        return out;
     for (qsizetype n = 0; n < changes.size(); ++n) {
         const qsizetype i = undo ? changes.size() - 1 - n : n;
         const StoredChange &change = changes.at(i);
-        const HistoryWrite::Result result =
+        if (!lockRows(change))
+            return out;
+        HistoryWrite::Result result =
             change.subject == StoredChange::Subject::Bar
                 ? applyBar(undo ? change.barAfter : change.barBefore,
                            undo ? change.barBefore : change.barAfter)
                 : applyFlight(undo ? change.flightAfter : change.flightBefore,
                               undo ? change.flightBefore : change.flightAfter);
+        if (result == HistoryWrite::Result::Failed)
+            result = refusal();
         if (result != HistoryWrite::Result::Done) {
             out.result = result;
             out.refusedChange = int(i);
@@ -185,6 +197,29 @@ HistoryWrite HistoryStore::apply(const QList<StoredChange> &changes, Direction d
         return out;
     out.result = HistoryWrite::Result::Done;
     return out;
+}
+
+bool HistoryStore::lockRows(const StoredChange &change)
+{
+    if (!PlanDialect(m_db).locksRows())
+        return true;
+    if (change.subject == StoredChange::Subject::Flight)
+        return m_db.exec(kLockFlight, {change.id()});
+    const auto &any = change.barBefore ? change.barBefore : change.barAfter;
+    return m_db.exec(kLockBar, {change.id()}) &&
+           (!any || any->bar.flightId == 0 || m_db.exec(kLockFlight, {any->bar.flightId}));
+}
+
+HistoryWrite::Result HistoryStore::refusal() const
+{
+    // Another program's commit came between the checks and the write, and
+    // the plan's own guards caught it.
+    const QString code = m_db.lastError().nativeErrorCode();
+    if (code == QLatin1String("23P01"))
+        return HistoryWrite::Result::Conflict;
+    if (code == QLatin1String("23505"))
+        return HistoryWrite::Result::Changed;
+    return HistoryWrite::Result::Failed;
 }
 
 bool HistoryStore::log(const StoredChange &change, bool undo)

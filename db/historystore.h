@@ -78,6 +78,12 @@ private:
                                      const std::optional<Flight> &to);
     // The flight's FlightTimebarID; nothing when the flight does not exist.
     bool flightBar(int flightId, std::optional<int> &out);
+    // Locks the change's bar and flight rows until the transaction ends,
+    // where the plan locks rows one by one.
+    bool lockRows(const StoredChange &change);
+    // What a failed write statement means: Failed unless the plan's guards
+    // named a bar in the way or a flight placed twice.
+    HistoryWrite::Result refusal() const;
     // Adds the change-log entry of one change taken back or forward.
     bool log(const StoredChange &change, bool undo);
 

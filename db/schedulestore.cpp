@@ -69,9 +69,47 @@ const QString kBarForLog =
     QStringLiteral("SELECT TimeBarStartDate, GateID, TimebarStartTime, TimebarEndTime, FlightID "
                    "FROM TimeBars WHERE TimeBarID = ?");
 
+// A move and an erase change the bar only while it is stored as the screen
+// showed it: another program's move in between is never overwritten.
+// Values of the condition: key, gate, start, end as shown.
 const QString kMoveBar =
     QStringLiteral("UPDATE TimeBars SET TimebarStartTime = ?, TimebarEndTime = ?, GateID = ? "
-                   "WHERE TimeBarID = ?");
+                   "WHERE TimeBarID = ? AND GateID = ? AND TimebarStartTime = ? "
+                   "AND TimebarEndTime = ?");
+const QString kEraseShownBar =
+    QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = ? AND GateID = ? "
+                   "AND TimebarStartTime = ? AND TimebarEndTime = ?");
+
+// A read that keeps its rows for the transaction where the plan locks rows.
+QString locking(const PlanDialect &dialect, const QString &sql)
+{
+    return dialect.locksRows() ? sql + QStringLiteral(" FOR UPDATE") : sql;
+}
+
+// The bar as kBarForLog read it, for the change log.
+Change loggedBar(Change::Kind kind, int timeBarId, const QSqlQuery &stored)
+{
+    Change c{kind};
+    c.timeBarId = timeBarId;
+    c.day = optionalIntOf(stored.value(0));
+    c.oldGateId = optionalIntOf(stored.value(1));
+    c.oldStartTime = optionalIntOf(stored.value(2));
+    c.oldEndTime = optionalIntOf(stored.value(3));
+    c.flightId = optionalIntOf(stored.value(4));
+    return c;
+}
+
+// Whether the stored bar is where the screen showed it.
+bool isAsShown(const Change &stored, const Bar &shown)
+{
+    return stored.oldGateId == shown.gateId && stored.oldStartTime == shown.startTime &&
+           stored.oldEndTime == shown.endTime;
+}
+
+QVariantList shownValues(const Bar &shown)
+{
+    return {shown.timeBarId, shown.gateId, shown.startTime, shown.endTime};
+}
 
 const QString kPlannedFlight =
     QStringLiteral("SELECT FlightGateInDate, FlightGateInTime, FlightGateOutDate, "
@@ -295,7 +333,8 @@ bool ScheduleStore::insertFlight(const Flight &f, int *newFlightId, StoredChange
 {
     Transaction transaction(m_db);
     QSqlQuery insert;
-    if (!transaction.isActive() || !m_db.prepare(insert, kInsertFlight))
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
+        !m_db.prepare(insert, kInsertFlight))
         return false;
     const qint64 id = m_db.insert(insert, {boundValue(f.gateInDay), boundValue(f.gateOutDay),
                                            boundValue(f.gateInTime), boundValue(f.gateOutTime),
@@ -318,17 +357,18 @@ bool ScheduleStore::insertFlight(const Flight &f, int *newFlightId, StoredChange
     return m_log.record(added) && transaction.commit();
 }
 
-bool ScheduleStore::deleteFlight(int flightId, std::optional<StoredChange> *change)
+ScheduleStore::WriteResult ScheduleStore::deleteFlight(int flightId,
+                                                       std::optional<StoredChange> *change)
 {
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return false;
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit))
+        return WriteResult::Failed;
     std::optional<Flight> before;
     if (change && !m_rows.flight(flightId, before))
-        return false;
+        return WriteResult::Failed;
     QSqlQuery remove;
     if (!m_db.exec(remove, kDeleteFlight, {flightId}))
-        return false;
+        return WriteResult::Failed;
     if (remove.next()) {
         Change deleted{Change::Kind::FlightDeleted};
         deleted.flightId = flightId;
@@ -338,21 +378,17 @@ bool ScheduleStore::deleteFlight(int flightId, std::optional<StoredChange> *chan
         remove.finish();
         if (change && before)
             *change = StoredChange::ofFlight(before, std::nullopt);
-        return m_log.record(deleted) && transaction.commit();
+        return m_log.record(deleted) && transaction.commit() ? WriteResult::Done
+                                                             : WriteResult::Failed;
     }
     remove.finish();
     // Nothing deleted: either the flight is gone already, which is what was
     // asked for, or it has been placed on a gate meanwhile.
     QSqlQuery exists;
     if (!m_db.exec(exists, kFlightExists, {flightId}))
-        return false;
-    if (exists.next() && exists.value(0).toInt() > 0) {
-        m_db.setError(QSqlError(QString(),
-                                QStringLiteral("The flight has been placed on a gate meanwhile."),
-                                QSqlError::StatementError));
-        return false;
-    }
-    return true;
+        return WriteResult::Failed;
+    return exists.next() && exists.value(0).toInt() > 0 ? WriteResult::FlightTaken
+                                                        : WriteResult::Done;
 }
 
 bool ScheduleStore::overlapsStored(int day, int gateId, int startTime, int endTime,
@@ -369,7 +405,7 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTi
                                                       StoredChange *change)
 {
     Transaction transaction(m_db);
-    if (!transaction.isActive())
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit))
         return WriteResult::Failed;
     bool overlaps = false;
     if (!overlapsStored(bar.startDay, bar.gateId, bar.startTime, bar.endTime, 0, overlaps))
@@ -379,7 +415,7 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTi
     // Placed by another program meanwhile: said before the plan's own guard
     // would refuse the second bar.
     QSqlQuery flightBar;
-    if (!m_db.exec(flightBar, kFlightBar, {bar.flightId}))
+    if (!m_db.exec(flightBar, locking(PlanDialect(m_db), kFlightBar), {bar.flightId}))
         return WriteResult::Failed;
     // Deleted by another program meanwhile: no row to link the bar to.
     if (!flightBar.next())
@@ -415,9 +451,9 @@ ScheduleStore::WriteResult ScheduleStore::storeBar(const Bar &bar, QSqlQuery &in
     const qint64 id = m_db.insert(
         insert, {bar.startDay, bar.startTime, bar.endDay, bar.endTime, bar.flightId, bar.gateId});
     if (id < 0)
-        return WriteResult::Failed;
+        return refusal();
     if (!m_db.run(link, {id, bar.flightId}))
-        return WriteResult::Failed;
+        return refusal();
     if (link.numRowsAffected() != 1)
         return WriteResult::FlightTaken;
     Change placed{Change::Kind::Placed, cause};
@@ -433,83 +469,90 @@ ScheduleStore::WriteResult ScheduleStore::storeBar(const Bar &bar, QSqlQuery &in
     return WriteResult::Done;
 }
 
-ScheduleStore::WriteResult ScheduleStore::moveBar(int timeBarId, int gateId, int startTime,
+ScheduleStore::WriteResult ScheduleStore::refusal() const
+{
+    const QString code = m_db.lastError().nativeErrorCode();
+    if (code == QLatin1String("23P01"))
+        return WriteResult::Conflict; // the no-overlap constraint
+    if (code == QLatin1String("23505"))
+        return WriteResult::FlightTaken; // one bar per flight
+    return WriteResult::Failed;
+}
+
+bool ScheduleStore::lockedBar(int timeBarId, QSqlQuery &out)
+{
+    return m_db.exec(out, locking(PlanDialect(m_db), kBarForLog), {timeBarId});
+}
+
+ScheduleStore::WriteResult ScheduleStore::moveBar(const Bar &shown, int gateId, int startTime,
                                                   int endTime, StoredChange *change)
 {
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return WriteResult::Failed;
-    std::optional<BarWithFlight> before;
-    if (change && !m_rows.bar(timeBarId, before))
-        return WriteResult::Failed;
     QSqlQuery stored;
-    if (!m_db.exec(stored, kBarForLog, {timeBarId}))
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
+        !lockedBar(shown.timeBarId, stored))
         return WriteResult::Failed;
     if (!stored.next())
         return WriteResult::Missing;
-    Change moved{Change::Kind::Moved};
-    moved.timeBarId = timeBarId;
-    moved.day = intOf(stored.value(0));
-    moved.oldGateId = optionalIntOf(stored.value(1));
-    moved.oldStartTime = optionalIntOf(stored.value(2));
-    moved.oldEndTime = optionalIntOf(stored.value(3));
-    moved.flightId = optionalIntOf(stored.value(4));
+    Change moved = loggedBar(Change::Kind::Moved, shown.timeBarId, stored);
+    stored.finish();
+    if (!isAsShown(moved, shown))
+        return WriteResult::Changed;
     moved.newGateId = gateId;
     moved.newStartTime = startTime;
     moved.newEndTime = endTime;
-    stored.finish();
+    std::optional<BarWithFlight> before;
+    if (change && !m_rows.bar(shown.timeBarId, before))
+        return WriteResult::Failed;
     bool overlaps = false;
-    if (!overlapsStored(*moved.day, gateId, startTime, endTime, timeBarId, overlaps))
+    if (!overlapsStored(*moved.day, gateId, startTime, endTime, shown.timeBarId, overlaps))
         return WriteResult::Failed;
     if (overlaps)
         return WriteResult::Conflict;
-    if (!m_db.exec(kMoveBar, {startTime, endTime, gateId, timeBarId}) || !m_log.record(moved))
+    QSqlQuery update;
+    if (!m_db.exec(update, kMoveBar, QVariantList{startTime, endTime, gateId} + shownValues(shown)))
+        return refusal();
+    if (update.numRowsAffected() != 1)
+        return WriteResult::Changed;
+    if (!m_log.record(moved))
         return WriteResult::Failed;
     if (change) {
         std::optional<BarWithFlight> after;
-        if (!m_rows.bar(timeBarId, after))
+        if (!m_rows.bar(shown.timeBarId, after))
             return WriteResult::Failed;
         *change = StoredChange::ofBar(before, after);
     }
-    if (!transaction.commit())
-        return WriteResult::Failed;
-    return WriteResult::Done;
+    return transaction.commit() ? WriteResult::Done : WriteResult::Failed;
 }
 
-ScheduleStore::WriteResult ScheduleStore::eraseBar(int timeBarId,
+ScheduleStore::WriteResult ScheduleStore::eraseBar(const Bar &shown,
                                                    std::optional<StoredChange> *change)
 {
     Transaction transaction(m_db);
-    if (!transaction.isActive())
-        return WriteResult::Failed;
-    std::optional<BarWithFlight> before;
-    if (change && !m_rows.bar(timeBarId, before))
-        return WriteResult::Failed;
     QSqlQuery stored;
-    if (!m_db.exec(stored, kBarForLog, {timeBarId}))
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
+        !lockedBar(shown.timeBarId, stored))
         return WriteResult::Failed;
-    std::optional<Change> erased;
-    if (stored.next()) {
-        erased = Change{Change::Kind::Erased};
-        erased->timeBarId = timeBarId;
-        erased->day = optionalIntOf(stored.value(0));
-        erased->oldGateId = optionalIntOf(stored.value(1));
-        erased->oldStartTime = optionalIntOf(stored.value(2));
-        erased->oldEndTime = optionalIntOf(stored.value(3));
-        erased->flightId = optionalIntOf(stored.value(4));
-    }
+    // Erased by another program already: what was asked for.
+    if (!stored.next())
+        return WriteResult::Done;
+    const Change erased = loggedBar(Change::Kind::Erased, shown.timeBarId, stored);
     stored.finish();
-    if (!m_db.exec(kDeleteBar, {timeBarId}))
+    if (!isAsShown(erased, shown))
+        return WriteResult::Changed;
+    std::optional<BarWithFlight> before;
+    if (change && !m_rows.bar(shown.timeBarId, before))
         return WriteResult::Failed;
-    if (!m_db.exec(kUnlinkFlights, {timeBarId}))
+    QSqlQuery remove;
+    if (!m_db.exec(remove, kEraseShownBar, shownValues(shown)))
         return WriteResult::Failed;
-    if (erased && !m_log.record(*erased))
+    if (remove.numRowsAffected() != 1)
+        return WriteResult::Changed;
+    if (!m_db.exec(kUnlinkFlights, {shown.timeBarId}) || !m_log.record(erased))
         return WriteResult::Failed;
     if (change && before)
         *change = StoredChange::ofBar(before, std::nullopt);
-    if (!transaction.commit())
-        return WriteResult::Failed;
-    return WriteResult::Done;
+    return transaction.commit() ? WriteResult::Done : WriteResult::Failed;
 }
 
 PlanWrite ScheduleStore::placeFlights(const QList<BarWithFlight> &bars)
@@ -525,11 +568,12 @@ PlanWrite ScheduleStore::placeFlights(const QList<BarWithFlight> &bars)
     // BEGIN IMMEDIATE: no other program writes between the checks and the
     // bars they allow.
     Transaction transaction(m_db);
-    if (!transaction.isActive())
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Allocation))
         return out;
     PlanStatements q;
-    if (!m_db.prepare(q.flight, kPlannedFlight) || !m_db.prepare(q.overlapping, kOverlapping) ||
-        !m_db.prepare(q.insert, kInsertBar) || !m_db.prepare(q.link, kLinkFlight))
+    if (!m_db.prepare(q.flight, locking(PlanDialect(m_db), kPlannedFlight)) ||
+        !m_db.prepare(q.overlapping, kOverlapping) || !m_db.prepare(q.insert, kInsertBar) ||
+        !m_db.prepare(q.link, kLinkFlight))
         return out;
     for (const BarWithFlight &planned : bars) {
         std::optional<BarWithFlight> stored;
@@ -578,6 +622,8 @@ PlanWrite::Result ScheduleStore::storePlanned(const BarWithFlight &planned, Plan
         break;
     case WriteResult::FlightTaken:
         return R::FlightChanged;
+    case WriteResult::Conflict:
+        return R::Conflict;
     default:
         return R::Failed;
     }

@@ -77,6 +77,7 @@ public:
         FlightTaken,   // the flight has a bar already (another program placed it)
         Missing,       // the bar is no longer stored
         FlightMissing, // the flight is no longer stored (another program deleted it)
+        Changed,       // the bar is no longer stored as shown (another program changed it)
         Failed         // the database refused; see lastErrorText()
     };
 
@@ -113,18 +114,21 @@ public:
     bool insertFlight(const Flight &flight, int *newFlightId = nullptr,
                       StoredChange *change = nullptr);
     // Deletes an unscheduled flight. A flight placed on a gate meanwhile (by
-    // another program) is kept and reported as a failure; one already gone
+    // another program) is kept and reported as FlightTaken; one already gone
     // counts as deleted, and then leaves the change empty.
-    bool deleteFlight(int flightId, std::optional<StoredChange> *change = nullptr);
+    WriteResult deleteFlight(int flightId, std::optional<StoredChange> *change = nullptr);
 
     // Stores the bar and links the flight to it; newTimeBarId gets its key.
     WriteResult placeFlight(const Bar &bar, int &newTimeBarId, StoredChange *change = nullptr);
-    // New times and gate of a stored bar; its days stay.
-    WriteResult moveBar(int timeBarId, int gateId, int startTime, int endTime,
+    // New times and gate of a stored bar; its days stay. shown is the bar as
+    // the screen showed it (key, gate, times): a bar stored otherwise by now
+    // is left alone and reported as Changed.
+    WriteResult moveBar(const Bar &shown, int gateId, int startTime, int endTime,
                         StoredChange *change = nullptr);
-    // Deletes the bar and makes its flight unscheduled again. A bar already
-    // gone counts as erased, and then leaves the change empty.
-    WriteResult eraseBar(int timeBarId, std::optional<StoredChange> *change = nullptr);
+    // Deletes the bar and makes its flight unscheduled again, when it is
+    // still stored as shown. A bar already gone counts as erased, and then
+    // leaves the change empty.
+    WriteResult eraseBar(const Bar &shown, std::optional<StoredChange> *change = nullptr);
     // Stores every bar of a plan and links each flight to its bar, in one
     // transaction: all of them, or none when any one is refused.
     PlanWrite placeFlights(const QList<BarWithFlight> &bars);
@@ -160,6 +164,13 @@ private:
     // stored gets it as stored.
     PlanWrite::Result storePlanned(const BarWithFlight &planned, PlanStatements &q,
                                    std::optional<BarWithFlight> &stored);
+    // Why a write statement failed: the plan's own guards name a bar in the
+    // way or a flight placed twice (another program's commit came between
+    // the check and the write); anything else is the database's failure.
+    WriteResult refusal() const;
+    // Reads the stored bar for a move or an erase, locked on a server until
+    // the transaction ends; false when the database failed.
+    bool lockedBar(int timeBarId, QSqlQuery &out);
     // True when another bar of the gate on that day overlaps [start, end).
     bool overlapsStored(int day, int gateId, int startTime, int endTime, int exceptTimeBarId,
                         bool &overlaps);

@@ -259,6 +259,21 @@ public:
     // Reverts the last finished mouse change: a drawn bar disappears, a moved
     // or resized bar returns to its row and times. Raises no TimeBarDeleted.
     void UndoTimeBarEdit();
+    // Where a bar stood: its row, its times in minutes from the start of its
+    // first day (an end on a later day counts on past 1440), and its tag.
+    struct BarPlace
+    {
+        int row = -1;
+        int startTime = 0;
+        int endTime = 0;
+        QString tag;
+    };
+    // Inside the handlers of TimeBarChanged and TimeBarItemChanged: where
+    // the moved or resized bar stood before the change. Row -1 elsewhere.
+    BarPlace editedBarOrigin() const;
+    // Inside a handler of TimeBarDeleted: where the removed bar stood and
+    // what it carried. Row -1 elsewhere.
+    BarPlace removedBar() const;
     // Reports what lies at a point of the control (pixels from its top-left
     // corner, the same origin as DragDrop's twips) with DragDropInfo.
     void DragDropAt(int x, int y);

@@ -38,7 +38,16 @@ void Orvalis::RemoveTimeBar(int row, int bar)
     if (d->focusBarId == removed.id)
         d->focusBarId = 0;
     d->updateRow(row);
+    const qint64 dayStart = ScheduleTime::absolute(ScheduleTime::dayOf(removed.start), 0);
+    d->removed = {row, int(removed.start - dayStart), int(removed.end - dayStart),
+                  d->model.barText(removed, BarTexts::Tag)};
     Q_EMIT TimeBarDeleted(row, bar, d->model.barText(removed, BarTexts::Key));
+    d->removed = {};
+}
+
+Orvalis::BarPlace Orvalis::removedBar() const
+{
+    return d->removed;
 }
 
 void Orvalis::reserveTimeBars(int row, int count)

@@ -157,6 +157,14 @@ void Orvalis::UndoTimeBarEdit()
     viewport()->update();
 }
 
+Orvalis::BarPlace Orvalis::editedBarOrigin() const
+{
+    if (d->undo.kind != Private::Undo::Changed)
+        return {};
+    const qint64 dayStart = ScheduleTime::absolute(ScheduleTime::dayOf(d->undo.start), 0);
+    return {d->undo.row, int(d->undo.start - dayStart), int(d->undo.end - dayStart), QString()};
+}
+
 int Orvalis::snapMinutes() const
 {
     return d->settings.snapMinutes;

@@ -85,6 +85,8 @@ struct Orvalis::Private
         qint64 start = 0;
         qint64 end = 0;
     } undo;
+    // The bar RemoveTimeBar is reporting, for its event's handlers.
+    BarPlace removed;
     // Grows with every undo, so that an operation whose events are being
     // raised notices that a handler undid it.
     quint64 undoCount = 0;

@@ -3,12 +3,14 @@
 #include "flights/flightlist.h"
 #include "schedule_edit/editfeedback.h"
 #include "schedule_edit/editstate.h"
+#include "schedule_edit/gaterows.h"
 #include "session/plansession.h"
 #include "texts/numberforms.h"
 
-BarEraser::BarEraser(PlanSession &session, FlightList &list, EditFeedback &feedback,
+BarEraser::BarEraser(Orvalis &view, PlanSession &session, FlightList &list, EditFeedback &feedback,
                      const EditState &state)
-    : m_session(session)
+    : m_view(view)
+    , m_session(session)
     , m_list(list)
     , m_feedback(feedback)
     , m_state(state)
@@ -24,7 +26,8 @@ void BarEraser::Orvalis1_TimeBarDeleted(int /*row*/, int /*bar*/, const QString 
     const auto timeBarId = numberforms::parseKey(key);
     if (!timeBarId)
         return;
-    const EditOutcome outcome = m_session.eraseBar(*timeBarId);
+    const EditOutcome outcome =
+        m_session.eraseBar(shownBar(m_view, *timeBarId, m_view.removedBar()));
     if (!outcome.done()) {
         m_feedback.refused(outcome);
         return;

@@ -4,6 +4,7 @@
 
 class EditFeedback;
 class FlightList;
+class Orvalis;
 class PlanSession;
 struct EditState;
 
@@ -12,12 +13,13 @@ struct EditState;
 class BarEraser
 {
 public:
-    BarEraser(PlanSession &session, FlightList &list, EditFeedback &feedback,
+    BarEraser(Orvalis &view, PlanSession &session, FlightList &list, EditFeedback &feedback,
               const EditState &state);
 
     void Orvalis1_TimeBarDeleted(int row, int bar, const QString &key);
 
 private:
+    Orvalis &m_view;
     PlanSession &m_session;
     FlightList &m_list;
     EditFeedback &m_feedback;

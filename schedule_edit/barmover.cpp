@@ -21,7 +21,7 @@ void BarMover::Orvalis1_TimeBarChanged(int row, int bar, const QString &key, int
     m_skipRowChange = true;
     if (!acceptPlace(row, bar))
         return;
-    if (!write(key, row, startTime, endTime))
+    if (!write(key, row, bar, startTime, endTime))
         return;
     // The tag keeps the description; the caption gets the new times.
     QString description;
@@ -35,7 +35,7 @@ void BarMover::Orvalis1_TimeBarItemChanged(int /*oldRow*/, int /*oldBar*/, int r
     if (!acceptPlace(row, bar))
         return;
     // Same times, new gate; the caption shows no gate, so it stays.
-    write(m_view.TimeBarKey(row, bar), row, m_view.BarStartTime(row, bar),
+    write(m_view.TimeBarKey(row, bar), row, bar, m_view.BarStartTime(row, bar),
           m_view.BarEndTime(row, bar));
 }
 
@@ -72,16 +72,16 @@ void BarMover::refuse(int row, int bar)
     m_view.UndoTimeBarEdit();
 }
 
-bool BarMover::write(const QString &key, int row, int startTime, int endTime)
+bool BarMover::write(const QString &key, int row, int bar, int startTime, int endTime)
 {
     // The control has already moved the bar (its events come after the
     // move): the session is asked now, and a refusal takes the move back.
-    const auto timeBarId = numberforms::parseKey(key);
-    const int gateId = m_view.ItemData(row);
     // A bar without a key has no stored row: no bar has id 0, so the
     // session answers that the bar is gone.
-    const EditOutcome outcome =
-        m_session.moveBar(timeBarId.value_or(0), gateId, startTime, endTime);
+    Orvalis::BarPlace origin = m_view.editedBarOrigin();
+    origin.tag = m_view.TimeBarTag(row, bar);
+    const BarWithFlight shown = shownBar(m_view, numberforms::parseKey(key).value_or(0), origin);
+    const EditOutcome outcome = m_session.moveBar(shown, m_view.ItemData(row), startTime, endTime);
     if (outcome.done())
         return true;
     m_view.CancelMouseAction();

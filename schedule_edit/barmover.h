@@ -27,7 +27,7 @@ private:
     void refuse(int row, int bar);
     // Writes the bar's new place; false when the database did not take it,
     // after the change has been undone and the day's reload asked for.
-    bool write(const QString &key, int row, int startTime, int endTime);
+    bool write(const QString &key, int row, int bar, int startTime, int endTime);
 
     Orvalis &m_view;
     PlanSession &m_session;

@@ -20,7 +20,7 @@ ScheduleEditor::ScheduleEditor(Orvalis &view, FlightList &list, PlanSession &ses
     , m_drawing(std::make_unique<BarDrawing>(view, list, *m_placer, *m_feedback, *m_state, parent,
                                              [this] { Q_EMIT pickingFlightChanged(); }))
     , m_mover(std::make_unique<BarMover>(view, session, setup, *m_feedback))
-    , m_eraser(std::make_unique<BarEraser>(session, list, *m_feedback, *m_state))
+    , m_eraser(std::make_unique<BarEraser>(view, session, list, *m_feedback, *m_state))
     , m_drop(std::make_unique<FlightDrop>(view, list, *m_placer, *m_feedback))
     , m_tips(std::make_unique<BarTips>(view))
 {

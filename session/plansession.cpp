@@ -28,6 +28,31 @@ EditOutcome refused(Result result, QString reason)
     return outcome;
 }
 
+// The flight as a refusal names it.
+QString flightName(const BarWithFlight &shown)
+{
+    const QString name = shown.flight.description.value_or(QString()).simplified();
+    return name.isEmpty() ? QStringLiteral("the flight") : name;
+}
+
+QString flightName(const Bar &bar, const QString &description)
+{
+    BarWithFlight shown;
+    shown.bar = bar;
+    shown.flight.description = description;
+    return flightName(shown);
+}
+
+// What the user is told when another program changed the rows a change
+// expected: the same words an undo uses in that case.
+EditOutcome changedMeanwhile(const QString &action, const QString &flight)
+{
+    return refused(Result::Changed,
+                   QStringLiteral("The %1 of %2 was refused: %2 has been changed by another "
+                                  "program meanwhile. The day is shown again as it is stored now.")
+                       .arg(action, flight));
+}
+
 // The change an undo made: the step's own changes, last first, each from
 // after back to before.
 QList<StoredChange> reversed(const QList<StoredChange> &changes)
@@ -108,28 +133,39 @@ EditOutcome PlanSession::placeFlight(const Bar &bar)
     int timeBarId = 0;
     StoredChange change;
     const auto result = m_store.placeFlight(bar, timeBarId, &change);
-    if (result != ScheduleStore::WriteResult::Done)
-        return refusedWrite(result, QStringLiteral("The flight could not be placed on the gate."));
+    if (result != ScheduleStore::WriteResult::Done) {
+        std::optional<Flight> flight;
+        const QString name = m_store.flight(bar.flightId, flight) && flight && flight->description
+                                 ? flightName(bar, *flight->description)
+                                 : QStringLiteral("the flight");
+        return refusedWrite(result, QStringLiteral("placement"), name,
+                            QStringLiteral("The flight could not be placed on the gate."));
+    }
     record(HistoryEntry::of(change));
     return done({change}, timeBarId);
 }
 
-EditOutcome PlanSession::moveBar(int timeBarId, int gateId, int startTime, int endTime)
+EditOutcome PlanSession::moveBar(const BarWithFlight &shown, int gateId, int startTime, int endTime)
 {
     StoredChange change;
-    const auto result = m_store.moveBar(timeBarId, gateId, startTime, endTime, &change);
-    if (result != ScheduleStore::WriteResult::Done)
-        return refusedWrite(result, QStringLiteral("The change to the bar could not be saved."));
+    const auto result = m_store.moveBar(shown.bar, gateId, startTime, endTime, &change);
+    if (result != ScheduleStore::WriteResult::Done) {
+        const bool resize = endTime - startTime != shown.bar.endTime - shown.bar.startTime;
+        return refusedWrite(result, resize ? QStringLiteral("resize") : QStringLiteral("move"),
+                            flightName(shown),
+                            QStringLiteral("The change to the bar could not be saved."));
+    }
     record(HistoryEntry::of(change));
     return done({change});
 }
 
-EditOutcome PlanSession::eraseBar(int timeBarId)
+EditOutcome PlanSession::eraseBar(const BarWithFlight &shown)
 {
     std::optional<StoredChange> change;
-    const auto result = m_store.eraseBar(timeBarId, &change);
+    const auto result = m_store.eraseBar(shown.bar, &change);
     if (result != ScheduleStore::WriteResult::Done)
-        return refusedWrite(result, QStringLiteral("The bar could not be erased."));
+        return refusedWrite(result, QStringLiteral("erase"), flightName(shown),
+                            QStringLiteral("The bar could not be erased."));
     // A bar another program erased first leaves nothing to undo.
     if (!change)
         return done({});
@@ -151,9 +187,18 @@ EditOutcome PlanSession::addFlight(const Flight &flight)
 
 EditOutcome PlanSession::deleteFlight(int flightId)
 {
+    std::optional<Flight> shown;
+    if (!m_store.flight(flightId, shown))
+        shown.reset();
     std::optional<StoredChange> change;
-    if (!m_store.deleteFlight(flightId, &change)) {
-        // The flight is still stored; another program may have placed it.
+    const auto result = m_store.deleteFlight(flightId, &change);
+    if (result == ScheduleStore::WriteResult::FlightTaken) {
+        // Placed on a gate by another program since the list was shown.
+        const QString name =
+            flightName(Bar{}, shown ? shown->description.value_or(QString()) : QString());
+        return changedMeanwhile(QStringLiteral("deletion"), name);
+    }
+    if (result != ScheduleStore::WriteResult::Done) {
         return refused(Result::Failed, QStringLiteral("The flight could not be deleted.\n\n") +
                                            m_store.lastErrorText());
     }
@@ -249,8 +294,8 @@ void PlanSession::record(HistoryEntry entry)
     Q_EMIT stepsChanged();
 }
 
-EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result,
-                                      const QString &failedText) const
+EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result, const QString &action,
+                                      const QString &flight, const QString &failedText) const
 {
     using W = ScheduleStore::WriteResult;
     switch (result) {
@@ -258,14 +303,15 @@ EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result,
         // Another bar of the gate is stored there, though the screen did not
         // show it: the same refusal as for a bar on the screen.
         return refused(Result::Conflict, conflictText());
-    case W::FlightTaken:
-        return refused(Result::FlightTaken,
-                       QStringLiteral("The flight has already been placed on a gate."));
-    case W::Missing:
-        return refused(Result::Missing, QStringLiteral("The bar is no longer in the database."));
     case W::FlightMissing:
+        // Deleted by another program: the flight has no name to give.
         return refused(Result::Missing, QStringLiteral("The flight is no longer in the database; "
                                                        "it may have been deleted."));
+    case W::FlightTaken:
+    case W::Missing:
+    case W::Changed:
+        // The rows are no longer as the screen showed them.
+        return changedMeanwhile(action, flight);
     case W::Done:
     case W::Failed:
         break;

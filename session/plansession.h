@@ -61,9 +61,12 @@ public:
     // --- Changes ---
     // A bar drawn or dropped for its flight.
     EditOutcome placeFlight(const Bar &bar);
-    // A move or a resize: new times and gate of a stored bar.
-    EditOutcome moveBar(int timeBarId, int gateId, int startTime, int endTime);
-    EditOutcome eraseBar(int timeBarId);
+    // A move or a resize: new times and gate of a stored bar. shown is the
+    // bar as the screen showed it (key, gate, times) with its flight's
+    // name: a bar another program changed meanwhile is left as that program
+    // stored it, and the refusal names the flight.
+    EditOutcome moveBar(const BarWithFlight &shown, int gateId, int startTime, int endTime);
+    EditOutcome eraseBar(const BarWithFlight &shown);
     EditOutcome addFlight(const Flight &flight);
     EditOutcome deleteFlight(int flightId);
     // The bars of an automatic plan for the shown day, all or none; one step.
@@ -100,7 +103,10 @@ private:
     void show(int day, Showing why);
     EditOutcome takeStep(HistoryStore::Direction direction);
     void record(HistoryEntry entry);
-    EditOutcome refusedWrite(ScheduleStore::WriteResult result, const QString &failedText) const;
+    // action names the kind of change ("move") and flight its flight, for
+    // a refusal because another program changed the rows meanwhile.
+    EditOutcome refusedWrite(ScheduleStore::WriteResult result, const QString &action,
+                             const QString &flight, const QString &failedText) const;
     EditOutcome refusedStep(const HistoryEntry &entry, const HistoryWrite &write, bool undo) const;
 
     Database &m_db;

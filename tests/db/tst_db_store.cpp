@@ -196,7 +196,7 @@ void TestDbStore::placeAndEraseKeepFlightLinked()
     QVERIFY(bars.at(0).flight.has_value());
     QCOMPARE(bars.at(0).flight->description, QStringLiteral("AB123"));
 
-    QCOMPARE(s.store.eraseBar(id), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.eraseBar(bars.at(0).bar), ScheduleStore::WriteResult::Done);
     QCOMPARE(s.folder.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights")).toInt(), 0);
     QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 0);
 }
@@ -254,10 +254,19 @@ void TestDbStore::moveRefusesOverlapOnTargetGate()
         "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 1, 100, 600, 100, 660), "
         "(2, 2, 2, 100, 600, 100, 660), (3, 3, 2, 101, 600, 100, 660);"));
-    QCOMPARE(s.store.moveBar(1, 2, 630, 690), ScheduleStore::WriteResult::Conflict);
-    QCOMPARE(s.store.moveBar(1, 2, 660, 720), ScheduleStore::WriteResult::Done);
-    QCOMPARE(s.store.moveBar(1, 2, 665, 725), ScheduleStore::WriteResult::Done); // itself
-    QCOMPARE(s.store.moveBar(99, 2, 0, 10), ScheduleStore::WriteResult::Missing);
+    const auto shown = [](int id, int gateId, int start, int end) {
+        return Bar{.timeBarId = id, .gateId = gateId, .startTime = start, .endTime = end};
+    };
+    QCOMPARE(s.store.moveBar(shown(1, 1, 600, 660), 2, 630, 690),
+             ScheduleStore::WriteResult::Conflict);
+    QCOMPARE(s.store.moveBar(shown(1, 1, 600, 660), 2, 660, 720), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.moveBar(shown(1, 2, 660, 720), 2, 665, 725),
+             ScheduleStore::WriteResult::Done); // itself
+    QCOMPARE(s.store.moveBar(shown(99, 2, 0, 10), 2, 0, 10), ScheduleStore::WriteResult::Missing);
+    // Shown where it stood before another program moved it: left alone.
+    QCOMPARE(s.store.moveBar(shown(1, 2, 660, 720), 1, 700, 760),
+             ScheduleStore::WriteResult::Changed);
+    QCOMPARE(s.store.eraseBar(shown(1, 2, 660, 720)), ScheduleStore::WriteResult::Changed);
     QCOMPARE(s.folder
                  .scalar(QStringLiteral(
                      "SELECT TimebarStartTime || '-' || GateID FROM TimeBars WHERE TimeBarID = 1"))
@@ -283,7 +292,7 @@ void TestDbStore::textsStoredExactly()
     QCOMPARE(f->notes, notes);
     QVERIFY(s.store.flight(2, f));
     QVERIFY(!f.has_value());
-    QVERIFY(s.store.deleteFlight(1));
+    QCOMPARE(s.store.deleteFlight(1), ScheduleStore::WriteResult::Done);
     QCOMPARE(s.folder.scalar(QStringLiteral("SELECT COUNT(*) FROM Flights")).toInt(), 0);
 }
 
@@ -459,15 +468,18 @@ void TestDbStore::changeLogHoldsEachChange()
                                      .endTime = 525},
                                  bar),
              ScheduleStore::WriteResult::Done);
-    QCOMPARE(s.store.moveBar(bar, 2, 490, 535), ScheduleStore::WriteResult::Done);
-    QCOMPARE(s.store.moveBar(bar, 2, 490, 535 + 2000), ScheduleStore::WriteResult::Done);
-    QCOMPARE(s.store.eraseBar(bar), ScheduleStore::WriteResult::Done);
+    const auto shown = [bar](int gateId, int start, int end) {
+        return Bar{.timeBarId = bar, .gateId = gateId, .startTime = start, .endTime = end};
+    };
+    QCOMPARE(s.store.moveBar(shown(1, 480, 525), 2, 490, 535), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.moveBar(shown(2, 490, 535), 2, 490, 600), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.eraseBar(shown(2, 490, 600)), ScheduleStore::WriteResult::Done);
     QVERIFY(s.store.insertFlight(Flight{.description = QStringLiteral("CD1"),
                                         .gateInDay = 100,
                                         .gateInTime = 600,
                                         .gateOutDay = 100,
                                         .gateOutTime = 660}));
-    QVERIFY(s.store.deleteFlight(7));
+    QCOMPARE(s.store.deleteFlight(7), ScheduleStore::WriteResult::Done);
     QList<LoggedChange> entries;
     QVERIFY(ChangeLog(s.db).read(100, entries));
     QStringList kinds;

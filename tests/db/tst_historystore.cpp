@@ -94,8 +94,8 @@ void TestHistoryStore::rowsComeBackWithTheirIds()
     const QString start = s.stored();
 
     // A later bar takes a higher id; the erased one must not lose its own.
-    QCOMPARE(s.store.eraseBar(id), ScheduleStore::WriteResult::Done);
-    QVERIFY(s.store.deleteFlight(3));
+    QCOMPARE(s.store.eraseBar(placed.bar), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.deleteFlight(3), ScheduleStore::WriteResult::Done);
     int later = 0;
     QCOMPARE(s.store.placeFlight(Bar{.flightId = 2,
                                      .gateId = 2,
@@ -106,7 +106,7 @@ void TestHistoryStore::rowsComeBackWithTheirIds()
                                  later),
              ScheduleStore::WriteResult::Done);
     QVERIFY(later > id);
-    QCOMPARE(s.store.eraseBar(later), ScheduleStore::WriteResult::Done);
+    QCOMPARE(s.store.eraseBar(s.bar(later).bar), ScheduleStore::WriteResult::Done);
 
     const QList<StoredChange> changes = {StoredChange::ofBar(placed, std::nullopt),
                                          StoredChange::ofFlight(third, std::nullopt)};
@@ -218,13 +218,13 @@ void TestHistoryStore::refusedWhenRowsChanged()
     StoredChange stored;
     if (change == QLatin1String("move")) {
         const BarWithFlight before = s.bar(id);
-        QCOMPARE(s.store.moveBar(id, 1, 600, 660), ScheduleStore::WriteResult::Done);
+        QCOMPARE(s.store.moveBar(before.bar, 1, 600, 660), ScheduleStore::WriteResult::Done);
         stored = StoredChange::ofBar(before, s.bar(id));
     } else if (change == QLatin1String("place")) {
         stored = StoredChange::ofBar(std::nullopt, s.bar(id));
     } else if (change == QLatin1String("erase")) {
         stored = StoredChange::ofBar(s.bar(id), std::nullopt);
-        QCOMPARE(s.store.eraseBar(id), ScheduleStore::WriteResult::Done);
+        QCOMPARE(s.store.eraseBar(stored.barBefore->bar), ScheduleStore::WriteResult::Done);
     } else {
         int flightId = 0;
         QVERIFY(s.store.insertFlight(Flight{.description = QStringLiteral("AB 4"),

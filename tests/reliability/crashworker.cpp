@@ -32,6 +32,8 @@ const char *resultName(ScheduleStore::WriteResult result)
         return "missing";
     case ScheduleStore::WriteResult::FlightMissing:
         return "flight missing";
+    case ScheduleStore::WriteResult::Changed:
+        return "changed";
     case ScheduleStore::WriteResult::Failed:
         return "FAILED";
     }
@@ -141,7 +143,7 @@ private:
             start = std::min(end - 5, start + pick(-60, 60));
             break;
         }
-        report(number, "move", resultName(m_store.moveBar(bar.timeBarId, gate, start, end)));
+        report(number, "move", resultName(m_store.moveBar(bar, gate, start, end)));
     }
 
     void erase(long long number, int day)
@@ -152,7 +154,7 @@ private:
         if (bars.isEmpty())
             return report(number, "erase", "none");
         report(number, "erase",
-               resultName(m_store.eraseBar(bars.at(pick(0, int(bars.size()) - 1)).bar.timeBarId)));
+               resultName(m_store.eraseBar(bars.at(pick(0, int(bars.size()) - 1)).bar)));
     }
 
     void insert(long long number, int day)
@@ -181,7 +183,7 @@ private:
         if (flights.isEmpty())
             return report(number, "delete", "none");
         const int id = flights.at(pick(0, int(flights.size()) - 1)).flightId;
-        report(number, "delete", m_store.deleteFlight(id) ? "done" : "FAILED");
+        report(number, "delete", resultName(m_store.deleteFlight(id)));
     }
 
     void read(long long number, int day)

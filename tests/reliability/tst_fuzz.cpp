@@ -538,9 +538,9 @@ void runWrites(const FuzzCase &c, quint64 seed, bool server)
         if (!bars.isEmpty()) {
             const Bar &bar = bars.at(pick(0, int(bars.size()) - 1)).bar;
             const int start = pick(0, 1400);
-            store.moveBar(bar.timeBarId, bar.gateId, start, start + pick(5, 120));
+            store.moveBar(bar, bar.gateId, start, start + pick(5, 120));
             if (pick(0, 1) == 0)
-                store.eraseBar(bar.timeBarId);
+                store.eraseBar(bar);
         }
         if (!flights.isEmpty())
             store.deleteFlight(flights.last().flightId);

@@ -85,8 +85,9 @@ void TestTwoInstances::writeMeetingLockFailsPlainly_data()
                                   id));
     });
     QTest::newRow("move") << Write(
-        [](ScheduleStore &s) { return done(s.moveBar(1, 2, 1300, 1340)); });
-    QTest::newRow("erase") << Write([](ScheduleStore &s) { return done(s.eraseBar(1)); });
+        [](ScheduleStore &s) { return done(s.moveBar(Bar{.timeBarId = 1}, 2, 1300, 1340)); });
+    QTest::newRow("erase") << Write(
+        [](ScheduleStore &s) { return done(s.eraseBar(Bar{.timeBarId = 1})); });
     QTest::newRow("insert flight") << Write([](ScheduleStore &s) {
         return s.insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
                                      .gateInDay = kSampleBaseDay,
@@ -94,7 +95,8 @@ void TestTwoInstances::writeMeetingLockFailsPlainly_data()
                                      .gateOutDay = kSampleBaseDay,
                                      .gateOutTime = 660});
     });
-    QTest::newRow("delete flight") << Write([](ScheduleStore &s) { return s.deleteFlight(12); });
+    QTest::newRow("delete flight")
+        << Write([](ScheduleStore &s) { return done(s.deleteFlight(12)); });
 }
 
 void TestTwoInstances::writeMeetingLockFailsPlainly()
@@ -173,14 +175,13 @@ void TestTwoInstances::staleListCannotDeletePlacedFlight()
                                         .endTime = 1340},
                                     id),
              ScheduleStore::WriteResult::Done);
-    QVERIFY(!myStore.deleteFlight(12));
-    QVERIFY(!myStore.lastErrorText().isEmpty());
+    QCOMPARE(myStore.deleteFlight(12), ScheduleStore::WriteResult::FlightTaken);
     QCOMPARE(plan.scalar(QStringLiteral("SELECT FlightTimebarID FROM Flights WHERE FlightID = 12"))
                  .toInt(),
              id);
     // A flight the other program deleted already is simply gone.
-    QVERIFY(otherStore.deleteFlight(36));
-    QVERIFY2(myStore.deleteFlight(36), qPrintable(myStore.lastErrorText()));
+    QCOMPARE(otherStore.deleteFlight(36), ScheduleStore::WriteResult::Done);
+    QCOMPARE(myStore.deleteFlight(36), ScheduleStore::WriteResult::Done);
     mine.close();
     other.close();
     const QStringList violations = invariants::checkPlan(plan.target());

@@ -64,6 +64,19 @@ void perform(Screen &s, const QString &operation, std::unique_ptr<ModalDriver> &
 
 // Gate 2's bars of the day as the database holds them, each as
 // "TimeBarID:start" in order of start, joined by commas.
+// Another program's bar on gate 2 of today, for a flight the tests leave
+// alone.
+QString barOfAnotherFlight(int start, int end)
+{
+    return QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
+                          "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
+                          "SELECT MAX(FlightID), 2, %1, %2, %1, %3 FROM Flights "
+                          "WHERE FlightTimebarID = 0 AND FlightID <> 12;")
+        .arg(kToday)
+        .arg(start)
+        .arg(end);
+}
+
 QString storedBarsOfGate2(const Screen &s)
 {
     const QString sql =
@@ -254,26 +267,26 @@ void TestScheduleEditDrop::databaseRefusals_data()
                                   << QStringLiteral("The flight could not be placed on the "
                                                     "gate.\n\n");
     QTest::newRow("select onto a bar stored meanwhile")
-        << QStringLiteral("select")
-        << QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
-                          "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
-                          "VALUES (0, 2, %1, 500, %1, 520);")
-               .arg(kToday)
-        << false << kConflict;
+        << QStringLiteral("select") << barOfAnotherFlight(500, 520) << false << kConflict;
     QTest::newRow("move onto a bar stored meanwhile")
-        << QStringLiteral("move")
-        << QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
-                          "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
-                          "VALUES (0, 2, %1, 790, %1, 795);")
-               .arg(kToday)
-        << false << kConflict;
+        << QStringLiteral("move") << barOfAnotherFlight(790, 795) << false << kConflict;
     QTest::newRow("move of a bar erased meanwhile")
         << QStringLiteral("move") << QStringLiteral("DELETE FROM TimeBars WHERE TimeBarID = 36;")
-        << false << QStringLiteral("The bar is no longer in the database.");
+        << false
+        << QStringLiteral("The move of KL 3797 was refused: KL 3797 has been changed by another "
+                          "program meanwhile.");
     QTest::newRow("drop of a flight placed meanwhile")
         << QStringLiteral("drop")
-        << QStringLiteral("UPDATE Flights SET FlightTimebarID = 999 WHERE FlightID = 12;") << false
-        << QStringLiteral("The flight has already been placed on a gate.");
+        << QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
+                          "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
+                          "VALUES (12, 1, %1, 0, %1, 5); "
+                          "UPDATE Flights SET FlightTimebarID = "
+                          "(SELECT TimeBarID FROM TimeBars WHERE FlightID = 12) "
+                          "WHERE FlightID = 12;")
+               .arg(kToday)
+        << false
+        << QStringLiteral("The placement of AF 4804 was refused: AF 4804 has been changed by "
+                          "another program meanwhile.");
     QTest::newRow("drop of a flight deleted meanwhile")
         << QStringLiteral("drop") << QStringLiteral("DELETE FROM Flights WHERE FlightID = 12;")
         << false << QStringLiteral("The flight is no longer in the database");
@@ -325,10 +338,11 @@ void TestScheduleEditDrop::databaseRefusals()
     // Nothing half-written, nothing written at all.
     QCOMPARE(s.log(), QString());
     QCOMPARE(s.barCount(), bars);
+    // The plan unlinks the flight of a bar another program erased.
     QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM Flights f WHERE f.FlightTimebarID <> 0 "
-                                    "AND f.FlightTimebarID <> 999 AND NOT EXISTS (SELECT 1 FROM "
+                                    "AND NOT EXISTS (SELECT 1 FROM "
                                     "TimeBars t WHERE t.TimeBarID = f.FlightTimebarID)")),
-             foreignSql.contains(QLatin1String("DELETE FROM TimeBars")) ? 1 : 0);
+             0);
     QCOMPARE(s.boxes.count(), 1); // the program goes on quietly
 }
 

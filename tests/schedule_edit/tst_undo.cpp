@@ -446,7 +446,8 @@ void TestUndo::refusedWhenChangedElsewhere_data()
         << "move" << false
         << QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
                           "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
-                          "VALUES (0, 2, %1, 650, %1, 660);")
+                          "SELECT MAX(FlightID), 2, %1, 650, %1, 660 FROM Flights "
+                          "WHERE FlightTimebarID = 0;")
                .arg(kToday)
         << "The undo of Move of KL 3797 was refused: KL 3797 would overlap another aircraft at "
            "its gate.";

@@ -226,14 +226,18 @@ void writeTheSameEdits(ScheduleStore *store, int flight, int in, int out, int ga
                                     .endTime = out + 30},
                                 second),
              ScheduleStore::WriteResult::FlightTaken);
-    QCOMPARE(store->moveBar(bar, gate, in + 5, out + 5), ScheduleStore::WriteResult::Done);
-    QCOMPARE(store->eraseBar(bar), ScheduleStore::WriteResult::Done);
+    const Bar shown{.timeBarId = bar, .gateId = gate, .startTime = in, .endTime = out};
+    QCOMPARE(store->moveBar(shown, gate, in + 5, out + 5), ScheduleStore::WriteResult::Done);
+    QCOMPARE(store->eraseBar(shown), ScheduleStore::WriteResult::Changed);
+    QCOMPARE(store->eraseBar(
+                 Bar{.timeBarId = bar, .gateId = gate, .startTime = in + 5, .endTime = out + 5}),
+             ScheduleStore::WriteResult::Done);
     QVERIFY(store->insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
                                        .gateInDay = kSampleBaseDay,
                                        .gateInTime = 600,
                                        .gateOutDay = kSampleBaseDay,
                                        .gateOutTime = 660}));
-    QVERIFY2(store->deleteFlight(flight), qPrintable(store->lastErrorText()));
+    QCOMPARE(store->deleteFlight(flight), ScheduleStore::WriteResult::Done);
 }
 
 } // namespace

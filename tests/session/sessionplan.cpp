@@ -265,7 +265,35 @@ QString Plan::differsFromStored(const QList<StoredChange> &changes, bool afterSi
     return out.join(u'\n');
 }
 
+BarWithFlight shownBar(PlanSession &session, int timeBarId)
+{
+    QList<DayBar> bars;
+    session.store().barsOfDay(session.shownDay(), bars);
+    return shownBar(bars, timeBarId);
+}
+
+BarWithFlight shownBar(const QList<DayBar> &bars, int timeBarId)
+{
+    BarWithFlight shown;
+    shown.bar.timeBarId = timeBarId;
+    for (const DayBar &bar : bars) {
+        if (bar.bar.timeBarId == timeBarId) {
+            shown.bar = bar.bar;
+            if (bar.flight)
+                shown.flight = *bar.flight;
+        }
+    }
+    return shown;
+}
+
 EditOutcome perform(PlanSession &session, const QString &request)
+{
+    QList<DayBar> shown;
+    session.store().barsOfDay(session.shownDay(), shown);
+    return perform(session, request, shown);
+}
+
+EditOutcome perform(PlanSession &session, const QString &request, const QList<DayBar> &shown)
 {
     const QString verb = request.section(u' ', 0, 0);
     const QString rest = request.section(u' ', 1);
@@ -282,9 +310,9 @@ EditOutcome perform(PlanSession &session, const QString &request)
                                        .endDay = day,
                                        .endTime = n[3]});
     if (verb == QLatin1String("move"))
-        return session.moveBar(n[0], n[1], n[2], n[3]);
+        return session.moveBar(shownBar(shown, n[0]), n[1], n[2], n[3]);
     if (verb == QLatin1String("erase"))
-        return session.eraseBar(n[0]);
+        return session.eraseBar(shownBar(shown, n[0]));
     if (verb == QLatin1String("add"))
         return session.addFlight(Flight{.description = QStringLiteral("ZZ 9"),
                                         .notes = QStringLiteral("n5"),

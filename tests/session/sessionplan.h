@@ -64,6 +64,13 @@ struct Plan
 //   delete FLIGHT
 //   allocate FLIGHT GATE START END, FLIGHT GATE START END, …
 EditOutcome perform(PlanSession &session, const QString &request);
+// The same, with the bars as the schedule showed them (read before another
+// program changed them, say).
+EditOutcome perform(PlanSession &session, const QString &request, const QList<DayBar> &shown);
+// The bar as the shown day holds it now, as the schedule would show it.
+BarWithFlight shownBar(PlanSession &session, int timeBarId);
+// The bar among the bars of a day as read earlier; only its key when absent.
+BarWithFlight shownBar(const QList<DayBar> &bars, int timeBarId);
 
 // Every test runs on a plan file and on a plan on the test server: the rows
 // for initTestCase_data(), and for init() the skip of the server row when

@@ -35,6 +35,14 @@ QStringList asRedone(const QStringList &log)
     return out;
 }
 
+// The refusal of a change whose rows another program changed meanwhile.
+QString changedMeanwhile(const char *change, const char *flight)
+{
+    return QStringLiteral("The %1 of %2 was refused: %2 has been changed by another program "
+                          "meanwhile. The day is shown again as it is stored now.")
+        .arg(QLatin1String(change), QLatin1String(flight));
+}
+
 const QString kFlight1 = QStringLiteral("f1 'AB 1' 'n1' 100 480 100 540 b1");
 const QString kFlight1Unplaced = QStringLiteral("f1 'AB 1' 'n1' 100 480 100 540 b0");
 const QString kFlight2 = QStringLiteral("f2 'AB 2' NULL 100 600 100 660 b0");
@@ -71,9 +79,8 @@ void addPlaceRows(const QString &conflict)
         << "conflict" << conflict << QStringList{} << QStringList{} << "" << QStringList{};
     QTest::newRow("place a flight another program placed")
         << placedElsewhere(2, 2, 600, 660) << "place 2 1 600 660"
-        << "flight taken"
-        << "The flight has already been placed on a gate." << QStringList{} << QStringList{} << ""
-        << QStringList{};
+        << "changed" << changedMeanwhile("placement", "AB 2") << QStringList{} << QStringList{}
+        << "" << QStringList{};
 
     QTest::newRow("place a flight another program deleted")
         << "DELETE FROM Flights WHERE FlightID = 2"
@@ -110,10 +117,25 @@ void addMoveAndEraseRows(const QString &conflict)
     QTest::newRow("move onto a bar another program stored")
         << placedElsewhere(2, 2, 600, 660) << "move 1 2 560 620"
         << "conflict" << conflict << QStringList{} << QStringList{} << "" << QStringList{};
+    // The schedule still shows the bar where it stood before.
     QTest::newRow("move a bar another program erased")
         << erasedElsewhere(1) << "move 1 1 500 560"
-        << "missing"
-        << "The bar is no longer in the database." << QStringList{} << QStringList{} << ""
+        << "changed" << changedMeanwhile("move", "AB 1") << QStringList{} << QStringList{} << ""
+        << QStringList{};
+    const QString movedElsewhere =
+        QStringLiteral("UPDATE TimeBars SET TimebarStartTime = 600, TimebarEndTime = 660 "
+                       "WHERE TimeBarID = 1");
+    QTest::newRow("move a bar another program moved")
+        << movedElsewhere << "move 1 2 500 560"
+        << "changed" << changedMeanwhile("move", "AB 1") << QStringList{} << QStringList{} << ""
+        << QStringList{};
+    QTest::newRow("resize a bar another program moved")
+        << movedElsewhere << "move 1 1 480 600"
+        << "changed" << changedMeanwhile("resize", "AB 1") << QStringList{} << QStringList{} << ""
+        << QStringList{};
+    QTest::newRow("erase a bar another program moved")
+        << movedElsewhere << "erase 1"
+        << "changed" << changedMeanwhile("erase", "AB 1") << QStringList{} << QStringList{} << ""
         << QStringList{};
 
     QTest::newRow("erase") << ""
@@ -148,9 +170,8 @@ void addFlightRows()
         << QStringList{"flight added (undo): f2 b_ d100 _ > 600-660"};
     QTest::newRow("delete a flight another program placed")
         << placedElsewhere(2, 2, 600, 660) << "delete 2"
-        << "failed"
-        << "The flight could not be deleted.\n\nThe flight has been placed on a gate meanwhile."
-        << QStringList{} << QStringList{} << "" << QStringList{};
+        << "changed" << changedMeanwhile("deletion", "AB 2") << QStringList{} << QStringList{} << ""
+        << QStringList{};
     QTest::newRow("delete a flight another program deleted")
         << "DELETE FROM Flights WHERE FlightID = 2"
         << "delete 2"
@@ -240,12 +261,15 @@ void TestSessionRequests::requests()
     Plan plan(server);
     QVERIFY(plan.ready);
     PlanSession &session = *plan.session;
+    // The day as the schedule showed it before the other program's change.
+    QList<DayBar> shown;
+    QVERIFY(session.store().barsOfDay(session.shownDay(), shown));
     QVERIFY(plan.meanwhile(meanwhile));
     const QStringList before = plan.rows();
     const QStringList logBefore = plan.log();
     const int steps = session.undoStack().count();
 
-    const EditOutcome outcome = perform(session, request);
+    const EditOutcome outcome = perform(session, request, shown);
     QCOMPARE(resultText(outcome.result), result);
     QCOMPARE(outcome.reason, reason);
     const QStringList after = plan.rows();

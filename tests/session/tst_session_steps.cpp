@@ -115,7 +115,7 @@ void TestSessionSteps::stepRefusedAfterOtherChanges()
     QVERIFY(plan.ready);
     PlanSession &session = *plan.session;
     // An older step below stays where it is.
-    QVERIFY(session.moveBar(1, 1, 470, 530).done());
+    QVERIFY(session.moveBar(shownBar(session, 1), 1, 470, 530).done());
     const EditOutcome change = perform(session, request);
     QVERIFY2(change.done(), qPrintable(change.reason));
     if (redo)
@@ -147,7 +147,7 @@ void TestSessionSteps::undoWaitsOutAnotherProgramsLock()
     QVERIFY(plan.ready);
     PlanSession &session = *plan.session;
     const QStringList start = plan.rows();
-    QVERIFY(session.moveBar(1, 2, 500, 560).done());
+    QVERIFY(session.moveBar(shownBar(session, 1), 2, 500, 560).done());
     const QStringList moved = plan.rows();
     const QStringList log = plan.log();
 
