@@ -18,6 +18,7 @@ class PlanSession;
 class PlanStatus;
 class PlanWatcher;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -126,6 +127,9 @@ private:
     void mnuAbout_Click();
 
     void startWatching();
+    // Edit commands, drawing and dragging only while the plan may be
+    // changed: not for a viewer's login, nor while the server is away.
+    void followEditable();
     // The session shows a day the user chose, or shows the day afresh after
     // the user's own change (no note on an empty list then).
     void dayShown(int day, bool chosen);
@@ -148,6 +152,7 @@ private:
     QListWidget *m_listFlights = nullptr;
     Orvalis *m_orvalis = nullptr;
     QMap<QString, QAction *> m_menuItems;
+    QActionGroup *m_editActions = nullptr; // what changes the plan
 
     std::unique_ptr<BarSetup> m_barSetup;
     std::unique_ptr<ScheduleLoader> m_scheduleLoader;

@@ -1,7 +1,7 @@
 #include "app/planstatus.h"
 
 #include "db/database.h"
-#include "db/planwatcher.h"
+#include "session/plansession.h"
 
 #include <QDir>
 #include <QLabel>
@@ -18,24 +18,32 @@ PlanStatus::PlanStatus(QStatusBar &bar)
     m_connection = new QLabel(&bar);
     m_connection->setObjectName(QStringLiteral("lblConnection"));
     m_connection->hide();
+    m_readOnly = new QLabel(&bar);
+    m_readOnly->setObjectName(QStringLiteral("lblReadOnly"));
+    m_readOnly->hide();
     // Permanent: a passing message never hides which plan is open.
     bar.addPermanentWidget(m_plan, 1);
+    bar.addPermanentWidget(m_readOnly);
     bar.addPermanentWidget(m_connection);
 }
 
-void PlanStatus::showPlan(const QString &target, const PlanWatcher *watcher)
+void PlanStatus::showPlan(const QString &target, const PlanSession &session)
 {
     m_plan->setText(planText(target));
     m_plan->setToolTip(m_plan->text());
     const bool server = Database::isServerUri(target);
     m_connection->setVisible(server);
-    if (!server)
-        return;
-    m_connection->setText(connectionText(!watcher || watcher->connected()));
-    if (watcher) {
-        connect(watcher, &PlanWatcher::connectedChanged, this,
-                [this](bool connected) { m_connection->setText(connectionText(connected)); });
-    }
+    follow(session, server);
+    connect(&session, &PlanSession::editableChanged, this,
+            [this, &session, server] { follow(session, server); });
+}
+
+void PlanStatus::follow(const PlanSession &session, bool server)
+{
+    if (server)
+        m_connection->setText(connectionText(session.connected()));
+    m_readOnly->setText(session.readOnlyText());
+    m_readOnly->setVisible(!m_readOnly->text().isEmpty());
 }
 
 QString PlanStatus::planText(const QString &target)

@@ -3,13 +3,14 @@
 #include <QObject>
 #include <QString>
 
-class PlanWatcher;
+class PlanSession;
 class QLabel;
 class QStatusBar;
 
 // The window's status bar: which plan is open (the file's path, or the
-// server's address without a password) and, on a server, whether the
-// connection stands or is being opened again.
+// server's address without a password), on a server whether the connection
+// stands or is being opened again, and why the plan is read-only while it
+// is.
 class PlanStatus : public QObject
 {
     Q_OBJECT
@@ -17,8 +18,8 @@ class PlanStatus : public QObject
 public:
     explicit PlanStatus(QStatusBar &bar);
 
-    // The plan opened; the watcher, when given, tells of the connection.
-    void showPlan(const QString &target, const PlanWatcher *watcher);
+    // The plan opened; the session tells of the connection and the rights.
+    void showPlan(const QString &target, const PlanSession &session);
 
     // What the status bar says of a plan: its path, or its address as the
     // user may read it.
@@ -27,8 +28,12 @@ public:
 
     QLabel &labelPlan() const { return *m_plan; }
     QLabel &labelConnection() const { return *m_connection; }
+    QLabel &labelReadOnly() const { return *m_readOnly; }
 
 private:
     QLabel *m_plan = nullptr;
     QLabel *m_connection = nullptr;
+    QLabel *m_readOnly = nullptr;
+
+    void follow(const PlanSession &session, bool server);
 };

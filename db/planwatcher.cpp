@@ -8,7 +8,11 @@
 namespace {
 const QString kChannel = QStringLiteral("veldor_plan");
 constexpr int kDefaultPollMs = 250;
-constexpr int kTicksPerReconnect = 8;
+// A lost server is tried again every fourth tick: a server that is back is
+// found within about a second, and one that does not answer keeps a try
+// waiting at most a few seconds.
+constexpr int kTicksPerReconnect = 4;
+constexpr int kBurstMs = 150;
 } // namespace
 
 PlanWatcher::PlanWatcher(Database &db, QObject *parent)
@@ -17,6 +21,9 @@ PlanWatcher::PlanWatcher(Database &db, QObject *parent)
 {
     m_timer.setInterval(kDefaultPollMs);
     connect(&m_timer, &QTimer::timeout, this, &PlanWatcher::poll);
+    m_burst.setSingleShot(true);
+    m_burst.setInterval(kBurstMs);
+    connect(&m_burst, &QTimer::timeout, this, &PlanWatcher::dayChanged);
 }
 
 PlanWatcher::~PlanWatcher()
@@ -51,6 +58,8 @@ bool PlanWatcher::subscribe()
 void PlanWatcher::watchDay(int day)
 {
     m_day = day;
+    // Announcements for the day before are no news for this one.
+    m_burst.stop();
     if (PlanDialect(m_db).announcesChanges())
         return;
     // The counter first: a commit between the two reads shows in the counter
@@ -66,6 +75,7 @@ void PlanWatcher::poll()
         // connection back, and then the day is shown as it now stands.
         // Tried every few ticks, since a server that does not answer keeps
         // each try waiting. The loss is told before the first try.
+        m_db.checkAlive();
         followConnection();
         if (m_db.connectionLost() && ++m_ticksLost % kTicksPerReconnect == 1 && m_db.reconnect()) {
             m_ticksLost = 0;
@@ -102,8 +112,8 @@ void PlanWatcher::notified(const QString &name, QSqlDriver::NotificationSource s
         return;
     bool ok = false;
     const int day = payload.toString().toInt(&ok);
-    if (ok && day == m_day)
-        Q_EMIT dayChanged();
+    if (ok && day == m_day && !m_burst.isActive())
+        m_burst.start();
 }
 
 void PlanWatcher::followConnection()

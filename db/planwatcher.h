@@ -33,8 +33,12 @@ public:
     bool connected() const { return m_connected; }
 
     // Asks a file once, as the timer does; for tests that drive time. On a
-    // server it brings a lost connection back.
+    // server it notices a lost connection and brings it back.
     void poll();
+    // Tells connectedChanged when the connection was lost or is back since
+    // the last look; a lost one is seen once a statement met it or the
+    // driver closed it.
+    void followConnection();
 
 Q_SIGNALS:
     // Another client committed a change to the watched day.
@@ -48,10 +52,12 @@ private:
                   const QVariant &payload);
     bool dataVersion(qint64 &out);
     bool dayVersion(qint64 &out);
-    void followConnection();
 
     Database &m_db;
     QTimer m_timer;
+    // A burst of announcements (another program storing a whole plan, say)
+    // makes one reload: the first starts this, the rest ride along.
+    QTimer m_burst;
     int m_day = 0;
     qint64 m_seenCommits = -1;
     qint64 m_seenVersion = -1;

@@ -335,7 +335,8 @@ void FlightList::handlePress(QMouseEvent *event)
             m_list.setCurrentItem(line, QItemSelectionModel::ClearAndSelect);
     }
     updateDeleteEnabled();
-    startDrag();
+    if (m_dragsFlights)
+        startDrag();
 }
 
 void FlightList::startDrag()

@@ -79,6 +79,10 @@ public:
     using DragRunner = std::function<void(QDrag &)>;
     void setDragRunner(DragRunner runner);
 
+    // Whether a press on a line starts dragging its flight; off while the
+    // plan is read-only.
+    void setDragsFlights(bool on) { m_dragsFlights = on; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -98,4 +102,5 @@ private:
     // Set while the program itself changes the lines: only the user's changes
     // of the selection update the Delete command.
     bool m_quietSelection = false;
+    bool m_dragsFlights = true;
 };

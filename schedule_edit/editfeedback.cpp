@@ -27,6 +27,9 @@ void EditFeedback::tell(const QString &text)
 
 void EditFeedback::refused(const EditOutcome &outcome)
 {
+    // The status line says why the plan is read-only; the day stays.
+    if (outcome.quiet())
+        return;
     tell(outcome.reason);
     reloadDay();
 }

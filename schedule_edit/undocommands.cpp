@@ -46,7 +46,8 @@ void UndoCommands::redo()
 void UndoCommands::follow(const EditOutcome &outcome)
 {
     if (!outcome.done()) {
-        m_messages.show(m_parent, outcome.reason);
+        if (!outcome.quiet())
+            m_messages.show(m_parent, outcome.reason);
         m_session.reloadDay();
         return;
     }

@@ -16,6 +16,7 @@ struct EditOutcome
         FlightTaken, // the flight has a bar already (another program placed it)
         Missing,     // the bar is no longer stored
         Changed,     // another program changed or removed the rows meanwhile
+        ReadOnly,    // the plan cannot be changed now: a viewer's login, or its server is away
         Failed       // the database refused; the engine's words are in reason
     };
 
@@ -29,4 +30,6 @@ struct EditOutcome
     int newId = 0;
 
     bool done() const { return result == Result::Done; }
+    // The status line says it already: no message box.
+    bool quiet() const { return result == Result::ReadOnly; }
 };

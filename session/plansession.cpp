@@ -1,6 +1,7 @@
 #include "session/plansession.h"
 
 #include "db/database.h"
+#include "db/planschema.h"
 #include "db/planwatcher.h"
 #include "session/historyentry.h"
 #include "session/planstepcommand.h"
@@ -92,6 +93,12 @@ void PlanSession::reloadDay()
 
 void PlanSession::show(int day, Showing why)
 {
+    // While the server is away the last day read stays on screen: reading
+    // it again would only empty the schedule.
+    if (why == Showing::Afresh && !connected()) {
+        m_reloadPending = false;
+        return;
+    }
     m_day = day;
     m_reloadPending = false;
     // Watched before it is read, so a change committed meanwhile is not missed.
@@ -111,10 +118,32 @@ void PlanSession::reloadDaySoon()
     });
 }
 
+bool PlanSession::connected() const
+{
+    return m_watcher ? m_watcher->connected() : !m_db.connectionLost();
+}
+
+QString PlanSession::readOnlyText() const
+{
+    if (!m_mayChange)
+        return QStringLiteral("Read-only: this login may look at the plan but not change it.");
+    if (!connected())
+        return QStringLiteral("The connection to the plan's server is lost. The schedule stays as "
+                              "it was, read-only, until the server is back. Reconnecting...");
+    return {};
+}
+
 void PlanSession::startWatching()
 {
+    // A login without the right to change the plan sees it read-only; one
+    // whose rights cannot be read is let try, and the plan refuses.
+    bool mayChange = true;
+    if (planschema::mayChange(m_db, mayChange))
+        m_mayChange = mayChange;
     m_watcher = std::make_unique<PlanWatcher>(m_db);
     connect(m_watcher.get(), &PlanWatcher::dayChanged, this, &PlanSession::changedElsewhere);
+    connect(m_watcher.get(), &PlanWatcher::connectedChanged, this,
+            [this] { Q_EMIT editableChanged(editable()); });
     // Without the watcher the program still works; it just shows others'
     // changes at the next day switch.
     m_watcher->start();
@@ -123,13 +152,34 @@ void PlanSession::startWatching()
 
 void PlanSession::refreshDay()
 {
+    if (!connected())
+        return;
     if (m_watcher)
         m_watcher->watchDay(m_day);
     Q_EMIT dayRefreshed(m_day);
 }
 
+std::optional<EditOutcome> PlanSession::refusedWhileReadOnly() const
+{
+    if (editable())
+        return std::nullopt;
+    return refused(Result::ReadOnly, readOnlyText());
+}
+
+EditOutcome PlanSession::failedWrite(EditOutcome outcome)
+{
+    if (outcome.result != Result::Failed || !m_db.connectionLost())
+        return outcome;
+    // Found by this write: the status line says so from now on, once.
+    if (m_watcher)
+        m_watcher->followConnection();
+    return refused(Result::ReadOnly, readOnlyText());
+}
+
 EditOutcome PlanSession::placeFlight(const Bar &bar)
 {
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     int timeBarId = 0;
     StoredChange change;
     const auto result = m_store.placeFlight(bar, timeBarId, &change);
@@ -138,8 +188,9 @@ EditOutcome PlanSession::placeFlight(const Bar &bar)
         const QString name = m_store.flight(bar.flightId, flight) && flight && flight->description
                                  ? flightName(bar, *flight->description)
                                  : QStringLiteral("the flight");
-        return refusedWrite(result, QStringLiteral("placement"), name,
-                            QStringLiteral("The flight could not be placed on the gate."));
+        return failedWrite(refusedWrite(result, QStringLiteral("placement"), name,
+                                        QStringLiteral("The flight could not be placed on the "
+                                                       "gate.")));
     }
     record(HistoryEntry::of(change));
     return done({change}, timeBarId);
@@ -147,13 +198,15 @@ EditOutcome PlanSession::placeFlight(const Bar &bar)
 
 EditOutcome PlanSession::moveBar(const BarWithFlight &shown, int gateId, int startTime, int endTime)
 {
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     StoredChange change;
     const auto result = m_store.moveBar(shown.bar, gateId, startTime, endTime, &change);
     if (result != ScheduleStore::WriteResult::Done) {
         const bool resize = endTime - startTime != shown.bar.endTime - shown.bar.startTime;
-        return refusedWrite(result, resize ? QStringLiteral("resize") : QStringLiteral("move"),
-                            flightName(shown),
-                            QStringLiteral("The change to the bar could not be saved."));
+        return failedWrite(refusedWrite(
+            result, resize ? QStringLiteral("resize") : QStringLiteral("move"), flightName(shown),
+            QStringLiteral("The change to the bar could not be saved.")));
     }
     record(HistoryEntry::of(change));
     return done({change});
@@ -161,11 +214,13 @@ EditOutcome PlanSession::moveBar(const BarWithFlight &shown, int gateId, int sta
 
 EditOutcome PlanSession::eraseBar(const BarWithFlight &shown)
 {
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     std::optional<StoredChange> change;
     const auto result = m_store.eraseBar(shown.bar, &change);
     if (result != ScheduleStore::WriteResult::Done)
-        return refusedWrite(result, QStringLiteral("erase"), flightName(shown),
-                            QStringLiteral("The bar could not be erased."));
+        return failedWrite(refusedWrite(result, QStringLiteral("erase"), flightName(shown),
+                                        QStringLiteral("The bar could not be erased.")));
     // A bar another program erased first leaves nothing to undo.
     if (!change)
         return done({});
@@ -175,11 +230,14 @@ EditOutcome PlanSession::eraseBar(const BarWithFlight &shown)
 
 EditOutcome PlanSession::addFlight(const Flight &flight)
 {
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     int flightId = 0;
     StoredChange change;
     if (!m_store.insertFlight(flight, &flightId, &change)) {
-        return refused(Result::Failed, QStringLiteral("The flight could not be saved.\n\n") +
-                                           m_store.lastErrorText());
+        return failedWrite(
+            refused(Result::Failed, QStringLiteral("The flight could not be saved.\n\n") +
+                                        m_store.lastErrorText()));
     }
     record(HistoryEntry::of(change));
     return done({change}, flightId);
@@ -187,6 +245,8 @@ EditOutcome PlanSession::addFlight(const Flight &flight)
 
 EditOutcome PlanSession::deleteFlight(int flightId)
 {
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     std::optional<Flight> shown;
     if (!m_store.flight(flightId, shown))
         shown.reset();
@@ -199,8 +259,9 @@ EditOutcome PlanSession::deleteFlight(int flightId)
         return changedMeanwhile(QStringLiteral("deletion"), name);
     }
     if (result != ScheduleStore::WriteResult::Done) {
-        return refused(Result::Failed, QStringLiteral("The flight could not be deleted.\n\n") +
-                                           m_store.lastErrorText());
+        return failedWrite(
+            refused(Result::Failed, QStringLiteral("The flight could not be deleted.\n\n") +
+                                        m_store.lastErrorText()));
     }
     if (!change)
         return done({});
@@ -210,6 +271,8 @@ EditOutcome PlanSession::deleteFlight(int flightId)
 
 EditOutcome PlanSession::applyAllocation(const QList<BarWithFlight> &bars)
 {
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     const PlanWrite write = m_store.placeFlights(bars);
     switch (write.result) {
     case PlanWrite::Result::Done:
@@ -232,8 +295,9 @@ EditOutcome PlanSession::applyAllocation(const QList<BarWithFlight> &bars)
     case PlanWrite::Result::Failed:
         break;
     }
-    return refused(Result::Failed, QStringLiteral("The proposal could not be stored.\n\n") +
-                                       m_store.lastErrorText());
+    return failedWrite(
+        refused(Result::Failed,
+                QStringLiteral("The proposal could not be stored.\n\n") + m_store.lastErrorText()));
 }
 
 EditOutcome PlanSession::undo()
@@ -261,6 +325,8 @@ EditOutcome PlanSession::takeStep(HistoryStore::Direction direction)
     const bool undo = direction == HistoryStore::Direction::Undo;
     if (undo ? !m_undo.canUndo() : !m_undo.canRedo())
         return done({});
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
     // A copy: a step that cannot be applied any more leaves the stack below.
     const HistoryEntry entry = undo ? nextUndo() : nextRedo();
     // The step's own day, though the user did not choose it.
@@ -285,7 +351,7 @@ EditOutcome PlanSession::takeStep(HistoryStore::Direction direction)
             m_undo.undo();
         Q_EMIT stepsChanged();
     }
-    return refusedStep(entry, write, undo);
+    return failedWrite(refusedStep(entry, write, undo));
 }
 
 void PlanSession::record(HistoryEntry entry)

@@ -58,6 +58,18 @@ public:
     // is emitted.
     void refreshDay();
 
+    // --- Whether changes may be asked for ---
+    // The login may change the plan (a viewer's may not; a file always may).
+    bool mayChange() const { return m_mayChange; }
+    // The plan's server answers; a file always does.
+    bool connected() const;
+    // Changes may be asked for now. While not, every request is refused as
+    // ReadOnly, and the shown day stays on screen as it was.
+    bool editable() const { return m_mayChange && connected(); }
+    // What the status line says while the plan is read-only; empty while
+    // it is editable.
+    QString readOnlyText() const;
+
     // --- Changes ---
     // A bar drawn or dropped for its flight.
     EditOutcome placeFlight(const Bar &bar);
@@ -98,9 +110,17 @@ Q_SIGNALS:
     // What the next undo or redo would do may be different. The stack says
     // nothing when a refused step leaves it without moving its index.
     void stepsChanged();
+    // editable() may be different: the server went away or came back.
+    void editableChanged(bool editable);
 
 private:
     void show(int day, Showing why);
+    // The refusal of a request while the plan is read-only, or of one that
+    // met a lost connection; nothing when the request may go on.
+    std::optional<EditOutcome> refusedWhileReadOnly() const;
+    // After a write failed: a lost connection is taken as the plan going
+    // read-only until the server is back.
+    EditOutcome failedWrite(EditOutcome refused);
     EditOutcome takeStep(HistoryStore::Direction direction);
     void record(HistoryEntry entry);
     // action names the kind of change ("move") and flight its flight, for
@@ -117,4 +137,5 @@ private:
     std::unique_ptr<PlanWatcher> m_watcher;
     int m_day = 0;
     bool m_reloadPending = false;
+    bool m_mayChange = true;
 };

@@ -33,12 +33,14 @@ const QStringList kSeed = {
     QStringLiteral("INSERT INTO Gates (GateTerminal, GateDescription) VALUES ('T', 'G2')"),
     QStringLiteral("INSERT INTO Flights (FlightDescription, FlightNotes, FlightGateInDate, "
                    "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID) "
-                   "VALUES ('AB 1', 'n1', 100, 480, 100, 540, 1), "
+                   "VALUES ('AB 1', 'n1', 100, 480, 100, 540, 0), "
                    "('AB 2', NULL, 100, 600, 100, 660, 0), "
                    "('AB 3', NULL, 100, 700, 100, 760, 0), "
                    "('AB 4', NULL, 101, 600, 101, 660, 0)"),
     QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
                    "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 100, 480, 100, 540)"),
+    // The link once its bar exists: the plan refuses a link to no bar.
+    QStringLiteral("UPDATE Flights SET FlightTimebarID = 1 WHERE FlightID = 1"),
 };
 
 QString valueText(const QVariant &value)
@@ -150,6 +152,8 @@ QString resultText(EditOutcome::Result result)
         return QStringLiteral("done");
     case R::Conflict:
         return QStringLiteral("conflict");
+    case R::ReadOnly:
+        return QStringLiteral("read-only");
     case R::FlightTaken:
         return QStringLiteral("flight taken");
     case R::Missing:
