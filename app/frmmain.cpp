@@ -24,6 +24,7 @@
 #include "session/plansession.h"
 #include "texts/daynumbers.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -264,10 +265,13 @@ QAction *frmMain::addItem(QMenu *menu, const QString &name, const QString &capti
 
 void frmMain::buildMenus()
 {
+    m_editActions = new QActionGroup(this);
+    m_editActions->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     addItem(file, QStringLiteral("mnuFlights"), QStringLiteral("Flights"),
             QKeySequence(Qt::CTRL | Qt::Key_F), &frmMain::mnuFlights_Click);
+    m_editActions->addAction(m_menuItems.value(QStringLiteral("mnuFlights")));
     file->addSeparator()->setObjectName(QStringLiteral("mnuSpace"));
     addItem(file, QStringLiteral("mnuPrintSchedule"), QStringLiteral("Print Schedule"),
             QKeySequence(Qt::CTRL | Qt::Key_P), &frmMain::mnuPrintSchedule_Click);
@@ -304,6 +308,9 @@ void frmMain::buildMenus()
             {}, &frmMain::mnuAllocate_Click)
         ->setEnabled(false);
 
+    for (const char *name : {"mnuScheduleEdit", "mnuScheduleErase", "mnuDeleteFlight", "mnuUndo",
+                             "mnuRedo", "mnuAllocate"})
+        m_editActions->addAction(m_menuItems.value(QLatin1String(name)));
     buildViewMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -396,7 +403,23 @@ void frmMain::startWatching()
         refreshWhenIdle();
     });
     connect(m_session.get(), &PlanSession::dayRefreshed, this, &frmMain::dayRefreshed);
+    connect(m_session.get(), &PlanSession::editableChanged, this, &frmMain::followEditable);
     m_session->startWatching();
+}
+
+void frmMain::followEditable()
+{
+    const bool editable = m_session->editable();
+    // The group keeps its actions off however their own state changes
+    // meanwhile, and gives each its own state back when it is on again.
+    m_editActions->setEnabled(editable);
+    m_orvalis->setViewFlagB(!editable);
+    m_flightList->setDragsFlights(editable);
+    if (!editable)
+        m_orvalis->CancelMouseAction();
+    // Another day cannot be read while the server is away; a viewer may
+    // look at any day.
+    m_cbScheduleDate->setEnabled(m_session->connected());
 }
 
 bool frmMain::userBusy() const
