@@ -379,10 +379,8 @@ void frmMain::Orvalis1_Ready()
     for (const QString &error : startup.errors())
         m_messages.show(this, error, DatabaseStartup::errorTitle());
     if (!connected) {
-        m_messages.show(this,
-                        QStringLiteral("Application requires the VELDORData.mdb database file.") +
-                            QStringLiteral("\n\nApplication is shutting down."),
-                        DatabaseStartup::errorTitle());
+        if (!startup.closingMessage().isEmpty())
+            m_messages.show(this, startup.closingMessage(), DatabaseStartup::errorTitle());
         Q_EMIT endProgram(1);
         return;
     }

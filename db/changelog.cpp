@@ -1,6 +1,7 @@
 #include "db/changelog.h"
 
 #include "db/database.h"
+#include "db/plandialect.h"
 #include "db/sharedstatements.h"
 
 #include <QDateTime>
@@ -51,6 +52,23 @@ const QList<CauseMark> kCauseMarks = {
 const QList<Change::Kind> kKinds = {Change::Kind::Placed,        Change::Kind::Moved,
                                     Change::Kind::Erased,        Change::Kind::FlightAdded,
                                     Change::Kind::FlightDeleted, Change::Kind::FirstStartShift};
+
+// The word the plan's log trigger reads for each cause (see
+// sql/server-version-4.sql).
+QString causeWord(Change::Cause cause)
+{
+    switch (cause) {
+    case Change::Cause::Edit:
+        break;
+    case Change::Cause::Undo:
+        return QStringLiteral("undo");
+    case Change::Cause::Redo:
+        return QStringLiteral("redo");
+    case Change::Cause::Allocation:
+        return QStringLiteral("allocation");
+    }
+    return QStringLiteral("edit");
+}
 
 // Reads the thirteen columns of an entry, in the order of kReadColumns.
 LoggedChange entryOf(const QSqlQuery &q)
@@ -131,12 +149,17 @@ QString ChangeLog::who()
 
 bool ChangeLog::begin(Change::Cause cause)
 {
-    Q_UNUSED(cause);
-    return true;
+    const QString &setting = PlanDialect(m_db).causeSetting();
+    if (setting.isEmpty())
+        return true;
+    return m_db.exec(setting, {causeWord(cause)});
 }
 
 bool ChangeLog::record(const Change &c)
 {
+    // The plan's own trigger wrote the entry with the write itself.
+    if (PlanDialect(m_db).writesOwnLog())
+        return true;
     const QString at =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
     QString kind = kindText(c.kind);

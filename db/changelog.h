@@ -62,7 +62,8 @@ struct NamedChange
 
 // The plan's record of who changed what. Every write of the program adds its
 // entry inside its own transaction, so the log holds a change exactly when
-// the plan does.
+// the plan does. A server plan writes the entries itself, with the server's
+// login and clock, whoever writes; the program there only says why.
 class ChangeLog
 {
 public:
@@ -75,7 +76,8 @@ public:
     // the first of them: a plan that writes its own log takes the cause
     // from here.
     bool begin(Change::Cause cause);
-    // Adds one entry; the caller's transaction must be open.
+    // Adds one entry; the caller's transaction must be open. Writes
+    // nothing where the plan logs its changes itself (a server).
     bool record(const Change &change);
     // The entries, oldest first; only those of one day when day is set.
     bool read(std::optional<int> day, QList<LoggedChange> &out);

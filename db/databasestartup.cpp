@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace {
 
@@ -22,6 +23,10 @@ const QString kShiftFlights =
 const QString kShiftBars =
     QStringLiteral("UPDATE TimeBars SET TimeBarStartDate = TimeBarStartDate + ?, "
                    "TimebarEndDate = TimebarEndDate + ?");
+
+const QString kClosingMessage =
+    QStringLiteral("Application requires the VELDORData.mdb database file.\n\n"
+                   "Application is shutting down.");
 
 // The days of the calendar: 1 January 100 to 31 December 9999.
 constexpr int kFirstCalendarDay = -657434;
@@ -52,6 +57,7 @@ void DatabaseStartup::reportError(int number, const QString &description)
 bool DatabaseStartup::Connect2Database()
 {
     m_errors.clear();
+    m_closingMessage = kClosingMessage;
     if (!m_serverUri.isEmpty())
         return connectToServer();
     m_databasePath = m_appFolder + QStringLiteral("/Data/VELDORData.mdb");
@@ -83,15 +89,53 @@ bool DatabaseStartup::Connect2Database()
 
 // A server plan: the same steps, with the server's own messages. Nothing is
 // written unless the plan opens, is of this version and has its first start
-// still to make.
+// still to make. A login the plan does not let in is told so in one message
+// of its own, with whom to ask.
 bool DatabaseStartup::connectToServer()
 {
     m_databasePath = m_serverUri;
-    if (!m_db.open(m_serverUri) || !planschema::upgrade(m_db)) {
-        reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+    const bool opened = m_db.open(m_serverUri);
+    if (opened && planschema::upgrade(m_db))
+        return startPlan();
+    if (accessRefused(opened)) {
+        m_errors.append(QStringLiteral("The login %1 may not open the plan %2; ask the plan's "
+                                       "owner to grant it access with veldor-admin grant.")
+                            .arg(login(opened), Database::displayTarget(m_serverUri)));
+        m_closingMessage.clear();
         return false;
     }
-    return startPlan();
+    reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+    return false;
+}
+
+// The server's refusal to let the login in: to connect to the plan's
+// database, or to read the plan once connected.
+bool DatabaseStartup::accessRefused(bool opened) const
+{
+    if (opened)
+        return m_db.lastError().nativeErrorCode() == QLatin1String("42501");
+    // A refused connection carries no error code, only the server's words.
+    const QString text = m_db.lastErrorText();
+    return text.contains(QLatin1String("permission denied for database")) ||
+           text.contains(QLatin1String("CONNECT privilege"));
+}
+
+// The login the server knows this program by: as the server says once
+// connected, else as libpq chose it (the address, PGUSER, the system's).
+QString DatabaseStartup::login(bool opened) const
+{
+    if (opened) {
+        QSqlQuery q;
+        if (m_db.exec(q, QStringLiteral("SELECT session_user")) && q.next())
+            return q.value(0).toString();
+    }
+    const QString named = QUrl(m_serverUri).userName(QUrl::FullyDecoded);
+    if (!named.isEmpty())
+        return named;
+    const QString fromEnvironment = qEnvironmentVariable("PGUSER");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return ChangeLog::who().section(u'@', 0, 0);
 }
 
 // Reads the System row and makes the plan's first start when it is still to
@@ -140,6 +184,24 @@ bool DatabaseStartup::checkFirstListDay()
 // same file may have made the first start since it was read above.
 bool DatabaseStartup::shiftSampleDates(int today)
 {
+    // A server plan makes it itself, since planners may not write System:
+    // the same steps in the plan's own function, in one statement.
+    const QString &firstStart = PlanDialect(m_db).firstStart();
+    if (!firstStart.isEmpty()) {
+        QSqlQuery started;
+        if (m_db.exec(started, firstStart, {today}) && started.next()) {
+            m_firstListDay = started.value(0).toInt();
+            return true;
+        }
+        if (m_db.lastError().nativeErrorCode() == QLatin1String("42501"))
+            reportError(-1, QStringLiteral("The plan's first start is still to make, and the "
+                                           "login %1 may only read the plan: a planner must "
+                                           "open it first.")
+                                .arg(login(true)));
+        else
+            reportError(m_db.lastErrorNumber(), m_db.lastErrorText());
+        return false;
+    }
     Transaction transaction(m_db);
     QSqlQuery system;
     if (!transaction.isActive() || !m_db.exec(system, kReadSystem)) {

@@ -25,6 +25,10 @@ public:
 
     // The messages of the failing steps of the last Connect2Database.
     const QStringList &errors() const { return m_errors; }
+    // What the caller says last when the start failed, before the program
+    // ends; empty when errors() say all already (a login the server plan
+    // does not let in).
+    const QString &closingMessage() const { return m_closingMessage; }
 
     // The full path of the database file, or the server plan's address.
     const QString &DatabasePath() const { return m_databasePath; }
@@ -36,6 +40,8 @@ public:
 private:
     void reportError(int number, const QString &description);
     bool connectToServer();
+    bool accessRefused(bool opened) const;
+    QString login(bool opened) const;
     bool startPlan();
     bool checkFirstListDay();
     bool shiftSampleDates(int today);
@@ -45,6 +51,7 @@ private:
     QString m_appFolder;
     QString m_serverUri;
     QStringList m_errors;
+    QString m_closingMessage;
     QString m_databasePath;
     int m_firstListDay = 0;
 };

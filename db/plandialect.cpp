@@ -28,6 +28,19 @@ const QString kServerLayout = QStringLiteral("SELECT MAX(Version) FROM PlanVersi
 
 const QString kIntegrityCheck = QStringLiteral("PRAGMA integrity_check");
 
+// The plan's owner, or a member of the owner's role, may change its layout.
+const QString kServerOwnsPlan =
+    QStringLiteral("SELECT pg_has_role(current_user, c.relowner, 'USAGE')::int FROM pg_class c "
+                   "WHERE c.oid = to_regclass('planversion')");
+const QString kServerMayChange =
+    QStringLiteral("SELECT has_table_privilege('timebars', 'UPDATE')::int");
+
+// Read by the plan's change-log trigger for the rest of the transaction.
+const QString kServerCause = QStringLiteral("SELECT set_config('veldor.cause', ?, true)");
+const QString kServerUnlogged =
+    QStringLiteral("SELECT set_config('veldor.cause', 'unlogged', true)");
+const QString kServerFirstStart = QStringLiteral("SELECT veldor_first_start(?)");
+
 const QString kNone;
 
 } // namespace
@@ -60,9 +73,47 @@ QStringList PlanDialect::layoutScripts() const
     return {QStringLiteral("server.sql")};
 }
 
-QString PlanDialect::layoutThreeScript() const
+QStringList PlanDialect::layoutStepScripts(int layout) const
 {
-    return m_file ? QStringLiteral("file-version-3.sql") : QStringLiteral("server-version-3.sql");
+    const QString name =
+        (m_file ? QStringLiteral("file-version-%1.sql") : QStringLiteral("server-version-%1.sql"))
+            .arg(layout);
+    // A server plan of layout 4 lets its logins in by their groups.
+    if (layout == 4)
+        return QStringList{name} + accessScripts();
+    return {name};
+}
+
+QStringList PlanDialect::accessScripts() const
+{
+    if (m_file)
+        return {};
+    return {QStringLiteral("server-roles.sql")};
+}
+
+const QString &PlanDialect::ownsPlan() const
+{
+    return m_file ? kNone : kServerOwnsPlan;
+}
+
+const QString &PlanDialect::mayChange() const
+{
+    return m_file ? kNone : kServerMayChange;
+}
+
+const QString &PlanDialect::causeSetting() const
+{
+    return m_file ? kNone : kServerCause;
+}
+
+const QString &PlanDialect::unloggedWrites() const
+{
+    return m_file ? kNone : kServerUnlogged;
+}
+
+const QString &PlanDialect::firstStart() const
+{
+    return m_file ? kNone : kServerFirstStart;
 }
 
 const QString &PlanDialect::holdsPlan() const

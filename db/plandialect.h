@@ -34,10 +34,22 @@ public:
     // nothing yet, rather than in a server database that exists already and
     // may hold a plan.
     bool laysOutInNewFile() const { return m_file; }
-    // The scripts that lay out an empty plan of layout 2, and the one that
-    // brings a plan of layout 2 to layout 3.
+    // The scripts that lay out an empty plan of layout 2, and those that
+    // bring a plan of the layout before to the given one (3 or 4).
     QStringList layoutScripts() const;
-    QString layoutThreeScript() const;
+    QStringList layoutStepScripts(int layout) const;
+    // The script that makes (or repairs) who may open the plan: a server's
+    // groups of planners and viewers with their rights; empty where a plan
+    // has no logins (a file).
+    QStringList accessScripts() const;
+    // Whether the plan has logins of its own, which its owner lets in.
+    bool hasLogins() const { return !m_file; }
+    // Whether the login may bring the plan to a new layout: true when it
+    // reads 1; empty where whoever opens the plan may (a file).
+    const QString &ownsPlan() const;
+    // Whether the login may write the plan's rows: true when it reads 1;
+    // empty where whoever opens the plan may (a file).
+    const QString &mayChange() const;
     // Counts whether the database holds a plan at all; empty when an opened
     // plan always does (a file).
     const QString &holdsPlan() const;
@@ -55,6 +67,20 @@ public:
     // than the whole plan at its start (a file's write lock): the rows'
     // reads then end in FOR UPDATE, which a file does not know.
     bool locksRows() const { return !m_file; }
+
+    // Whether the plan writes its change log itself (a server, in the
+    // writer's transaction): the writer then only says why it writes, with
+    // causeSetting() bound to the cause's word, and writes no entries.
+    bool writesOwnLog() const { return !m_file; }
+    const QString &causeSetting() const;
+    // Lets the owner's next writes in the transaction go unlogged (a copy
+    // of a whole plan); empty where the program writes the log itself.
+    const QString &unloggedWrites() const;
+    // The first start made by the plan itself, the day bound, giving the
+    // first day of the lists; empty where the program makes it (a file).
+    const QString &firstStart() const;
+    // Whether a text may hold the NUL character: a server's may not.
+    bool takesNulInText() const { return m_file; }
 
     // Sets a table's key counter past its highest key, after rows were
     // written with their keys; empty where keys need no counter (a file).

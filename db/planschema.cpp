@@ -34,7 +34,8 @@ QStringList statementsOf(const QString &script)
         if (current.isEmpty() && (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--"))))
             continue;
         current += line + u'\n';
-        if (trimmed == QLatin1String("BEGIN"))
+        // A file's trigger body; a server function's BEGIN lies inside $$.
+        if (!inBody && trimmed == QLatin1String("BEGIN"))
             inTrigger = true;
         if (trimmed.count(QLatin1String("$$")) % 2 == 1)
             inBody = !inBody;
@@ -73,8 +74,11 @@ bool upgradeFrom(Database &db, int current)
     if (current < 2 &&
         !runScripts(db, {QStringLiteral("file-extras.sql"), QStringLiteral("file-guards.sql")}))
         return false;
-    if (current < 3 && !runScripts(db, {PlanDialect(db).layoutThreeScript()}))
-        return false;
+    const PlanDialect dialect(db);
+    for (int layout = qMax(current + 1, 3); layout <= planschema::kVersion; ++layout) {
+        if (!runScripts(db, dialect.layoutStepScripts(layout)))
+            return false;
+    }
     return true;
 }
 
@@ -124,6 +128,19 @@ bool upgrade(Database &db)
                                          "veldor-admin init or veldor-admin copy."));
     if (current == kVersion)
         return true;
+    // A server plan's layout is its owner's: a planner's program does not
+    // even try, and says who can.
+    const QString &ownsPlan = PlanDialect(db).ownsPlan();
+    int mayUpgrade = 1;
+    if (!ownsPlan.isEmpty() && !readNumber(db, ownsPlan, mayUpgrade))
+        return false;
+    if (mayUpgrade == 0)
+        return refuse(db, QStringLiteral("The plan is of layout %1 and this program reads layout "
+                                         "%2; only the plan's owner can bring it up to date. "
+                                         "The owner must run: veldor-admin upgrade %3")
+                              .arg(current)
+                              .arg(kVersion)
+                              .arg(Database::displayTarget(db.target())));
     Transaction transaction(db);
     return transaction.isActive() && upgradeFrom(db, current) && transaction.commit();
 }
@@ -149,6 +166,25 @@ bool create(Database &db)
                                   "VALUES (0, ?)"),
                    {today}) &&
            db.commit();
+}
+
+bool setUpAccess(Database &db)
+{
+    const QStringList scripts = PlanDialect(db).accessScripts();
+    if (scripts.isEmpty())
+        return true;
+    Transaction transaction(db);
+    return transaction.isActive() && runScripts(db, scripts) && transaction.commit();
+}
+
+bool mayChange(Database &db, bool &out)
+{
+    const QString &sql = PlanDialect(db).mayChange();
+    int may = 1;
+    if (!sql.isEmpty() && !readNumber(db, sql, may))
+        return false;
+    out = may != 0;
+    return true;
 }
 
 bool dropFileGuards(Database &db)

@@ -16,10 +16,14 @@ QString usage()
         "\n"
         "  init TARGET                  set up an empty plan\n"
         "  copy FROM TO                 copy a whole plan (file to server, server to file)\n"
-        "  check TARGET                 list overlapping bars and broken links\n"
+        "  upgrade TARGET               bring a plan to this program's layout\n"
+        "  check TARGET                 list the rows that break the plan's rules\n"
         "  log TARGET [--day DATE]      print the change log as sentences\n"
         "     [--since TIME] [--flight TEXT] [--ids]\n"
         "  allocate TARGET --day DATE   propose gates for a day's flights without one\n"
+        "  grant TARGET LOGIN --planner|--viewer\n"
+        "                               let a server login into the plan\n"
+        "  revoke TARGET LOGIN          take a server login out of the plan\n"
         "\n"
         "veldor-admin COMMAND --help tells more about each.\n");
 }

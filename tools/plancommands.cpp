@@ -1,12 +1,14 @@
 #include "plancommands.h"
 
 #include "changetext.h"
+#include "printabletext.h"
 
 #include "db/changelog.h"
 #include "db/database.h"
 #include "db/planmaintenance.h"
 #include "db/planschema.h"
 #include "platform/clock.h"
+#include "texts/clocktext.h"
 #include "texts/daynumbers.h"
 
 #include <QDate>
@@ -17,27 +19,6 @@
 
 namespace {
 
-// The words for each problem a check finds: %1, %2 … are its values.
-struct ProblemText
-{
-    PlanProblem::Kind kind;
-    QString text;
-    int dayValue = -1; // a value shown as a date
-};
-
-const QList<ProblemText> kProblemTexts = {
-    {PlanProblem::Kind::Damage, QStringLiteral("damaged file: %1")},
-    {PlanProblem::Kind::OverlappingBars, QStringLiteral("bars %1 and %2 of gate %3 overlap on %4"),
-     3},
-    {PlanProblem::Kind::FlightWithSeveralBars, QStringLiteral("flight %1 holds %2 bars")},
-    {PlanProblem::Kind::BarOfMissingFlight,
-     QStringLiteral("bar %1 belongs to flight %2, which does not exist")},
-    {PlanProblem::Kind::BarLinkedElsewhere,
-     QStringLiteral("bar %1 belongs to flight %2, which links to bar %3 instead")},
-    {PlanProblem::Kind::LinkToMissingBar,
-     QStringLiteral("flight %1 links to bar %2, which does not exist")},
-};
-
 QString dateText(const QVariant &day)
 {
     if (day.isNull())
@@ -45,17 +26,97 @@ QString dateText(const QVariant &day)
     return daynumbers::toDate(day.toInt()).toString(Qt::ISODate);
 }
 
+// A stored minute as the schedule shows it, or as the number it is when it
+// lies outside the day.
+QString minuteText(const QVariant &minute)
+{
+    if (minute.isNull())
+        return QStringLiteral("no time");
+    const int value = minute.toInt();
+    if (value < 0 || value >= 24 * 60)
+        return QStringLiteral("minute %1").arg(value);
+    return clocktext::shortText(value);
+}
+
+// "bar 7 (SK 8026)": the bar by its number and its flight's text, where the
+// flight has one.
+QString barText(const QVariant &bar, const QVariant &flight)
+{
+    const QString number = QStringLiteral("bar %1").arg(bar.toString());
+    if (flight.isNull())
+        return number;
+    return number + QStringLiteral(" (") + printabletext::escaped(flight.toString()) + u')';
+}
+
+// A gate by its name, else by its number.
+QString gateText(const QVariant &gate, const QVariant &name)
+{
+    if (!name.isNull())
+        return QStringLiteral("gate ") + printabletext::escaped(name.toString());
+    return gate.isNull() ? QStringLiteral("no gate")
+                         : QStringLiteral("gate %1").arg(gate.toString());
+}
+
+QString flightText(const QVariant &flight, const QVariant &description)
+{
+    const QString number = QStringLiteral("flight %1").arg(flight.toString());
+    if (description.isNull())
+        return number;
+    return number + QStringLiteral(" (") + printabletext::escaped(description.toString()) + u')';
+}
+
+// The problem in a planner's words, with the values PlanProblem lists for
+// its kind.
 QString problemText(const PlanProblem &problem)
 {
-    for (const ProblemText &words : kProblemTexts) {
-        if (words.kind != problem.kind)
-            continue;
-        QString text = words.text;
-        for (qsizetype i = 0; i < problem.values.size(); ++i) {
-            const QVariant &value = problem.values.at(i);
-            text = text.arg(i == words.dayValue ? dateText(value) : value.toString());
-        }
-        return text;
+    const QVariantList &v = problem.values;
+    const auto at = [&v](qsizetype i) { return i < v.size() ? v.at(i) : QVariant(); };
+    switch (problem.kind) {
+    case PlanProblem::Kind::Damage:
+        return QStringLiteral("damaged file: %1").arg(at(0).toString());
+    case PlanProblem::Kind::OverlappingBars:
+        return QStringLiteral("bars %1 and %2 of %3 overlap on %4")
+            .arg(at(0).toString(), at(1).toString(), gateText(at(2), at(4)), dateText(at(3)));
+    case PlanProblem::Kind::FlightWithSeveralBars:
+        return QStringLiteral("%1 holds %2 bars").arg(flightText(at(0), at(2)), at(1).toString());
+    case PlanProblem::Kind::BarOfMissingFlight:
+        if (at(1).isNull())
+            return QStringLiteral("bar %1 belongs to no flight").arg(at(0).toString());
+        return QStringLiteral("bar %1 belongs to flight %2, which does not exist")
+            .arg(at(0).toString(), at(1).toString());
+    case PlanProblem::Kind::BarLinkedElsewhere:
+        return QStringLiteral("bar %1 belongs to flight %2, which links to bar %3 instead")
+            .arg(at(0).toString(), at(1).toString(), at(2).toString());
+    case PlanProblem::Kind::LinkToMissingBar:
+        return QStringLiteral("%1 links to bar %2, which does not exist")
+            .arg(flightText(at(0), at(2)), at(1).toString());
+    case PlanProblem::Kind::FlightWithoutLink:
+        return QStringLiteral("%1 links to no bar, not even 0 for none")
+            .arg(flightText(at(0), at(1)));
+    case PlanProblem::Kind::BarWithoutGate:
+        if (at(2).isNull())
+            return QStringLiteral("%1 lies on no gate").arg(barText(at(0), at(1)));
+        return QStringLiteral("%1 lies on gate %2, which does not exist")
+            .arg(barText(at(0), at(1)), at(2).toString());
+    case PlanProblem::Kind::BarWithoutDays:
+        return QStringLiteral("%1 lacks its start or end day").arg(barText(at(0), at(1)));
+    case PlanProblem::Kind::BarOverDays:
+        return QStringLiteral("%1 starts on %2 and ends on %3, not on one day")
+            .arg(barText(at(0), at(1)), dateText(at(2)), dateText(at(3)));
+    case PlanProblem::Kind::BarWithoutTimes:
+        return QStringLiteral("%1 lacks its start or end time").arg(barText(at(0), at(1)));
+    case PlanProblem::Kind::BarNotForward:
+        if (at(4) == at(5))
+            return QStringLiteral("%1 on %2 starts and ends at %3 on %4")
+                .arg(barText(at(0), at(1)), gateText(at(2), at(3)), minuteText(at(4)),
+                     dateText(at(6)));
+        return QStringLiteral("%1 on %2 runs from %3 back to %4 on %5")
+            .arg(barText(at(0), at(1)), gateText(at(2), at(3)), minuteText(at(4)),
+                 minuteText(at(5)), dateText(at(6)));
+    case PlanProblem::Kind::BarOutsideDay:
+        return QStringLiteral("%1 on %2 runs from %3 to %4 on %5, outside its day")
+            .arg(barText(at(0), at(1)), gateText(at(2), at(3)), minuteText(at(4)),
+                 minuteText(at(5)), dateText(at(6)));
     }
     return {};
 }
@@ -91,17 +152,61 @@ public:
             return false;
         }
         if (!db.open(target)) {
-            fail(QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+            fail(QStringLiteral("cannot open %1: %2").arg(shown(target), db.lastErrorText()),
                  PlanCommands::BadTarget);
             return false;
         }
         return true;
     }
 
+    // Opens a server plan of this program's layout, for letting logins in.
+    bool openCurrentServerPlan(Database &db, const QString &target)
+    {
+        if (!openExisting(db, target))
+            return false;
+        int layout = 0;
+        if (!planschema::version(db, layout)) {
+            fail(QStringLiteral("cannot read %1: %2").arg(shown(target), db.lastErrorText()),
+                 PlanCommands::BadTarget);
+            return false;
+        }
+        if (layout != planschema::kVersion) {
+            fail(layout == 0
+                     ? QStringLiteral("%1 holds no plan").arg(shown(target))
+                     : QStringLiteral("the plan on %1 is of layout %2; bring it to layout %3 "
+                                      "first with veldor-admin upgrade %1")
+                           .arg(shown(target))
+                           .arg(layout)
+                           .arg(planschema::kVersion),
+                 PlanCommands::Refused);
+            return false;
+        }
+        return true;
+    }
+
+    // After a server plan is set up: who may now be let in, and how.
+    void tellGroups(Database &db, const QString &target)
+    {
+        PlanMaintenance maintenance(db);
+        QString planners;
+        QString viewers;
+        if (!db.isServerUri(target) || !maintenance.groupName(PlanRole::Planner, planners) ||
+            !maintenance.groupName(PlanRole::Viewer, viewers))
+            return;
+        m_out << QStringLiteral("Planners log in as members of %1, viewers as members of %2: "
+                                "veldor-admin grant %3 LOGIN --planner (or --viewer).\n")
+                     .arg(planners, viewers, shown(target));
+    }
+
+    static QString shown(const QString &target) { return Database::displayTarget(target); }
+
     PlanCommands::Exit init(const QStringList &args);
     PlanCommands::Exit copy(const QStringList &args);
     PlanCommands::Exit check(const QStringList &args);
     PlanCommands::Exit log(const QStringList &args);
+    PlanCommands::Exit upgrade(const QStringList &args);
+    PlanCommands::Exit grant(const QStringList &args);
+    PlanCommands::Exit revoke(const QStringList &args);
 
 private:
     QString m_name;
@@ -117,17 +222,18 @@ PlanCommands::Exit Command::init(const QStringList &args)
     Database db;
     const bool opened = Database::isServerUri(target) ? db.open(target) : db.openNewFile(target);
     if (!opened)
-        return fail(QStringLiteral("cannot open %1: %2").arg(target, db.lastErrorText()),
+        return fail(QStringLiteral("cannot open %1: %2").arg(shown(target), db.lastErrorText()),
                     PlanCommands::BadTarget);
     if (!planschema::create(db)) {
         const QString reason = db.lastErrorText();
         db.close();
         if (!Database::isServerUri(target))
             QFile::remove(target);
-        return fail(QStringLiteral("cannot set up a plan on %1: %2").arg(target, reason),
+        return fail(QStringLiteral("cannot set up a plan on %1: %2").arg(shown(target), reason),
                     PlanCommands::Refused);
     }
-    m_out << QStringLiteral("Set up an empty plan on %1.\n").arg(target);
+    m_out << QStringLiteral("Set up an empty plan on %1.\n").arg(shown(target));
+    tellGroups(db, target);
     return PlanCommands::Done;
 }
 
@@ -143,10 +249,10 @@ PlanCommands::Exit Command::copy(const QStringList &args)
         return PlanCommands::BadTarget;
     int sourceLayout = 0;
     if (!planschema::version(from, sourceLayout))
-        return fail(QStringLiteral("cannot read %1: %2").arg(source, from.lastErrorText()),
+        return fail(QStringLiteral("cannot read %1: %2").arg(shown(source), from.lastErrorText()),
                     PlanCommands::BadTarget);
     if (sourceLayout == 0)
-        return fail(QStringLiteral("%1 holds no plan").arg(source), PlanCommands::BadTarget);
+        return fail(QStringLiteral("%1 holds no plan").arg(shown(source)), PlanCommands::BadTarget);
 
     Database to;
     const bool newFile = !Database::isServerUri(target) && !QFileInfo::exists(target);
@@ -161,33 +267,44 @@ PlanCommands::Exit Command::copy(const QStringList &args)
     } else {
         if (!openExisting(to, target))
             return PlanCommands::BadTarget;
+        // A plan set up earlier gets its groups and rights again, in case
+        // they went missing since.
         int layout = 0;
         if (!planschema::version(to, layout) ||
-            (layout == 0 ? !planschema::create(to) : !planschema::upgrade(to)))
-            return fail(
-                QStringLiteral("cannot set up a plan on %1: %2").arg(target, to.lastErrorText()),
-                PlanCommands::BadTarget);
+            (layout == 0 ? !planschema::create(to)
+                         : !planschema::upgrade(to) || !planschema::setUpAccess(to)))
+            return fail(QStringLiteral("cannot set up a plan on %1: %2")
+                            .arg(shown(target), to.lastErrorText()),
+                        PlanCommands::BadTarget);
         bool empty = false;
         if (!planschema::isEmpty(to, empty))
-            return fail(QStringLiteral("cannot read %1: %2").arg(target, to.lastErrorText()),
+            return fail(QStringLiteral("cannot read %1: %2").arg(shown(target), to.lastErrorText()),
                         PlanCommands::BadTarget);
         if (!empty)
-            return fail(QStringLiteral("%1 is not empty; nothing copied").arg(target),
+            return fail(QStringLiteral("%1 is not empty; nothing copied").arg(shown(target)),
                         PlanCommands::Refused);
     }
 
     PlanMaintenance maintenance(to);
     if (!maintenance.copyFrom(from, sourceLayout >= 2)) {
         const QString reason = maintenance.lastErrorText();
+        const bool lost = maintenance.connectionLost();
         to.close();
         if (newFile)
             QFile::remove(target);
+        // A plan that broke off is no fault of the plan copied.
+        if (lost)
+            return fail(QStringLiteral("nothing copied: the connection to the server was lost "
+                                       "(%1); copy again once the server answers")
+                            .arg(reason),
+                        PlanCommands::BadTarget);
         return fail(QStringLiteral("nothing copied: %1 (veldor-admin check %2 lists the plan's "
                                    "problems)")
-                        .arg(reason, source),
+                        .arg(reason, shown(source)),
                     PlanCommands::Refused);
     }
-    m_out << QStringLiteral("Copied %1 to %2.\n").arg(source, target);
+    m_out << QStringLiteral("Copied %1 to %2.\n").arg(shown(source), shown(target));
+    tellGroups(to, target);
     return PlanCommands::Done;
 }
 
@@ -202,8 +319,9 @@ PlanCommands::Exit Command::check(const QStringList &args)
     PlanMaintenance maintenance(db);
     QList<PlanProblem> problems;
     if (!maintenance.check(problems))
-        return fail(QStringLiteral("cannot read %1: %2").arg(target, maintenance.lastErrorText()),
-                    PlanCommands::BadTarget);
+        return fail(
+            QStringLiteral("cannot read %1: %2").arg(shown(target), maintenance.lastErrorText()),
+            PlanCommands::BadTarget);
     for (const PlanProblem &problem : problems)
         m_out << problemText(problem) << u'\n';
     const qsizetype findings = problems.size();
@@ -212,6 +330,95 @@ PlanCommands::Exit Command::check(const QStringList &args)
         return PlanCommands::Refused;
     }
     m_out << QStringLiteral("No problems found.\n");
+    return PlanCommands::Done;
+}
+
+PlanCommands::Exit Command::upgrade(const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return badUsage(QStringLiteral("give one plan to upgrade"));
+    const QString &target = args.first();
+    Database db;
+    if (!openExisting(db, target))
+        return PlanCommands::BadTarget;
+    int layout = 0;
+    if (!planschema::version(db, layout))
+        return fail(QStringLiteral("cannot read %1: %2").arg(shown(target), db.lastErrorText()),
+                    PlanCommands::BadTarget);
+    if (layout == 0)
+        return fail(QStringLiteral("%1 holds no plan").arg(shown(target)), PlanCommands::BadTarget);
+    if (layout == planschema::kVersion) {
+        m_out << QStringLiteral("The plan on %1 is of layout %2 already.\n")
+                     .arg(shown(target))
+                     .arg(layout);
+        return PlanCommands::Done;
+    }
+    if (!planschema::upgrade(db))
+        return fail(QStringLiteral("cannot upgrade %1: %2").arg(shown(target), db.lastErrorText()),
+                    db.connectionLost() ? PlanCommands::BadTarget : PlanCommands::Refused);
+    m_out << QStringLiteral("Brought the plan on %1 from layout %2 to layout %3.\n")
+                 .arg(shown(target))
+                 .arg(layout)
+                 .arg(planschema::kVersion);
+    tellGroups(db, target);
+    return PlanCommands::Done;
+}
+
+PlanCommands::Exit Command::grant(const QStringList &args)
+{
+    QStringList plain;
+    std::optional<PlanRole> role;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--planner") || arg == QLatin1String("--viewer")) {
+            if (role)
+                return badUsage(QStringLiteral("give --planner or --viewer, once"));
+            role = arg == QLatin1String("--planner") ? PlanRole::Planner : PlanRole::Viewer;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return badUsage(QStringLiteral("unexpected argument '%1'").arg(arg));
+        } else {
+            plain.append(arg);
+        }
+    }
+    if (plain.size() != 2 || !role)
+        return badUsage(QStringLiteral("give the plan, the login and --planner or --viewer"));
+    const QString &target = plain.at(0);
+    const QString &login = plain.at(1);
+    if (!Database::isServerUri(target))
+        return badUsage(QStringLiteral("a plan file has no logins; give a plan on a server"));
+    Database db;
+    if (!openCurrentServerPlan(db, target))
+        return db.isOpen() ? PlanCommands::Refused : PlanCommands::BadTarget;
+    PlanMaintenance maintenance(db);
+    QString group;
+    if (!maintenance.grant(login, *role) || !maintenance.groupName(*role, group))
+        return fail(QStringLiteral("%1 not let in: %2").arg(login, maintenance.lastErrorText()),
+                    db.connectionLost() ? PlanCommands::BadTarget : PlanCommands::Refused);
+    m_out << QStringLiteral("%1 is now a %2 of the plan on %3 (a member of %4).\n")
+                 .arg(printabletext::escaped(login),
+                      *role == PlanRole::Planner ? QStringLiteral("planner")
+                                                 : QStringLiteral("viewer"),
+                      shown(target), group);
+    return PlanCommands::Done;
+}
+
+PlanCommands::Exit Command::revoke(const QStringList &args)
+{
+    if (args.size() != 2 || args.at(0).startsWith(QLatin1String("--")) ||
+        args.at(1).startsWith(QLatin1String("--")))
+        return badUsage(QStringLiteral("give the plan and the login"));
+    const QString &target = args.at(0);
+    const QString &login = args.at(1);
+    if (!Database::isServerUri(target))
+        return badUsage(QStringLiteral("a plan file has no logins; give a plan on a server"));
+    Database db;
+    if (!openCurrentServerPlan(db, target))
+        return db.isOpen() ? PlanCommands::Refused : PlanCommands::BadTarget;
+    PlanMaintenance maintenance(db);
+    if (!maintenance.revoke(login))
+        return fail(QStringLiteral("%1 not let out: %2").arg(login, maintenance.lastErrorText()),
+                    db.connectionLost() ? PlanCommands::BadTarget : PlanCommands::Refused);
+    m_out << QStringLiteral("%1 is no longer a planner or viewer of the plan on %2.\n")
+                 .arg(printabletext::escaped(login), shown(target));
     return PlanCommands::Done;
 }
 
@@ -294,11 +501,11 @@ PlanCommands::Exit Command::log(const QStringList &args)
         return PlanCommands::BadTarget;
     int layout = 0;
     if (!planschema::version(db, layout))
-        return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
+        return fail(QStringLiteral("cannot read %1: %2").arg(shown(target), db.lastErrorText()),
                     PlanCommands::BadTarget);
     QList<NamedChange> entries;
     if (layout >= 2 && !ChangeLog(db).readNamed(options.filter, entries))
-        return fail(QStringLiteral("cannot read %1: %2").arg(target, db.lastErrorText()),
+        return fail(QStringLiteral("cannot read %1: %2").arg(shown(target), db.lastErrorText()),
                     PlanCommands::BadTarget);
     for (const NamedChange &entry : entries)
         m_out << (options.ids ? changetext::withIds(entry.logged) : changetext::sentence(entry))
@@ -312,8 +519,12 @@ PlanCommands::Exit Command::log(const QStringList &args)
 
 bool PlanCommands::handles(const QString &command)
 {
-    return command == QLatin1String("init") || command == QLatin1String("copy") ||
-           command == QLatin1String("check") || command == QLatin1String("log");
+    static const QStringList kCommands = {
+        QStringLiteral("init"),   QStringLiteral("copy"),    QStringLiteral("check"),
+        QStringLiteral("log"),    QStringLiteral("upgrade"), QStringLiteral("grant"),
+        QStringLiteral("revoke"),
+    };
+    return kCommands.contains(command);
 }
 
 QString PlanCommands::usage(const QString &command)
@@ -327,18 +538,46 @@ QString PlanCommands::usage(const QString &command)
     if (command == QLatin1String("init"))
         return QStringLiteral("usage: veldor-admin init TARGET\n\n"
                               "Sets up an empty plan on an empty server database or in a new "
-                              "file.\n\n") +
+                              "file.\nOn a server the login given owns the plan, and its "
+                              "database: it makes the\nplan's two groups of logins, "
+                              "DATABASE_planners and DATABASE_viewers,\nand lets nobody else "
+                              "in.\n\n") +
                targets;
     if (command == QLatin1String("copy"))
         return QStringLiteral(
                    "usage: veldor-admin copy FROM TO\n\n"
                    "Copies a whole plan, keys kept, in one transaction. TO must be a new file,\n"
-                   "an empty server database or an empty plan; nothing is copied otherwise.\n\n") +
+                   "an empty server database or an empty plan; nothing is copied otherwise.\n"
+                   "Onto a server, the login given owns the plan, as with init.\n\n") +
                targets;
     if (command == QLatin1String("check"))
         return QStringLiteral("usage: veldor-admin check TARGET\n\n"
-                              "Lists overlapping bars of a gate, bars and flights that do not "
-                              "link to\neach other, and damage to a file.\n\n") +
+                              "Lists every row that breaks the plan's rules, stored before the "
+                              "plan kept\nthem itself: overlapping bars of a gate, bars and "
+                              "flights that do not link\nto each other, bars without a gate, "
+                              "flight or day of their own, bars that\nrun backwards or past "
+                              "their day; and damage to a file.\n\n") +
+               targets;
+    if (command == QLatin1String("upgrade"))
+        return QStringLiteral(
+                   "usage: veldor-admin upgrade TARGET\n\n"
+                   "Brings a plan made by an earlier version of the program to this one's\n"
+                   "layout, in one transaction; rows stored before stay as they are. A plan\n"
+                   "on a server is its owner's to upgrade (the login that set it up); the\n"
+                   "program opens an older plan as a planner only once it is done.\n\n") +
+               targets;
+    if (command == QLatin1String("grant"))
+        return QStringLiteral(
+                   "usage: veldor-admin grant TARGET LOGIN --planner|--viewer\n\n"
+                   "Lets a login of the server into the plan on it: a planner reads and\n"
+                   "changes the schedule, a viewer only reads it. The login must exist\n"
+                   "(createuser --pwprompt LOGIN); it leaves the other group. Run by the\n"
+                   "plan's owner.\n\n") +
+               targets;
+    if (command == QLatin1String("revoke"))
+        return QStringLiteral("usage: veldor-admin revoke TARGET LOGIN\n\n"
+                              "Takes a login out of the plan's planners and viewers: it may no "
+                              "longer\nopen the plan. Run by the plan's owner.\n\n") +
                targets;
     return QStringLiteral(
                "usage: veldor-admin log TARGET [--day YYYY-MM-DD] [--since YYYY-MM-DD[THH:MM]]\n"
@@ -373,5 +612,11 @@ PlanCommands::Exit PlanCommands::run(const QString &command, const QStringList &
         return c.copy(arguments);
     if (command == QLatin1String("check"))
         return c.check(arguments);
+    if (command == QLatin1String("upgrade"))
+        return c.upgrade(arguments);
+    if (command == QLatin1String("grant"))
+        return c.grant(arguments);
+    if (command == QLatin1String("revoke"))
+        return c.revoke(arguments);
     return c.log(arguments);
 }

@@ -9,6 +9,9 @@
 //   veldor-admin check TARGET
 //   veldor-admin log TARGET [--day YYYY-MM-DD] [--since YYYY-MM-DD[THH:MM]]
 //                           [--flight TEXT] [--ids]
+//   veldor-admin upgrade TARGET
+//   veldor-admin grant TARGET LOGIN --planner|--viewer
+//   veldor-admin revoke TARGET LOGIN
 // TARGET is a database file or postgresql://[user@]host[:port]/dbname.
 class PlanCommands
 {
@@ -16,7 +19,7 @@ public:
     // What the process returns; the same numbers as `allocate`.
     enum Exit {
         Done = 0,
-        Refused = 1,  // check found problems, or the target is not empty
+        Refused = 1,  // check found problems, the target is not empty, the server said no
         BadUsage = 2, // unknown option or argument, bad date
         BadTarget = 3 // missing, damaged or unreachable plan, or a failed read or write
     };

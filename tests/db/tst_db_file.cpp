@@ -292,21 +292,21 @@ void TestDbFile::olderFileUpgradedKeepingItsBreaks()
                  .toInt(),
              1);
     QCOMPARE(folder.scalar(QStringLiteral("SELECT COUNT(*) FROM TimeBars")).toInt(), 2);
+    // New bars keep the rules, each for a flight that exists.
+    QVERIFY(folder.runSql(QStringLiteral("INSERT INTO Flights (FlightID) VALUES (5), (6);")));
     const QString bar = QStringLiteral(
         "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
-        "TimebarEndDate, TimebarEndTime) VALUES (0, 1, 100, %1, 100, %2);");
-    QVERIFY(!folder.runSql(bar.arg(720).arg(800))); // overlaps
-    QVERIFY(folder.runSql(bar.arg(750).arg(800)));  // touches
+        "TimebarEndDate, TimebarEndTime) VALUES (%3, 1, 100, %1, 100, %2);");
+    QVERIFY(!folder.runSql(bar.arg(720).arg(800).arg(6))); // overlaps
+    QVERIFY(folder.runSql(bar.arg(750).arg(800).arg(6)));  // touches
     QVERIFY(
         !folder.runSql(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = 700 "
                                       "WHERE TimebarStartTime = 750 AND TimebarEndTime = 800;")));
     QVERIFY(
-        folder.runSql(QStringLiteral("INSERT INTO Flights (FlightID) VALUES (5);"
-                                     "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
+        folder.runSql(QStringLiteral("INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, "
                                      "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
                                      "VALUES (5, 1, 101, 0, 101, 10);")));
-    QVERIFY(!folder.runSql(
-        bar.arg(900).arg(910).replace(QStringLiteral("(0, 1, 100"), QStringLiteral("(5, 1, 100"))));
+    QVERIFY(!folder.runSql(bar.arg(900).arg(910).arg(5))); // a second bar of flight 5
 }
 
 // A copy that its target refuses halfway (an overlap its guards catch) is
@@ -318,7 +318,8 @@ void TestDbFile::copyRefusedLeavesTargetEmpty()
     QVERIFY(folder.runSql(QStringLiteral(
         "DROP TRIGGER TimeBarsNoOverlapAdded;"
         "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
-        "TimebarEndDate, TimebarEndTime) SELECT 9001, 0, GateID, TimeBarStartDate, "
+        "TimebarEndDate, TimebarEndTime) SELECT 9001, (SELECT MIN(FlightID) FROM Flights "
+        "WHERE FlightTimebarID = 0), GateID, TimeBarStartDate, "
         "TimebarStartTime + 1, TimebarEndDate, TimebarEndTime FROM TimeBars "
         "ORDER BY TimeBarID LIMIT 1;")));
     Database from;

@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "db/databasestartup.h"
+#include "db/planschema.h"
 #include "db/planwatcher.h"
 #include "db/schedulestore.h"
 #include "platform/clock.h"
@@ -146,12 +147,13 @@ void TestServer::olderPlanUpgraded()
     SamplePlan sample;
     QVERIFY(sample.ready);
     QVERIFY(sample.plan.run(QStringLiteral("DROP INDEX TimeBarsByDayGateFull")));
-    QVERIFY(sample.plan.run(QStringLiteral("DELETE FROM PlanVersion WHERE Version = 3")));
+    QVERIFY(sample.plan.run(QStringLiteral("DELETE FROM PlanVersion WHERE Version >= 3")));
     Database db;
     FixedClock clock(QDate(2026, 12, 14));
     DatabaseStartup startup(db, clock, sample.folder.path(), sample.plan.uri());
     QVERIFY2(startup.Connect2Database(), qPrintable(startup.errors().join(u'\n')));
-    QCOMPARE(sample.plan.scalar(QStringLiteral("SELECT MAX(Version) FROM PlanVersion")).toInt(), 3);
+    QCOMPARE(sample.plan.scalar(QStringLiteral("SELECT MAX(Version) FROM PlanVersion")).toInt(),
+             planschema::kVersion);
     QCOMPARE(sample.plan
                  .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes "
                                         "WHERE indexname = 'timebarsbydaygatefull'"))
@@ -288,9 +290,17 @@ void TestServer::serverRefusesOverlapsWhoeverWrites()
     const QString insert = QStringLiteral(
         "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) VALUES (%1, 1, 50000, %2, 50000, %3)");
-    QVERIFY(sample.plan.run(insert.arg(0).arg(600).arg(660)));
-    QVERIFY(!sample.plan.run(insert.arg(0).arg(630).arg(700))); // overlaps
-    QVERIFY(sample.plan.run(insert.arg(0).arg(660).arg(700)));  // touches
+    // Three flights without a bar, a bar each.
+    const auto waiting = [&sample](int skip) {
+        return sample.plan
+            .scalar(QStringLiteral("SELECT FlightID FROM Flights WHERE FlightTimebarID = 0 "
+                                   "ORDER BY FlightID OFFSET %1 LIMIT 1")
+                        .arg(skip))
+            .toInt();
+    };
+    QVERIFY(sample.plan.run(insert.arg(waiting(0)).arg(600).arg(660)));
+    QVERIFY(!sample.plan.run(insert.arg(waiting(1)).arg(630).arg(700))); // overlaps
+    QVERIFY(sample.plan.run(insert.arg(waiting(2)).arg(660).arg(700)));  // touches
     QVERIFY(!sample.plan.run(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = 650 "
                                             "WHERE TimeBarStartDate = 50000 AND "
                                             "TimebarStartTime = 660")));

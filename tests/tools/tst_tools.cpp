@@ -317,6 +317,7 @@ void TestTools::checkListsEveryBreak()
     QVERIFY(folder.installSample());
     QVERIFY(folder.runSql(QStringLiteral(
         "DROP TRIGGER TimeBarsNoOverlapAdded; DROP TRIGGER TimeBarsOnePerFlightAdded;"
+        "DROP TRIGGER TimeBarsRulesAdded; DROP TRIGGER FlightsRulesChanged;"
         "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) SELECT 9001, FlightID, GateID, TimeBarStartDate, "
         "TimebarStartTime + 1, TimebarEndDate, TimebarEndTime FROM TimeBars "
