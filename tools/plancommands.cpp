@@ -121,6 +121,10 @@ QString problemText(const PlanProblem &problem)
     return {};
 }
 
+// A statement of these commands may read or write a whole plan, which takes
+// longer than any edit of the program.
+constexpr int kWholePlanStatementMs = 10 * 60 * 1000;
+
 class Command
 {
 public:
@@ -151,6 +155,7 @@ public:
             fail(QStringLiteral("no such file: %1").arg(target), PlanCommands::BadTarget);
             return false;
         }
+        db.setStatementTimeout(kWholePlanStatementMs);
         if (!db.open(target)) {
             fail(QStringLiteral("cannot open %1: %2").arg(shown(target), db.lastErrorText()),
                  PlanCommands::BadTarget);
@@ -220,6 +225,7 @@ PlanCommands::Exit Command::init(const QStringList &args)
         return badUsage(QStringLiteral("give one target"));
     const QString &target = args.first();
     Database db;
+    db.setStatementTimeout(kWholePlanStatementMs);
     const bool opened = Database::isServerUri(target) ? db.open(target) : db.openNewFile(target);
     if (!opened)
         return fail(QStringLiteral("cannot open %1: %2").arg(shown(target), db.lastErrorText()),

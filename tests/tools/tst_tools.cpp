@@ -133,6 +133,7 @@ private slots:
     void todayIsTheSystemsDate();
     void allocateNeverShowsPassword_data();
     void allocateNeverShowsPassword();
+    void checkNamesOlderRows();
 };
 
 void TestTools::badInput_data()
@@ -464,6 +465,50 @@ void TestTools::allocateNeverShowsPassword()
     QVERIFY2(!outcome.err.isEmpty(), "no reason given");
     QVERIFY2(!(outcome.out + outcome.err).contains(QLatin1String("sekrit")),
              qPrintable(outcome.err));
+}
+
+// A file of the layout before, whose rows break the rules that came later:
+// check names each such row as a planner would, and the upgrade keeps them.
+void TestTools::checkNamesOlderRows()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(
+        kFixture +
+        QStringLiteral(
+            "DROP TRIGGER IF EXISTS TimeBarsRulesAdded; DROP TRIGGER IF EXISTS FlightsRulesChanged;"
+            "PRAGMA user_version = 3;"
+            "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
+            "FlightGateOutDate, FlightGateOutTime) VALUES (6, 'CD1', 45823, 375, 45823, 405), "
+            "(7, 'EF1', 45823, 1380, 45824, 60);"
+            "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, "
+            "TimebarStartTime, TimebarEndDate, TimebarEndTime) VALUES "
+            "(9001, 2, 2, 45823, 420, 45823, 360), (9002, 4, 2, 45823, 1380, 45823, 1900), "
+            "(9003, 3, NULL, 45823, 360, 45823, 400), (9004, 6, 2, 45823, 375, 45823, 405);"
+            "UPDATE Flights SET FlightTimebarID = (SELECT TimeBarID FROM TimeBars "
+            "WHERE TimeBars.FlightID = Flights.FlightID) WHERE FlightID IN (2, 3, 4, 6);")));
+    const QStringList problems = {
+        QStringLiteral("bars 9001 and 9004 of gate A02 overlap on 2025-06-15"),
+        QStringLiteral("bar 9003 (XY20) lies on no gate"),
+        QStringLiteral("bar 9001 (XY10) on gate A02 runs from 07:00a back to 06:00a on 2025-06-15"),
+        QStringLiteral("bar 9002 (XY30) on gate A02 runs from 11:00p to minute 1900 on "
+                       "2025-06-15, outside its day"),
+        QStringLiteral("4 problem(s) found."),
+    };
+    const Outcome before = admin({QStringLiteral("check"), folder.databasePath()});
+    QCOMPARE(before.exitCode, 1);
+    QCOMPARE(before.out.split(u'\n', Qt::SkipEmptyParts), problems);
+
+    const Outcome upgraded = admin({QStringLiteral("upgrade"), folder.databasePath()});
+    QCOMPARE(upgraded.exitCode, 0);
+    QVERIFY2(upgraded.out.contains(QLatin1String("from layout 3 to layout 4")),
+             qPrintable(upgraded.out));
+    const Outcome after = admin({QStringLiteral("check"), folder.databasePath()});
+    QCOMPARE(after.out.split(u'\n', Qt::SkipEmptyParts), problems);
+    // From now on the file itself refuses such a row.
+    QVERIFY(!folder.runSql(QStringLiteral(
+        "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+        "TimebarEndDate, TimebarEndTime) VALUES (7, 1, 45823, 1380, 45823, 1900);")));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
