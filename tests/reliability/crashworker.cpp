@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -143,6 +144,10 @@ private:
             start = std::min(end - 5, start + pick(-60, 60));
             break;
         }
+        // Within the day, as the schedule keeps a bar.
+        const int length = std::min(end - start, 1440);
+        start = std::clamp(start, 0, 1440 - length);
+        end = start + length;
         report(number, "move", resultName(m_store.moveBar(bar, gate, start, end)));
     }
 

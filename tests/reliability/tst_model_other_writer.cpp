@@ -117,7 +117,7 @@ public:
             QCoreApplication::processEvents();
         QStringList problems;
         const QStringList texts = m_main.boxes.texts();
-        if (texts.size() != 2 || !texts.at(1).contains(QLatin1String("placed on a gate")))
+        if (texts.size() != 2 || !texts.at(1).contains(QLatin1String("changed by another program")))
             problems.append(QStringLiteral("messages: ") + texts.join(QStringLiteral(" | ")));
         m_main.boxes.clear(); // looked at here; check() knows only the usual ones
         const QString state = check();

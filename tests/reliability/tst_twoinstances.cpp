@@ -18,6 +18,9 @@
 
 namespace {
 
+// The sample's first bar as a program shows it.
+constexpr Bar kSampleBar{.timeBarId = 1, .gateId = 4, .startTime = 365, .endTime = 410};
+
 constexpr int kSampleBaseDay = 46363;
 
 // Everything the schedule shows, as one text, to see that nothing changed.
@@ -85,9 +88,8 @@ void TestTwoInstances::writeMeetingLockFailsPlainly_data()
                                   id));
     });
     QTest::newRow("move") << Write(
-        [](ScheduleStore &s) { return done(s.moveBar(Bar{.timeBarId = 1}, 2, 1300, 1340)); });
-    QTest::newRow("erase") << Write(
-        [](ScheduleStore &s) { return done(s.eraseBar(Bar{.timeBarId = 1})); });
+        [](ScheduleStore &s) { return done(s.moveBar(kSampleBar, 2, 1300, 1340)); });
+    QTest::newRow("erase") << Write([](ScheduleStore &s) { return done(s.eraseBar(kSampleBar)); });
     QTest::newRow("insert flight") << Write([](ScheduleStore &s) {
         return s.insertFlight(Flight{.description = QStringLiteral("ZZ 1"),
                                      .gateInDay = kSampleBaseDay,

@@ -84,6 +84,7 @@ private slots:
     void editsWorkAsOnAFile();
     void serverRefusesOverlapsWhoeverWrites();
     void watcherHearsOtherClientsOnly();
+    void pausedClientHoldsOnlyItsRows();
     void copyKeepsThePlanBothWays();
     void lostConnectionComesBack();
 };
@@ -343,6 +344,54 @@ void TestServer::watcherHearsOtherClientsOnly()
     QTRY_COMPARE(changed.count(), 1);
     QTest::qWait(200);
     QCOMPARE(changed.count(), 1);
+    // A burst of writes (another program storing a whole plan, say) makes
+    // one reload, not one per row.
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(sample.plan.run(QStringLiteral("UPDATE Flights SET FlightNotes = 'z%1' WHERE "
+                                               "FlightGateInDate = %2")
+                                    .arg(i)
+                                    .arg(kSampleBaseDay)));
+    QTRY_COMPARE(changed.count(), 2);
+    QTest::qWait(400);
+    QCOMPARE(changed.count(), 2);
+}
+
+// A client paused in the middle of a change (a frozen program, say) holds
+// only the rows it changed: other planners go on with the rest of the plan,
+// and a write to its rows gives up plainly after the lock timeout.
+void TestServer::pausedClientHoldsOnlyItsRows()
+{
+    SamplePlan sample;
+    QVERIFY(sample.ready);
+    Database paused;
+    QVERIFY(paused.open(sample.plan.uri()));
+    QList<DayBar> bars;
+    ScheduleStore(paused).barsOfDay(kSampleBaseDay, bars);
+    QVERIFY(bars.size() >= 2);
+    const Bar held = bars.first().bar;
+    Bar other = bars.last().bar;
+    QVERIFY(paused.execDirect({QStringLiteral("BEGIN")}));
+    QVERIFY(paused.exec(QStringLiteral("UPDATE TimeBars SET TimebarEndTime = TimebarEndTime "
+                                       "WHERE TimeBarID = ?"),
+                        {held.timeBarId}));
+
+    Database planner;
+    QVERIFY(planner.open(sample.plan.uri(), 500));
+    ScheduleStore store(planner);
+    QCOMPARE(store.moveBar(other, other.gateId, other.startTime, other.endTime - 5),
+             ScheduleStore::WriteResult::Done);
+    QCOMPARE(store.insertFlight(Flight{.description = QStringLiteral("ZZ 2"),
+                                       .gateInDay = kSampleBaseDay,
+                                       .gateInTime = 600,
+                                       .gateOutDay = kSampleBaseDay,
+                                       .gateOutTime = 660}),
+             true);
+    QCOMPARE(store.moveBar(held, held.gateId, held.startTime, held.endTime - 5),
+             ScheduleStore::WriteResult::Failed);
+    QVERIFY(!store.lastErrorText().isEmpty());
+    paused.rollback();
+    QCOMPARE(store.moveBar(held, held.gateId, held.startTime, held.endTime - 5),
+             ScheduleStore::WriteResult::Done);
 }
 
 void TestServer::copyKeepsThePlanBothWays()
