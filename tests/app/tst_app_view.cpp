@@ -8,6 +8,7 @@
 #include "db/schedulestore.h"
 #include "mainwindowfixture.h"
 #include "orvalis/orvalis.h"
+#include "serverlogins.h"
 #include "serverplan.h"
 #include "session/plansession.h"
 #include "texts/daynumbers.h"
@@ -66,6 +67,8 @@ private slots:
     void statusBarNamesTheServerAndItsConnection();
     void planTextNeverShowsAPassword_data();
     void planTextNeverShowsAPassword();
+    void loginOfAGroupSeesThePlanAsItMay_data();
+    void loginOfAGroupSeesThePlanAsItMay();
 };
 
 void TestAppView::viewMenuComesAfterEdit()
@@ -272,6 +275,60 @@ void TestAppView::planTextNeverShowsAPassword()
     QFETCH(QString, target);
     QFETCH(QString, shown);
     QCOMPARE(PlanStatus::planText(target), shown);
+}
+
+void TestAppView::loginOfAGroupSeesThePlanAsItMay_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("viewer") << "viewers" << false;
+    QTest::newRow("planner") << "planners" << true;
+}
+
+// A viewer's login shows the plan read-only, said once in the status bar,
+// with every command that would change it off; a planner's may change it.
+void TestAppView::loginOfAGroupSeesThePlanAsItMay()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, editable);
+    if (!ServerPlan::serverAvailable())
+        QSKIP("no test server was started (run under pg_virtualenv)");
+    ServerLogins logins; // dropped after the plan
+    ServerPlan server;
+    QVERIFY(server.isReady());
+    logins.setPlan(server.name());
+    const QString login = logins.make(QStringLiteral("someone"));
+    QVERIFY(!login.isEmpty());
+    {
+        Database owner;
+        QVERIFY(owner.open(server.uri()));
+        QVERIFY(planschema::create(owner) && planschema::setUpAccess(owner));
+        QVERIFY(ServerLogins::runQuoted(owner,
+                                        QStringLiteral("SELECT format('GRANT %I TO %I', "
+                                                       "?::text, ?::text)"),
+                                        {server.name() + u'_' + group, login}));
+    }
+    MainWindowFixture f;
+    f.serverUri = ServerLogins::uri(login, server.name());
+    QVERIFY(f.start());
+    QVERIFY2(f.endRequests.isEmpty(), qPrintable(f.boxes.texts().join(QLatin1Char('|'))));
+    frmMain &w = *f.window;
+    QCOMPARE(w.session().editable(), editable);
+    for (const char *name : {"mnuFlights", "mnuScheduleEdit", "mnuScheduleErase"})
+        QCOMPARE(w.menuItem(QLatin1String(name))->isEnabled(), editable);
+    QCOMPARE(w.Orvalis1().ViewFlagB(), !editable);
+    const QLabel &note = w.planStatus().labelReadOnly();
+    QCOMPARE(note.isVisible(), !editable);
+    if (!editable)
+        QVERIFY(note.text().startsWith(QLatin1String("Read-only")));
+    // What the window would ask for is refused quietly all the same.
+    const EditOutcome added = w.session().addFlight(Flight{.description = QStringLiteral("ZZ 1"),
+                                                           .gateInDay = w.FirstListDay(),
+                                                           .gateInTime = 600,
+                                                           .gateOutDay = w.FirstListDay(),
+                                                           .gateOutTime = 660});
+    QCOMPARE(added.done(), editable);
+    QCOMPARE(added.quiet(), !editable);
 }
 
 QTEST_MAIN(TestAppView)
