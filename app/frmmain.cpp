@@ -387,7 +387,8 @@ void frmMain::Orvalis1_Ready()
     m_firstListDay = startup.FirstListDay();
     m_daySelector->fill(m_firstListDay);
     startWatching();
-    m_planStatus->showPlan(m_db.target(), planWatcher());
+    m_planStatus->showPlan(m_db.target(), *m_session);
+    followEditable();
     showDay(m_firstListDay);
 }
 
