@@ -70,7 +70,7 @@ QStringList PlanDialect::layoutScripts() const
     if (m_file)
         return {QStringLiteral("schema.sql"), QStringLiteral("file-extras.sql"),
                 QStringLiteral("file-guards.sql")};
-    return {QStringLiteral("server.sql")};
+    return {QStringLiteral("server-owner.sql"), QStringLiteral("server.sql")};
 }
 
 QStringList PlanDialect::layoutStepScripts(int layout) const
@@ -78,9 +78,10 @@ QStringList PlanDialect::layoutStepScripts(int layout) const
     const QString name =
         (m_file ? QStringLiteral("file-version-%1.sql") : QStringLiteral("server-version-%1.sql"))
             .arg(layout);
-    // A server plan of layout 4 lets its logins in by their groups.
-    if (layout == 4)
-        return QStringList{name} + accessScripts();
+    // A server plan of layout 4 lets its logins in by their groups, which
+    // only the owner of its database may make.
+    if (layout == 4 && !m_file)
+        return {QStringLiteral("server-owner.sql"), name, QStringLiteral("server-roles.sql")};
     return {name};
 }
 
@@ -88,7 +89,7 @@ QStringList PlanDialect::accessScripts() const
 {
     if (m_file)
         return {};
-    return {QStringLiteral("server-roles.sql")};
+    return {QStringLiteral("server-owner.sql"), QStringLiteral("server-roles.sql")};
 }
 
 const QString &PlanDialect::ownsPlan() const

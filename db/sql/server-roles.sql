@@ -7,30 +7,23 @@
 -- so it cannot hold other planners' rows for long.
 --
 -- Run by the owner on every set-up, copy and upgrade; made again as
--- needed, so it repairs what is missing.
+-- needed, so it repairs what is missing. Its refusals are the owner's to
+-- act on, not a login's lack of access to the plan, and say what to do.
 DO $$
 DECLARE
     planners constant name := (current_database() || '_planners')::name;
     viewers constant name := (current_database() || '_viewers')::name;
     plan constant name := current_schema();
 BEGIN
-    IF NOT pg_has_role(current_user,
-                       (SELECT datdba FROM pg_catalog.pg_database
-                         WHERE datname = current_database()), 'USAGE') THEN
-        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
-            MESSAGE = format('The login %s does not own the database %s; the plan''s owner '
-                             'must own its database (createdb --owner %s).',
-                             current_user, current_database(), current_user);
-    END IF;
     IF (NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = planners)
         OR NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = viewers))
        AND NOT EXISTS (SELECT FROM pg_catalog.pg_roles
                         WHERE rolname = current_user AND (rolcreaterole OR rolsuper)) THEN
-        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
-            MESSAGE = format('The plan''s groups %s and %s are missing, and the login %s may '
-                             'not make them: ask the server''s administrator to make them '
-                             '(createuser --no-login %s) or to let %s make roles.',
-                             planners, viewers, current_user, planners, current_user);
+        RAISE EXCEPTION USING MESSAGE =
+            format('The plan''s groups %s and %s are missing, and the login %s may not make '
+                   'them: ask the server''s administrator to let it make roles '
+                   '(ALTER ROLE %I CREATEROLE).',
+                   planners, viewers, current_user, current_user);
     END IF;
     IF NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = planners) THEN
         EXECUTE format('CREATE ROLE %I NOLOGIN', planners);

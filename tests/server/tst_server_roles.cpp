@@ -167,6 +167,7 @@ private slots:
     void refusedByRole();
     void grantAndRevoke();
     void onlyTheOwnerUpgrades();
+    void ownerNeedsItsDatabaseAndRoles();
 };
 
 void TestServerRoles::init()
@@ -382,6 +383,18 @@ void TestServerRoles::grantAndRevoke()
         QVERIFY(!start(db, errors, closing));
         QCOMPARE(errors, QStringList{refusal});
     }
+    // Let in to the database but not to the plan's rows: the same words.
+    {
+        Database owner;
+        QVERIFY(owner.open(access.plan.uri()));
+        QVERIFY(ServerLogins::runQuoted(
+            owner,
+            QStringLiteral("SELECT format('GRANT CONNECT ON DATABASE %I TO %I', ?::text, ?::text)"),
+            {access.plan.name(), access.outsider}));
+        Database db;
+        QVERIFY(!start(db, errors, closing));
+        QCOMPARE(errors, QStringList{refusal});
+    }
 
     // Only logins, only on a server.
     QCOMPARE(admin({QStringLiteral("grant"), access.plan.uri(),
@@ -458,6 +471,44 @@ void TestServerRoles::onlyTheOwnerUpgrades()
                                       "VALUES (1, 1, 46370, 1380, 46370, 1900)")));
     QCOMPARE(admin({QStringLiteral("upgrade"), older.uri()}, &said), 0);
     QVERIFY2(said.contains(QStringLiteral("layout 4 already")), qPrintable(said));
+}
+
+// The owner is an ordinary login: it must own the plan's database and may
+// make roles; short of either, the set-up says so and leaves nothing behind.
+void TestServerRoles::ownerNeedsItsDatabaseAndRoles()
+{
+    ServerLogins logins; // dropped after the plan's database
+    ServerPlan plan;
+    QVERIFY(plan.isReady());
+    logins.setPlan(plan.name());
+    const QString owner = logins.make(QStringLiteral("owner"));
+    const QString planner = logins.make(QStringLiteral("anna"));
+    QVERIFY(!owner.isEmpty() && !planner.isEmpty());
+    const QString ownersUri = ServerLogins::uri(owner, plan.name());
+    Database superuser;
+    QVERIFY(superuser.open(plan.uri()));
+    QString said;
+    QCOMPARE(admin({QStringLiteral("init"), ownersUri}, &said), 1);
+    QVERIFY2(said.contains(QLatin1String("does not own the database")), qPrintable(said));
+    QVERIFY(ServerLogins::runQuoted(
+        superuser,
+        QStringLiteral("SELECT format('ALTER DATABASE %I OWNER TO %I', ?::text, ?::text)"),
+        {plan.name(), owner}));
+    QCOMPARE(admin({QStringLiteral("init"), ownersUri}, &said), 1);
+    QVERIFY2(said.contains(QLatin1String("may not make them")), qPrintable(said));
+    QCOMPARE(plan.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = "
+                                        "'planversion'"))
+                 .toInt(),
+             0);
+    QVERIFY(ServerLogins::runQuoted(
+        superuser, QStringLiteral("SELECT format('ALTER ROLE %I CREATEROLE', ?::text)"), {owner}));
+    QCOMPARE(admin({QStringLiteral("init"), ownersUri}, &said), 0);
+    QCOMPARE(admin({QStringLiteral("grant"), ownersUri, planner, QStringLiteral("--planner")}), 0);
+    Database db;
+    FixedClock clock(kFirstStart);
+    TestFolder folder;
+    DatabaseStartup startup(db, clock, folder.path(), ServerLogins::uri(planner, plan.name()));
+    QVERIFY2(startup.Connect2Database(), qPrintable(startup.errors().join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestServerRoles)
