@@ -659,11 +659,14 @@ QString Database::lastErrorText() const
         static const QRegularExpression wrapping(
             QStringLiteral("^(?:ERROR|FATAL|PANIC):\\s+|\\s*\\([0-9A-Z]{5}\\)\\s*$"));
         text.remove(wrapping);
-        // Nor the statement the server points into ("LINE 1: ..."): the
-        // program's own words, no use to a planner.
-        const qsizetype statement = text.indexOf(QLatin1String("\nLINE "));
-        if (statement >= 0)
-            text.truncate(statement);
+        // Nor the statement the server points into ("LINE 1: ...") or the
+        // plan's function that refused ("CONTEXT: ..."): the program's own
+        // words, no use to a planner.
+        for (const char *detail : {"\nLINE ", "\nCONTEXT:"}) {
+            const qsizetype at = text.indexOf(QLatin1String(detail));
+            if (at >= 0)
+                text.truncate(at);
+        }
         text.remove(wrapping);
     }
     return text.trimmed();

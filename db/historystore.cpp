@@ -217,7 +217,7 @@ HistoryWrite::Result HistoryStore::refusal() const
     const QString code = m_db.lastError().nativeErrorCode();
     if (code == QLatin1String("23P01"))
         return HistoryWrite::Result::Conflict;
-    if (code == QLatin1String("23505"))
+    if (code == QLatin1String("23505") || code == QLatin1String("23503"))
         return HistoryWrite::Result::Changed;
     return HistoryWrite::Result::Failed;
 }

@@ -404,6 +404,9 @@ bool ScheduleStore::overlapsStored(int day, int gateId, int startTime, int endTi
 ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTimeBarId,
                                                       StoredChange *change)
 {
+    QSqlQuery flightBar; // these outlive the transaction, as in moveBar
+    QSqlQuery insert;
+    QSqlQuery link;
     Transaction transaction(m_db);
     if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit))
         return WriteResult::Failed;
@@ -414,7 +417,6 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTi
         return WriteResult::Conflict;
     // Placed by another program meanwhile: said before the plan's own guard
     // would refuse the second bar.
-    QSqlQuery flightBar;
     if (!m_db.exec(flightBar, locking(PlanDialect(m_db), kFlightBar), {bar.flightId}))
         return WriteResult::Failed;
     // Deleted by another program meanwhile: no row to link the bar to.
@@ -424,8 +426,6 @@ ScheduleStore::WriteResult ScheduleStore::placeFlight(const Bar &bar, int &newTi
     flightBar.finish();
     if (taken)
         return WriteResult::FlightTaken;
-    QSqlQuery insert;
-    QSqlQuery link;
     if (!m_db.prepare(insert, kInsertBar) || !m_db.prepare(link, kLinkFlight))
         return WriteResult::Failed;
     int id = 0;
@@ -476,6 +476,8 @@ ScheduleStore::WriteResult ScheduleStore::refusal() const
         return WriteResult::Conflict; // the no-overlap constraint
     if (code == QLatin1String("23505"))
         return WriteResult::FlightTaken; // one bar per flight
+    if (code == QLatin1String("23503"))
+        return WriteResult::Changed; // its flight or gate went meanwhile
     return WriteResult::Failed;
 }
 
@@ -487,8 +489,11 @@ bool ScheduleStore::lockedBar(int timeBarId, QSqlQuery &out)
 ScheduleStore::WriteResult ScheduleStore::moveBar(const Bar &shown, int gateId, int startTime,
                                                   int endTime, StoredChange *change)
 {
-    Transaction transaction(m_db);
+    // The statements outlive the transaction: one the plan refused must be
+    // rolled back before its query lets go of it on a server.
     QSqlQuery stored;
+    QSqlQuery update;
+    Transaction transaction(m_db);
     if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
         !lockedBar(shown.timeBarId, stored))
         return WriteResult::Failed;
@@ -509,7 +514,6 @@ ScheduleStore::WriteResult ScheduleStore::moveBar(const Bar &shown, int gateId, 
         return WriteResult::Failed;
     if (overlaps)
         return WriteResult::Conflict;
-    QSqlQuery update;
     if (!m_db.exec(update, kMoveBar, QVariantList{startTime, endTime, gateId} + shownValues(shown)))
         return refusal();
     if (update.numRowsAffected() != 1)
@@ -528,8 +532,9 @@ ScheduleStore::WriteResult ScheduleStore::moveBar(const Bar &shown, int gateId, 
 ScheduleStore::WriteResult ScheduleStore::eraseBar(const Bar &shown,
                                                    std::optional<StoredChange> *change)
 {
+    QSqlQuery stored; // outlives the transaction, as in moveBar
+    QSqlQuery remove;
     Transaction transaction(m_db);
-    QSqlQuery stored;
     if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
         !lockedBar(shown.timeBarId, stored))
         return WriteResult::Failed;
@@ -543,7 +548,6 @@ ScheduleStore::WriteResult ScheduleStore::eraseBar(const Bar &shown,
     std::optional<BarWithFlight> before;
     if (change && !m_rows.bar(shown.timeBarId, before))
         return WriteResult::Failed;
-    QSqlQuery remove;
     if (!m_db.exec(remove, kEraseShownBar, shownValues(shown)))
         return WriteResult::Failed;
     if (remove.numRowsAffected() != 1)
@@ -567,10 +571,10 @@ PlanWrite ScheduleStore::placeFlights(const QList<BarWithFlight> &bars)
     };
     // BEGIN IMMEDIATE: no other program writes between the checks and the
     // bars they allow.
+    PlanStatements q; // outlives the transaction, as in moveBar
     Transaction transaction(m_db);
     if (!transaction.isActive() || !m_log.begin(Change::Cause::Allocation))
         return out;
-    PlanStatements q;
     if (!m_db.prepare(q.flight, locking(PlanDialect(m_db), kPlannedFlight)) ||
         !m_db.prepare(q.overlapping, kOverlapping) || !m_db.prepare(q.insert, kInsertBar) ||
         !m_db.prepare(q.link, kLinkFlight))
