@@ -20,6 +20,8 @@ PlanStatus::PlanStatus(QStatusBar &bar)
     m_connection->hide();
     m_readOnly = new QLabel(&bar);
     m_readOnly->setObjectName(QStringLiteral("lblReadOnly"));
+    // Kept apart from the connection's word that follows it.
+    m_readOnly->setContentsMargins(0, 0, 12, 0);
     m_readOnly->hide();
     // Permanent: a passing message never hides which plan is open.
     bar.addPermanentWidget(m_plan, 1);
