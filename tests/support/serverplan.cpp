@@ -73,9 +73,14 @@ ServerPlan::ServerPlan()
 
 ServerPlan::~ServerPlan()
 {
-    if (m_ready)
-        runOn(QStringLiteral("postgres"),
-              QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    if (!m_ready)
+        return;
+    runOn(QStringLiteral("postgres"),
+          QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    // The plan's two groups are the server's, not the database's: a plan set
+    // up here made them, and they go with it. The name is this class's own.
+    runOn(QStringLiteral("postgres"),
+          QStringLiteral("DROP ROLE IF EXISTS %1_planners, %1_viewers").arg(m_name));
 }
 
 QString ServerPlan::uri() const
