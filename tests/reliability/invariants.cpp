@@ -206,9 +206,16 @@ QStringList checkPlan(const QString &target, const QString &samplePath, int samp
             out.append(QStringLiteral("the plan does not open: ") + db.lastErrorText());
             return out;
         }
+        // One snapshot for every read: a killed program's server session may
+        // still commit its last statement while the plan is being read.
+        if (!db.execDirect({QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")})) {
+            out.append(QStringLiteral("the plan cannot be read: ") + db.lastErrorText());
+            return out;
+        }
         out += linkViolations(db.connection());
         if (!samplePath.isEmpty())
             out += shiftViolations(db.connection(), samplePath, sampleBaseDay);
+        db.rollback();
         return out;
     }
     QStringList out;
