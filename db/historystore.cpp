@@ -166,8 +166,8 @@ bool HistoryStore::flightBar(int flightId, std::optional<int> &out)
 HistoryWrite HistoryStore::apply(const QList<StoredChange> &changes, Direction direction)
 {
     HistoryWrite out;
-    // BEGIN IMMEDIATE: no other program writes between the checks and the
-    // writes they allow.
+    // A file's write lock, or on a server the rows lockRows() holds, keep
+    // the checks true until the writes they allow are stored.
     Transaction transaction(m_db);
     const bool undo = direction == Direction::Undo;
     if (!transaction.isActive() || !m_log.begin(undo ? Change::Cause::Undo : Change::Cause::Redo))
@@ -212,13 +212,15 @@ bool HistoryStore::lockRows(const StoredChange &change)
 
 HistoryWrite::Result HistoryStore::refusal() const
 {
-    // Another program's commit came between the checks and the write, and
-    // the plan's own guards caught it.
-    const QString code = m_db.lastError().nativeErrorCode();
-    if (code == QLatin1String("23P01"))
+    switch (guardRefusal(m_db.lastError())) {
+    case GuardRefusal::Overlap:
         return HistoryWrite::Result::Conflict;
-    if (code == QLatin1String("23505") || code == QLatin1String("23503"))
+    case GuardRefusal::SecondBar:
+    case GuardRefusal::RowGone:
         return HistoryWrite::Result::Changed;
+    case GuardRefusal::None:
+        break;
+    }
     return HistoryWrite::Result::Failed;
 }
 

@@ -471,13 +471,16 @@ ScheduleStore::WriteResult ScheduleStore::storeBar(const Bar &bar, QSqlQuery &in
 
 ScheduleStore::WriteResult ScheduleStore::refusal() const
 {
-    const QString code = m_db.lastError().nativeErrorCode();
-    if (code == QLatin1String("23P01"))
-        return WriteResult::Conflict; // the no-overlap constraint
-    if (code == QLatin1String("23505"))
-        return WriteResult::FlightTaken; // one bar per flight
-    if (code == QLatin1String("23503"))
-        return WriteResult::Changed; // its flight or gate went meanwhile
+    switch (guardRefusal(m_db.lastError())) {
+    case GuardRefusal::Overlap:
+        return WriteResult::Conflict;
+    case GuardRefusal::SecondBar:
+        return WriteResult::FlightTaken;
+    case GuardRefusal::RowGone:
+        return WriteResult::Changed;
+    case GuardRefusal::None:
+        break;
+    }
     return WriteResult::Failed;
 }
 

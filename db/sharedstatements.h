@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -30,6 +31,27 @@ inline const QString kLinkFlight = QStringLiteral(
 
 inline const QString kUnlinkFlights =
     QStringLiteral("UPDATE Flights SET FlightTimebarID = 0 WHERE FlightTimebarID = ?");
+
+// What the plan's own guards said when they refused a write: another
+// program's commit slipped in between a check and the write it allowed.
+enum class GuardRefusal {
+    None,      // not a guard's refusal: the database failed
+    Overlap,   // the no-overlap constraint
+    SecondBar, // one bar per flight
+    RowGone    // the bar's flight or gate, or a linked bar, is gone
+};
+
+inline GuardRefusal guardRefusal(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("23P01"))
+        return GuardRefusal::Overlap;
+    if (code == QLatin1String("23505"))
+        return GuardRefusal::SecondBar;
+    if (code == QLatin1String("23503"))
+        return GuardRefusal::RowGone;
+    return GuardRefusal::None;
+}
 
 // A number read back: 0 where the column holds NULL.
 inline int intOf(const QVariant &value)

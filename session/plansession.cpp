@@ -247,13 +247,14 @@ EditOutcome PlanSession::deleteFlight(int flightId)
 {
     if (auto readOnly = refusedWhileReadOnly())
         return *readOnly;
-    std::optional<Flight> shown;
-    if (!m_store.flight(flightId, shown))
-        shown.reset();
     std::optional<StoredChange> change;
     const auto result = m_store.deleteFlight(flightId, &change);
     if (result == ScheduleStore::WriteResult::FlightTaken) {
-        // Placed on a gate by another program since the list was shown.
+        // Placed on a gate by another program since the list was shown; the
+        // flight is still stored, with its name.
+        std::optional<Flight> shown;
+        if (!m_store.flight(flightId, shown))
+            shown.reset();
         const QString name =
             flightName(Bar{}, shown ? shown->description.value_or(QString()) : QString());
         return changedMeanwhile(QStringLiteral("deletion"), name);
