@@ -20,7 +20,8 @@ const QString kBarWithFlight = QStringLiteral(
 // deleted only while it has no bar.
 const QString kWholeFlight =
     QStringLiteral("SELECT FlightDescription, FlightNotes, FlightGateInDate, FlightGateInTime, "
-                   "FlightGateOutDate, FlightGateOutTime FROM Flights WHERE FlightID = ?");
+                   "FlightGateOutDate, FlightGateOutTime, FlightAircraft, FlightSize, "
+                   "FlightArrivalKind, FlightDepartureKind FROM Flights WHERE FlightID = ?");
 
 // The flight exactly as recorded, and still without a bar. IS NOT DISTINCT
 // FROM compares NULL with NULL as equal, on a file and on a server.
@@ -29,6 +30,8 @@ const QString kSameFlight = QStringLiteral(
     "AND FlightDescription IS NOT DISTINCT FROM ? AND FlightNotes IS NOT DISTINCT FROM ? "
     "AND FlightGateInDate IS NOT DISTINCT FROM ? AND FlightGateInTime IS NOT DISTINCT FROM ? "
     "AND FlightGateOutDate IS NOT DISTINCT FROM ? AND FlightGateOutTime IS NOT DISTINCT FROM ? "
+    "AND FlightAircraft IS NOT DISTINCT FROM ? AND FlightSize IS NOT DISTINCT FROM ? "
+    "AND FlightArrivalKind IS NOT DISTINCT FROM ? AND FlightDepartureKind IS NOT DISTINCT FROM ? "
     "AND FlightTimebarID = 0");
 
 const QString kInsertBar = QStringLiteral(
@@ -41,8 +44,9 @@ const QString kUpdateBar = QStringLiteral(
 
 const QString kInsertFlight = QStringLiteral(
     "INSERT INTO Flights (FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
-    "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, 0)");
+    "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightAircraft, FlightSize, "
+    "FlightArrivalKind, FlightDepartureKind, FlightTimebarID) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
 
 const QString kDeleteFlight =
     QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
@@ -67,7 +71,11 @@ QVariantList flightValues(const Flight &f)
             boundValue(f.gateInDay),
             boundValue(f.gateInTime),
             boundValue(f.gateOutDay),
-            boundValue(f.gateOutTime)};
+            boundValue(f.gateOutTime),
+            boundValue(f.aircraft),
+            boundValue(f.size),
+            boundValue(f.arrivalKind),
+            boundValue(f.departureKind)};
 }
 
 } // namespace
@@ -149,6 +157,10 @@ bool HistoryStore::flight(int flightId, std::optional<Flight> &out)
     flight.gateInTime = optionalIntOf(q.value(3));
     flight.gateOutDay = optionalIntOf(q.value(4));
     flight.gateOutTime = optionalIntOf(q.value(5));
+    flight.aircraft = optionalTextOf(q.value(6));
+    flight.size = optionalTextOf(q.value(7));
+    flight.arrivalKind = optionalTextOf(q.value(8));
+    flight.departureKind = optionalTextOf(q.value(9));
     return true;
 }
 

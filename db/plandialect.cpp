@@ -8,13 +8,15 @@ namespace {
 
 // A file compares gate texts without regard to case by their columns' own
 // rule; a server is told the same rule: letters folded, then byte order, with
-// missing texts first.
-const QString kGates = QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
-                                      "ORDER BY GateTerminal, GateDescription, GateID");
+// missing texts first. Each gate comes with its rules.
+const QString kGateColumns = QStringLiteral(
+    "SELECT GateID, GateTerminal, GateDescription, GateMinSize, GateMaxSize, GateArrivals, "
+    "GateDepartures, GateBuffer, GateContact FROM Gates ");
+const QString kGates =
+    kGateColumns + QStringLiteral("ORDER BY GateTerminal, GateDescription, GateID");
 const QString kGatesOnServer =
-    QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates "
-                   "ORDER BY lower(GateTerminal) COLLATE \"C\" NULLS FIRST, "
-                   "lower(GateDescription) COLLATE \"C\" NULLS FIRST, GateID");
+    kGateColumns + QStringLiteral("ORDER BY lower(GateTerminal) COLLATE \"C\" NULLS FIRST, "
+                                  "lower(GateDescription) COLLATE \"C\" NULLS FIRST, GateID");
 
 const QString kCommitCount = QStringLiteral("PRAGMA data_version");
 const QString kDayVersion = QStringLiteral("SELECT Version FROM PlanDays WHERE Day = ?");
@@ -78,11 +80,20 @@ QStringList PlanDialect::layoutStepScripts(int layout) const
     const QString name =
         (m_file ? QStringLiteral("file-version-%1.sql") : QStringLiteral("server-version-%1.sql"))
             .arg(layout);
+    // Layout 5 brings the aircraft types the program knows.
+    QStringList scripts{name};
+    if (layout == 5)
+        scripts.append(QStringLiteral("aircraft-types.sql"));
+    if (m_file)
+        return scripts;
     // A server plan of layout 4 lets its logins in by their groups, which
-    // only the owner of its database may make.
-    if (layout == 4 && !m_file)
-        return {QStringLiteral("server-owner.sql"), name, QStringLiteral("server-roles.sql")};
-    return {name};
+    // only the owner of its database may make; their rights name every
+    // table of the newest layout, so they are given with its last step.
+    if (layout == 4)
+        scripts.prepend(QStringLiteral("server-owner.sql"));
+    if (layout == 5)
+        scripts.append(QStringLiteral("server-roles.sql"));
+    return scripts;
 }
 
 QStringList PlanDialect::accessScripts() const

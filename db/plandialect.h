@@ -35,7 +35,7 @@ public:
     // may hold a plan.
     bool laysOutInNewFile() const { return m_file; }
     // The scripts that lay out an empty plan of layout 2, and those that
-    // bring a plan of the layout before to the given one (3 or 4).
+    // bring a plan of the layout before to the given one (3, 4 or 5).
     QStringList layoutScripts() const;
     QStringList layoutStepScripts(int layout) const;
     // The script that makes (or repairs) who may open the plan: a server's

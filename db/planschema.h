@@ -18,7 +18,7 @@ class Database;
 namespace planschema {
 
 // The plan layout this program reads and writes.
-constexpr int kVersion = 4;
+constexpr int kVersion = 5;
 
 // Brings an opened plan to this version in one transaction, when it is
 // older; existing rows are kept as they are, even ones that already break

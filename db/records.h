@@ -30,6 +30,11 @@ struct Flight
     std::optional<int> gateOutDay;
     std::optional<int> gateOutTime;
     std::optional<int> timeBarId; // FlightTimebarID: the flight's bar, 0 while unscheduled
+    // What gate rules ask of the flight; each may be left empty.
+    std::optional<QString> aircraft;      // aircraft type, for example "B77W"
+    std::optional<QString> size;          // code letter A-F; else the type's
+    std::optional<QString> arrivalKind;   // "D" domestic or "I" international
+    std::optional<QString> departureKind; // the same
 
     friend bool operator==(const Flight &, const Flight &) = default;
 };

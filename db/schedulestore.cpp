@@ -50,8 +50,9 @@ const QString kUnscheduled =
 
 const QString kInsertFlight =
     QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
-                   "FlightGateOutTime, FlightDescription, FlightNotes) VALUES (?, ?, ?, ?, ?, ?) "
-                   "RETURNING FlightID");
+                   "FlightGateOutTime, FlightDescription, FlightNotes, FlightAircraft, "
+                   "FlightSize, FlightArrivalKind, FlightDepartureKind) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING FlightID");
 
 // Only an unscheduled flight is deleted: a list shown before another program
 // placed the flight must not leave that program's bar without its flight.
@@ -121,7 +122,11 @@ const QStringList kSchemaProbes = {
     QStringLiteral("SELECT FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
                    "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID "
                    "FROM Flights LIMIT 0"),
-    QStringLiteral("SELECT GateID, GateTerminal, GateDescription FROM Gates LIMIT 0"),
+    QStringLiteral("SELECT GateID, GateTerminal, GateDescription, GateMinSize, GateMaxSize, "
+                   "GateArrivals, GateDepartures, GateBuffer, GateContact FROM Gates LIMIT 0"),
+    QStringLiteral("SELECT FlightAircraft, FlightSize, FlightArrivalKind, FlightDepartureKind "
+                   "FROM Flights LIMIT 0"),
+    QStringLiteral("SELECT AircraftType, AircraftSize FROM AircraftTypes LIMIT 0"),
     QStringLiteral("SELECT TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
                    "TimebarEndDate, TimebarEndTime FROM TimeBars LIMIT 0"),
 };
@@ -180,6 +185,14 @@ template <typename Rows> void readGates(Rows &rows, QList<GateRow> &out)
         if (!rows.isNull(1))
             gate.terminal = rows.textAt(1);
         gate.description = rows.textAt(2);
+        GateRules &rules = gate.rules;
+        rules.minSize = rows.textAt(3);
+        rules.maxSize = rows.textAt(4);
+        rules.arrivals = rows.textAt(5);
+        rules.departures = rows.textAt(6);
+        rules.bufferMinutes = rows.intAt(7);
+        if (!rows.isNull(8))
+            rules.contact = rows.intAt(8) != 0;
         out.append(gate);
     }
 }
@@ -338,7 +351,9 @@ bool ScheduleStore::insertFlight(const Flight &f, int *newFlightId, StoredChange
         return false;
     const qint64 id = m_db.insert(insert, {boundValue(f.gateInDay), boundValue(f.gateOutDay),
                                            boundValue(f.gateInTime), boundValue(f.gateOutTime),
-                                           boundValue(f.description), boundValue(f.notes)});
+                                           boundValue(f.description), boundValue(f.notes),
+                                           boundValue(f.aircraft), boundValue(f.size),
+                                           boundValue(f.arrivalKind), boundValue(f.departureKind)});
     if (id < 0)
         return false;
     Change added{Change::Kind::FlightAdded};

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/historystore.h"
 #include "db/records.h"
+#include "gaterules/gaterules.h"
 
 #include <QHash>
 #include <QList>
@@ -18,6 +19,7 @@ struct GateRow
     int gateId = 0;
     std::optional<QString> terminal; // nullopt where the column holds no value
     QString description;
+    GateRules rules; // empty where the gate takes every flight
 };
 
 // What storing a plan came to.

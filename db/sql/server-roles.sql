@@ -37,7 +37,8 @@ BEGIN
                    current_database(), planners, viewers);
     EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I, %I', plan, planners, viewers);
     EXECUTE format('GRANT SELECT ON %1$I.System, %1$I.Flights, %1$I.Gates, %1$I.TimeBars, '
-                   '%1$I.ChangeLog, %1$I.PlanVersion TO %2$I, %3$I', plan, planners, viewers);
+                   '%1$I.ChangeLog, %1$I.PlanVersion, %1$I.AircraftTypes, %1$I.FlightSizes TO %2$I, %3$I',
+                   plan, planners, viewers);
     EXECUTE format('GRANT INSERT, UPDATE, DELETE ON %1$I.Flights, %1$I.Gates, %1$I.TimeBars '
                    'TO %2$I', plan, planners);
     EXECUTE format('GRANT USAGE ON SEQUENCE %1$I.flights_flightid_seq, %1$I.gates_gateid_seq, '

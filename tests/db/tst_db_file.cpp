@@ -266,7 +266,7 @@ void TestDbFile::namesMatchInAnyCase()
 void TestDbFile::olderFileUpgradedKeepingItsBreaks()
 {
     TestFolder folder;
-    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.installLayout3Schema());
     QVERIFY(folder.runSql(QStringLiteral(
         "DROP TABLE ChangeLog; DROP TABLE PlanDays; DROP INDEX TimeBarsByDayGateFull;"
         "PRAGMA user_version = 0;"

@@ -425,7 +425,7 @@ void TestServerRoles::onlyTheOwnerUpgrades()
 {
     AccessPlan access;
     QVERIFY(access.ready);
-    QVERIFY(access.plan.run(QStringLiteral("DELETE FROM PlanVersion WHERE Version = 4")));
+    QVERIFY(access.plan.run(QStringLiteral("DELETE FROM PlanVersion WHERE Version > 3")));
     FixedClock clock(kFirstStart);
     {
         Database db;
@@ -456,8 +456,8 @@ void TestServerRoles::onlyTheOwnerUpgrades()
     QVERIFY(older.run(QStringLiteral("INSERT INTO System VALUES (0, 46370)")));
     QString said;
     QCOMPARE(admin({QStringLiteral("upgrade"), older.uri()}, &said), 0);
-    QVERIFY2(said.contains(QStringLiteral("from layout 3 to layout 4")), qPrintable(said));
-    QCOMPARE(older.scalar(QStringLiteral("SELECT MAX(Version) FROM PlanVersion")).toInt(), 4);
+    QVERIFY2(said.contains(QStringLiteral("from layout 3 to layout 5")), qPrintable(said));
+    QCOMPARE(older.scalar(QStringLiteral("SELECT MAX(Version) FROM PlanVersion")).toInt(), 5);
     QCOMPARE(older
                  .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname IN "
                                         "(current_database() || '_planners', "
@@ -470,7 +470,7 @@ void TestServerRoles::onlyTheOwnerUpgrades()
                                       "TimebarStartTime, TimebarEndDate, TimebarEndTime) "
                                       "VALUES (1, 1, 46370, 1380, 46370, 1900)")));
     QCOMPARE(admin({QStringLiteral("upgrade"), older.uri()}, &said), 0);
-    QVERIFY2(said.contains(QStringLiteral("layout 4 already")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("layout 5 already")), qPrintable(said));
 }
 
 // The owner is an ordinary login: it must own the plan's database and may

@@ -27,9 +27,12 @@ QString TestFolder::sampleDatabase()
 QStringList TestFolder::schemaScripts()
 {
     const QString folder = QStringLiteral(VELDOR_PLAN_SQL);
-    return {folder + QStringLiteral("/schema.sql"), folder + QStringLiteral("/file-extras.sql"),
+    return {folder + QStringLiteral("/schema.sql"),
+            folder + QStringLiteral("/file-extras.sql"),
             folder + QStringLiteral("/file-guards.sql"),
-            folder + QStringLiteral("/file-version-3.sql")};
+            folder + QStringLiteral("/file-version-3.sql"),
+            folder + QStringLiteral("/file-version-5.sql"),
+            folder + QStringLiteral("/aircraft-types.sql")};
 }
 
 bool TestFolder::installSample()
@@ -41,10 +44,20 @@ bool TestFolder::installSample()
 
 bool TestFolder::installEmptySchema()
 {
+    return installScripts(schemaScripts());
+}
+
+bool TestFolder::installLayout3Schema()
+{
+    return installScripts(schemaScripts().mid(0, 4));
+}
+
+bool TestFolder::installScripts(const QStringList &scripts)
+{
     QFile::remove(databasePath());
     QProcess sqlite;
     QStringList arguments = {QStringLiteral("-bail"), databasePath()};
-    for (const QString &script : schemaScripts())
+    for (const QString &script : scripts)
         arguments.append(QStringLiteral(".read ") + script);
     sqlite.start(QStringLiteral("sqlite3"), arguments);
     sqlite.waitForFinished(30000);

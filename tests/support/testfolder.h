@@ -15,8 +15,10 @@ public:
 
     // Copies the delivered sample database into Data/.
     bool installSample();
-    // An empty database of the program's schema in Data/, without rows.
+    // An empty database of the program's schema in Data/, without rows; or
+    // of layout 3, as a program before gate rules left it.
     bool installEmptySchema();
+    bool installLayout3Schema();
     // Runs SQL text (several statements) on the test's database file.
     bool runSql(const QString &sql) const;
     // One value read from the test's database file with the sqlite3 CLI-free
@@ -24,9 +26,12 @@ public:
     QVariant scalar(const QString &sql) const;
 
     static QString sampleDatabase();
-    // The scripts that make an empty plan file of this version, in order.
+    // The scripts that make an empty plan file of this version, in order:
+    // without the rules of whole rows, so that a test can set up rows
+    // another program might have left (tests of those rules add them).
     static QStringList schemaScripts();
 
 private:
+    bool installScripts(const QStringList &scripts);
     QTemporaryDir m_dir;
 };

@@ -472,7 +472,7 @@ void TestTools::allocateNeverShowsPassword()
 void TestTools::checkNamesOlderRows()
 {
     TestFolder folder;
-    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.installLayout3Schema());
     QVERIFY(folder.runSql(
         kFixture +
         QStringLiteral(
@@ -501,7 +501,7 @@ void TestTools::checkNamesOlderRows()
 
     const Outcome upgraded = admin({QStringLiteral("upgrade"), folder.databasePath()});
     QCOMPARE(upgraded.exitCode, 0);
-    QVERIFY2(upgraded.out.contains(QLatin1String("from layout 3 to layout 4")),
+    QVERIFY2(upgraded.out.contains(QLatin1String("from layout 3 to layout 5")),
              qPrintable(upgraded.out));
     const Outcome after = admin({QStringLiteral("check"), folder.databasePath()});
     QCOMPARE(after.out.split(u'\n', Qt::SkipEmptyParts), problems);
