@@ -3,7 +3,9 @@
 #include "allocation/gateallocator_p.h"
 #include "texts/clocktext.h"
 
+#include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <set>
 #include <tuple>
@@ -42,23 +44,226 @@ QString timesReason(const AllocationFlight &f, int day)
     return {};
 }
 
-// The stored bars of each gate, gates by id, so the plan does not depend on
-// the order of the rows.
-std::map<int, std::vector<StoredSpan>> storedSpansByGate(const AllocationInput &input)
+// A gate's rules as far as they decide which flights it takes: limits and
+// kinds that take everything read as none, so equal gates share a class.
+std::tuple<QString, QString, QString, QString> takingRules(const GateRules &rules)
 {
-    std::map<int, std::vector<StoredSpan>> spans;
+    const auto kinds = [](const QString &k) { return k == u"DI" ? QString() : k; };
+    return {rules.minSize == u"A" ? QString() : rules.minSize,
+            rules.maxSize == u"F" ? QString() : rules.maxSize, kinds(rules.arrivals),
+            kinds(rules.departures)};
+}
+
+std::tuple<QString, QString, QString> traitsKey(const FlightTraits &traits)
+{
+    return {traits.size, traits.arrivalKind, traits.departureKind};
+}
+
+// The gates by id, so the plan does not depend on the order of the rows,
+// each with its stored bars, its gap (the larger of the day's gap and its
+// buffer) and its class of rules; and the flights' classes of traits, with
+// which class of gates takes which.
+struct Gates
+{
+    std::vector<int> ids;
+    std::vector<GateSpans> spans;
+    std::vector<GateRules> rulesOfClass;
+    std::vector<FlightTraits> traitsOfClass;
+    Fits fits;
+    int gap = 0; // the day's
+
+    Gates(const AllocationInput &input, const std::vector<int> &order);
+    int traitClass(const FlightTraits &traits) const
+    {
+        const auto at = m_traitClasses.find(traitsKey(traits));
+        return at == m_traitClasses.end() ? -1 : at->second;
+    }
+    // The least gap of the gates that take a flight of the class.
+    int leastGap(int traits) const;
+    // Whether some gate takes flights of these traits.
+    bool anyTakes(const FlightTraits &traits) const;
+    // Whether a flight from arrival to departure would fit between the
+    // stored bars of some gate that takes its class if only the day's gap
+    // counted there.
+    bool fitsWithoutBuffers(int traits, int arrival, int departure) const;
+
+private:
+    std::map<std::tuple<QString, QString, QString>, int> m_traitClasses;
+};
+
+Gates::Gates(const AllocationInput &input, const std::vector<int> &order)
+    : gap(std::clamp(input.gapMinutes, 0, kDayMinutes))
+{
+    std::map<int, const AllocationRow *> rows;
     for (const AllocationRow &row : input.rows) {
         if (!row.heading)
-            spans[row.gateId];
+            rows.emplace(row.gateId, &row);
     }
+    std::map<std::tuple<QString, QString, QString, QString>, int> ruleClasses;
+    for (const auto &[gateId, row] : rows) {
+        const auto key = takingRules(row->rules);
+        const auto [at, added] = ruleClasses.emplace(key, int(rulesOfClass.size()));
+        if (added)
+            rulesOfClass.push_back(row->rules);
+        ids.push_back(gateId);
+        const int buffer = std::clamp(row->rules.bufferMinutes, 0, kDayMinutes);
+        spans.push_back({{}, std::max(gap, buffer), at->second});
+    }
+    std::map<int, std::size_t> position;
+    for (std::size_t g = 0; g < ids.size(); ++g)
+        position.emplace(ids[g], g);
     for (const AllocationBar &bar : input.bars) {
-        const auto gate = spans.find(bar.gateId);
+        const auto gate = position.find(bar.gateId);
         // A bar stored with its end before its start holds at least the
         // time between the two, as the overlap test of the database sees it.
-        if (gate != spans.end())
-            gate->second.push_back({std::min(bar.start, bar.end), std::max(bar.start, bar.end)});
+        if (gate != position.end())
+            spans[gate->second].spans.push_back(
+                {std::min(bar.start, bar.end), std::max(bar.start, bar.end)});
     }
-    return spans;
+    for (GateSpans &gate : spans) {
+        std::sort(gate.spans.begin(), gate.spans.end(),
+                  [](const StoredSpan &x, const StoredSpan &y) {
+                      return std::tie(x.start, x.end) < std::tie(y.start, y.end);
+                  });
+    }
+    for (int i : order) {
+        const FlightTraits &traits = input.flights.at(i).traits;
+        if (m_traitClasses.emplace(traitsKey(traits), int(traitsOfClass.size())).second)
+            traitsOfClass.push_back(traits);
+    }
+    fits.traitClasses = std::max<int>(1, int(traitsOfClass.size()));
+    fits.table.assign(std::max<std::size_t>(1, rulesOfClass.size()) * fits.traitClasses, 0);
+    for (std::size_t r = 0; r < rulesOfClass.size(); ++r) {
+        for (std::size_t t = 0; t < traitsOfClass.size(); ++t)
+            fits.table[r * fits.traitClasses + t] =
+                gaterules::takes(rulesOfClass[r], traitsOfClass[t]) ? 1 : 0;
+    }
+}
+
+int Gates::leastGap(int traits) const
+{
+    int least = -1;
+    for (const GateSpans &gate : spans) {
+        if (fits(gate.rules, traits) && (least < 0 || gate.gap < least))
+            least = gate.gap;
+    }
+    return least < 0 ? gap : least;
+}
+
+bool Gates::anyTakes(const FlightTraits &traits) const
+{
+    return std::any_of(rulesOfClass.begin(), rulesOfClass.end(),
+                       [&traits](const GateRules &r) { return gaterules::takes(r, traits); });
+}
+
+bool Gates::fitsWithoutBuffers(int traits, int arrival, int departure) const
+{
+    for (const GateSpans &gate : spans) {
+        // A gate that keeps only the day's gap refused the flight already.
+        if (gate.gap <= gap || !fits(gate.rules, traits))
+            continue;
+        const bool free =
+            std::none_of(gate.spans.begin(), gate.spans.end(), [&](const StoredSpan &s) {
+                return s.start < departure + gap && arrival < s.end + gap;
+            });
+        if (free)
+            return true;
+    }
+    return false;
+}
+
+// The traits of a flight that gates' rules look at, one at a time, in the
+// order sizes, arrival, departure; only those the flight has.
+std::vector<FlightTraits> traitsApart(const FlightTraits &f)
+{
+    std::vector<FlightTraits> apart;
+    if (!f.size.isEmpty())
+        apart.push_back({{}, f.size, {}, {}});
+    if (!f.arrivalKind.isEmpty())
+        apart.push_back({{}, {}, f.arrivalKind, {}});
+    if (!f.departureKind.isEmpty())
+        apart.push_back({{}, {}, {}, f.departureKind});
+    return apart;
+}
+
+FlightTraits together(const std::vector<FlightTraits> &parts)
+{
+    FlightTraits all;
+    for (const FlightTraits &p : parts) {
+        all.size += p.size;
+        all.arrivalKind += p.arrivalKind;
+        all.departureKind += p.departureKind;
+    }
+    return all;
+}
+
+QString kindWord(const QString &kind)
+{
+    return kind == u"I" ? QStringLiteral("international") : QStringLiteral("domestic");
+}
+
+// "code E aircraft", "international arrivals", "domestic departures".
+QString traitText(const FlightTraits &part)
+{
+    if (!part.size.isEmpty())
+        return QStringLiteral("code %1 aircraft").arg(part.size);
+    if (!part.arrivalKind.isEmpty())
+        return kindWord(part.arrivalKind) + QStringLiteral(" arrivals");
+    return kindWord(part.departureKind) + QStringLiteral(" departures");
+}
+
+// Why no gate at all takes the flight: the fewest of its traits no gate
+// takes together ("no gate takes code F aircraft", "no gate takes code E
+// aircraft with international departures"); empty when some gate takes it.
+QString noGateTakes(const Gates &gates, const FlightTraits &traits)
+{
+    if (gates.ids.empty() || gates.anyTakes(traits))
+        return {};
+    const std::vector<FlightTraits> apart = traitsApart(traits);
+    const int n = int(apart.size());
+    for (int count = 1; count <= n; ++count) {
+        for (int mask = 1; mask < (1 << n); ++mask) {
+            if (std::popcount(unsigned(mask)) != count)
+                continue;
+            std::vector<FlightTraits> chosen;
+            for (int i = 0; i < n; ++i) {
+                if (mask & (1 << i))
+                    chosen.push_back(apart[i]);
+            }
+            if (gates.anyTakes(together(chosen)))
+                continue;
+            QString text = QStringLiteral("no gate takes ") + traitText(chosen.front());
+            for (std::size_t i = 1; i < chosen.size(); ++i)
+                text += (i == 1 ? QStringLiteral(" with ") : QStringLiteral(" and ")) +
+                        traitText(chosen[i]);
+            return text;
+        }
+    }
+    return {};
+}
+
+// The gates a flight may take, as its reason names them: "gate", "code E
+// gate", "gate for international departures"; a trait is named where some
+// gate refuses it. plural gives "gates".
+QString gatesFor(const Gates &gates, const FlightTraits &traits, bool plural)
+{
+    QString size;
+    QStringList kinds;
+    for (const FlightTraits &part : traitsApart(traits)) {
+        const bool refused =
+            std::any_of(gates.rulesOfClass.begin(), gates.rulesOfClass.end(),
+                        [&part](const GateRules &r) { return !gaterules::takes(r, part); });
+        if (!refused)
+            continue;
+        if (!part.size.isEmpty())
+            size = QStringLiteral("code %1 ").arg(part.size);
+        else
+            kinds << traitText(part);
+    }
+    QString text = size + (plural ? QStringLiteral("gates") : QStringLiteral("gate"));
+    if (!kinds.isEmpty())
+        text += QStringLiteral(" for ") + kinds.join(QStringLiteral(" and "));
+    return text;
 }
 
 // The input positions of the flights that may get a bar, in the order the
@@ -86,39 +291,52 @@ std::vector<int> flightsToPlace(const AllocationInput &input, QList<QString> &re
 }
 
 // Why the search left the k-th flight it took without a gate.
-QString unplacedReason(const Search &search, int k, const Candidate &c, int gap)
+QString unplacedReason(const Search &search, const Gates &gates, int k, const Candidate &c,
+                       const FlightTraits &traits)
 {
-    if (!search.fitsAlone(k))
-        return withGap(QStringLiteral("no gate free from ") + span(c.arrival, c.departure), gap);
-    return withGap(QStringLiteral("the gates free from ") + span(c.arrival, c.departure) +
-                       QStringLiteral(" went to other flights"),
-                   gap);
+    if (const QString refused = noGateTakes(gates, traits); !refused.isEmpty())
+        return refused;
+    const QString times = span(c.arrival, c.departure);
+    if (search.fitsAlone(k))
+        return withGap(QStringLiteral("the ") + gatesFor(gates, traits, true) +
+                           QStringLiteral(" free from ") + times +
+                           QStringLiteral(" went to other flights"),
+                       gates.gap);
+    QString reason = withGap(QStringLiteral("no ") + gatesFor(gates, traits, false) +
+                                 QStringLiteral(" free from ") + times,
+                             gates.gap);
+    // Only the buffer of some gate kept it out: say so, the planner may
+    // place it closer by hand.
+    if (gates.fitsWithoutBuffers(c.traits, c.arrival, c.departure))
+        reason +=
+            gates.gap > 0 ? QStringLiteral(" or its buffer") : QStringLiteral(" with its buffer");
+    return reason;
 }
 
 } // namespace
 
 AllocationPlan GateAllocator::allocate(const AllocationInput &input)
 {
-    const int gap = std::clamp(input.gapMinutes, 0, kDayMinutes);
-    std::vector<Window> windows;
-    std::vector<std::vector<StoredSpan>> spansByGate;
-    for (const auto &[gateId, gateSpans] : storedSpansByGate(input)) {
-        appendWindows(gateId, gateSpans, gap, windows);
-        spansByGate.push_back(gateSpans);
-    }
-
     AllocationPlan plan;
     QList<QString> reasons(input.flights.size());
     const std::vector<int> order = flightsToPlace(input, reasons);
+    const Gates gates(input, order);
+    std::vector<Window> windows;
+    for (std::size_t g = 0; g < gates.ids.size(); ++g) {
+        const GateSpans &gate = gates.spans[g];
+        appendWindows(gates.ids[g], gate.spans, gate.gap, gate.rules, windows);
+    }
     std::vector<Candidate> candidates;
     for (int i : order) {
         const AllocationFlight &f = input.flights.at(i);
-        candidates.push_back({*f.arrivalMinute, *f.departureMinute});
+        const int traits = gates.traitClass(f.traits);
+        candidates.push_back(
+            {*f.arrivalMinute, *f.departureMinute, traits, gates.leastGap(traits)});
     }
 
     std::vector<int> freeGates;
-    plan.minuteBound = minuteBound(spansByGate, candidates, gap, &freeGates);
-    Search search(std::move(windows), candidates, gap);
+    plan.minuteBound = minuteBound(gates.spans, candidates, gates.fits, &freeGates);
+    Search search(std::move(windows), candidates, gates.fits);
     search.run(plan.minuteBound, std::move(freeGates));
     plan.upperBound = search.bound();
 
@@ -129,7 +347,7 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
         if (w >= 0)
             plan.placements.append({f.flightId, search.window(w).gateId, c.arrival, c.departure});
         else
-            reasons[order[k]] = unplacedReason(search, k, c, gap);
+            reasons[order[k]] = unplacedReason(search, gates, k, c, f.traits);
     }
     std::sort(plan.placements.begin(), plan.placements.end(),
               [](const Placement &x, const Placement &y) {

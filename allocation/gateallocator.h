@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gaterules/gaterules.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -9,6 +11,9 @@ struct AllocationRow
 {
     int gateId = 0;
     bool heading = false;
+    // The sizes and kinds the gate takes and its buffer; empty takes every
+    // flight.
+    GateRules rules;
 
     bool operator==(const AllocationRow &) const = default;
 };
@@ -33,6 +38,9 @@ struct AllocationFlight
     std::optional<int> arrivalMinute;
     std::optional<int> departureDay;
     std::optional<int> departureMinute;
+    // Its size and kinds, as the gates' rules see them; empty fits every
+    // gate.
+    FlightTraits traits;
 
     bool operator==(const AllocationFlight &) const = default;
 };
@@ -43,7 +51,8 @@ struct AllocationInput
     QList<AllocationBar> bars;
     QList<AllocationFlight> flights;
     int day = 0;
-    // Least time between two consecutive bars of a gate, stored or proposed.
+    // Least time between two consecutive bars of a gate, stored or proposed;
+    // a gate whose buffer is longer keeps its buffer instead.
     int gapMinutes = 0;
 
     // Equal inputs give equal plans: a plan made from one stands for the other.
@@ -62,7 +71,10 @@ struct Placement
 struct UnplacedFlight
 {
     int flightId = 0;
-    QString reason; // plain words: "no gate free from 09:15a to 10:30a"
+    // Plain words: "no gate free from 09:15a to 10:30a", naming the rule
+    // where one stopped it: "no code E gate free from 09:15a to 10:30a",
+    // "no gate takes code F aircraft".
+    QString reason;
 };
 
 struct AllocationPlan
@@ -82,8 +94,9 @@ struct AllocationPlan
 };
 
 // Places as many of the day's unscheduled flights as possible on free gates,
-// without touching the stored bars. Bars of a gate never overlap (touching
-// is allowed) and keep the gap between them. Among plans that place equally
+// without touching the stored bars. A flight goes only to a gate whose rules
+// take it. Bars of a gate never overlap (touching is allowed) and keep the
+// larger of the gap and the gate's buffer between them. Among plans that place equally
 // many, bars go where they fit tightly between their neighbours, so long
 // free stretches stay open. The same input always gives the same plan.
 class GateAllocator

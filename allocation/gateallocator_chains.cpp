@@ -126,7 +126,7 @@ bool Search::refillWindow(int w, const std::vector<int> &items, std::vector<int>
         any = any || at == -1;
         if (arrival(f) >= last) {
             keep.push_back(f);
-            last = held(f);
+            last = heldIn(w, f);
         }
     }
     if (!any || keep.size() <= m_placed[w].size())

@@ -16,7 +16,8 @@ constexpr double kCloseMinuteBound = 1.1;
 
 } // namespace
 
-void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vector<Window> &out)
+void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, int rules,
+                   std::vector<Window> &out)
 {
     std::sort(bars.begin(), bars.end(), [](const StoredSpan &x, const StoredSpan &y) {
         return std::tie(x.start, x.end) < std::tie(y.start, y.end);
@@ -28,17 +29,17 @@ void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vecto
     for (const StoredSpan &bar : bars) {
         const int to = bar.start - gap;
         if (to > from)
-            out.push_back({gateId, from, to});
+            out.push_back({gateId, from, to, gap, rules});
         from = std::max(from, bar.end + gap);
     }
     if (kDayMinutes > from)
-        out.push_back({gateId, from, kDayMinutes});
+        out.push_back({gateId, from, kDayMinutes, gap, rules});
 }
 
-Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, int gap)
+Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, Fits fits)
     : m_windows(std::move(windows))
     , m_flights(std::move(flights))
-    , m_gap(gap)
+    , m_fits(std::move(fits))
     , m_eligible(m_flights.size())
     , m_placed(m_windows.size())
     , m_windowOf(m_flights.size(), -1)
@@ -52,21 +53,23 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, int 
     const std::vector<int> &byArrival = m_byArrival;
     std::vector<int> byStretch(m_windows.size());
     std::iota(byStretch.begin(), byStretch.end(), 0);
-    std::stable_sort(byStretch.begin(), byStretch.end(), [this](int x, int y) {
-        return std::tie(m_windows[x].from, m_windows[x].to) <
-               std::tie(m_windows[y].from, m_windows[y].to);
-    });
+    const auto stretch = [this](int x) {
+        const Window &w = m_windows[x];
+        return std::tie(w.from, w.to, w.gap, w.rules);
+    };
+    std::stable_sort(byStretch.begin(), byStretch.end(),
+                     [&stretch](int x, int y) { return stretch(x) < stretch(y); });
 
     for (std::size_t k = 0; k < byStretch.size();) {
-        const Window &w = m_windows[byStretch[k]];
+        const int first = byStretch[k];
+        const Window &w = m_windows[first];
         Group group;
-        while (k < byStretch.size() && m_windows[byStretch[k]].from == w.from &&
-               m_windows[byStretch[k]].to == w.to)
+        while (k < byStretch.size() && stretch(byStretch[k]) == stretch(first))
             group.windows.push_back(byStretch[k++]);
         auto it = std::lower_bound(byArrival.begin(), byArrival.end(), w.from,
                                    [this](int f, int from) { return arrival(f) < from; });
         for (; it != byArrival.end() && arrival(*it) < w.to; ++it) {
-            if (m_flights[*it].departure <= w.to)
+            if (m_flights[*it].departure <= w.to && takes(first, *it))
                 group.items.push_back(*it);
         }
         if (group.items.empty())
@@ -80,9 +83,10 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, int 
         group.pred.resize(group.items.size());
         for (std::size_t i = 0; i < group.items.size(); ++i) {
             const int a = arrival(group.items[i]);
-            group.pred[i] = int(std::upper_bound(group.items.begin(), group.items.begin() + i, a,
-                                                 [this](int t, int f) { return t < held(f); }) -
-                                group.items.begin());
+            group.pred[i] =
+                int(std::upper_bound(group.items.begin(), group.items.begin() + i, a,
+                                     [this, first](int t, int f) { return t < heldIn(first, f); }) -
+                    group.items.begin());
         }
         m_groups.push_back(std::move(group));
     }
@@ -103,7 +107,7 @@ int Search::conflicts(int w, int f, int limit, int *first) const
     // Placed flights are ordered and apart, so the ones in the way lie just
     // before the first that arrives after f has left.
     const std::vector<Slot> &p = m_placed[w];
-    int k = int(std::lower_bound(p.begin(), p.end(), held(f),
+    int k = int(std::lower_bound(p.begin(), p.end(), heldIn(w, f),
                                  [](const Slot &s, int t) { return s.arrival < t; }) -
                 p.begin());
     int count = 0;
@@ -121,9 +125,9 @@ long long Search::slack(int w, int f) const
     const std::vector<Slot> &p = m_placed[w];
     const int pos = insertPos(w, f);
     const int before = pos > 0 ? p[pos - 1].held : m_windows[w].from;
-    const int after = pos < int(p.size()) ? p[pos].arrival : m_windows[w].to + m_gap;
+    const int after = pos < int(p.size()) ? p[pos].arrival : m_windows[w].to + m_windows[w].gap;
     const long long left = arrival(f) - before;
-    const long long right = after - held(f);
+    const long long right = after - heldIn(w, f);
     if (!m_byLoss)
         return left + right;
     // The later flights a window can no longer take once f is there arrive
@@ -137,7 +141,7 @@ void Search::tightenIn(int f, const std::vector<int> &windows, int &best,
 {
     for (int w : windows) {
         const Window &window = m_windows[w];
-        if (arrival(f) < window.from || m_flights[f].departure > window.to ||
+        if (arrival(f) < window.from || m_flights[f].departure > window.to || !takes(w, f) ||
             conflicts(w, f, 1, nullptr) > 0)
             continue;
         const long long s = slack(w, f);
@@ -151,7 +155,7 @@ void Search::tightenIn(int f, const std::vector<int> &windows, int &best,
 void Search::place(int w, int f)
 {
     std::vector<Slot> &p = m_placed[w];
-    p.insert(p.begin() + insertPos(w, f), Slot{arrival(f), held(f), f});
+    p.insert(p.begin() + insertPos(w, f), Slot{arrival(f), heldIn(w, f), f});
     m_windowOf[f] = w;
     if (m_logging)
         m_log.push_back({f, w});
@@ -212,7 +216,7 @@ void Search::run(int knownBound, std::vector<int> freeGates)
     // starts from: a second run from there, for the bound alone.
     if (m_bestCount < m_bound && !freeGates.empty() &&
         double(m_minuteBound) <= kCloseMinuteBound * double(m_bestCount))
-        relax(cheapestStabs(freeGates, m_flights, m_gap), false);
+        relax(cheapestStabs(freeGates, m_flights), false);
     restoreBest();
     ruinAndRecreateWhereItPays();
     tighten();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 // The search behind GateAllocator. Gates matter only through their free
-// stretches ("windows"): a flight fits a window when it lies inside it whole,
-// and the flights in one window must not overlap. So the plan is a choice of
+// stretches ("windows"): a flight fits a window when it lies inside it whole
+// and the gate's rules take it, and the flights in one window must keep the
+// gate's gap between them. So the plan is a choice of
 // window per flight.
 namespace gateallocation {
 
@@ -18,19 +20,39 @@ constexpr int kDayMinutes = 1440;
 constexpr int kChainDepth = 30;
 constexpr int kChainPasses = 4;
 
-// A free stretch of a gate between its stored bars (gap included): a flight
-// fits when it arrives at `from` or later and departs at `to` or earlier.
+// A free stretch of a gate between its stored bars (its gap included): a
+// flight fits when it arrives at `from` or later, departs at `to` or earlier
+// and the gate's rules take it.
 struct Window
 {
     int gateId = 0;
     int from = 0;
     int to = 0;
+    int gap = 0;   // the gate's least time between two bars
+    int rules = 0; // the gate's class of rules (see Fits)
 };
 
 struct Candidate
 {
     int arrival = 0;
     int departure = 0;
+    int traits = 0;   // the flight's class of traits (see Fits)
+    int leastGap = 0; // the least gap of the gates that take it
+};
+
+// Which flights the gates' rules let on which gates. Gates of equal rules
+// form a class, and so do flights of equal traits: a day has few of each,
+// so the table stays small however many gates and flights there are. With
+// no rules there is one class of each and everything fits.
+struct Fits
+{
+    int traitClasses = 1;
+    std::vector<char> table{1}; // by class of rules, then class of traits
+
+    bool operator()(int rules, int traits) const
+    {
+        return table[std::size_t(rules) * std::size_t(traitClasses) + std::size_t(traits)] != 0;
+    }
 };
 
 struct StoredSpan
@@ -39,29 +61,39 @@ struct StoredSpan
     int end = 0;
 };
 
+// A gate as the bounds see it: its stored bars, its gap, its class of rules.
+struct GateSpans
+{
+    std::vector<StoredSpan> spans;
+    int gap = 0;
+    int rules = 0;
+};
+
 // The windows of one gate between its stored bars, in time order.
-void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, std::vector<Window> &out);
+void appendWindows(int gateId, std::vector<StoredSpan> bars, int gap, int rules,
+                   std::vector<Window> &out);
 
 // The most of the flights that fit when only the number of free gates at
-// each minute counts; every bar, stored or not, is taken with the gap after
-// it. spansByGate holds each gate's stored bars.
-// freeGates, when given, gets the free gates at each minute as counted.
-int minuteBound(const std::vector<std::vector<StoredSpan>> &spansByGate,
-                const std::vector<Candidate> &flights, int gap,
-                std::vector<int> *freeGates = nullptr);
+// each minute counts; every bar, stored or not, is taken with its gate's gap
+// after it (a proposed one with the least gap of the gates that take it).
+// Where the gates differ in their rules, also no more than each class of
+// gates could take of the flights it takes, summed.
+// freeGates, when given, gets the free gates of every class at each minute.
+int minuteBound(const std::vector<GateSpans> &gates, const std::vector<Candidate> &flights,
+                const Fits &fits, std::vector<int> *freeGates = nullptr);
 
-// The proof behind minuteBound, given its free gates at each minute: per
-// flight, whether the bound counts it whole rather than at one of the
-// minutes it holds.
-std::vector<char> cheapestStabs(const std::vector<int> &free, const std::vector<Candidate> &flights,
-                                int gap);
+// The proof behind the free-gate-minute count over all gates, given its
+// free gates at each minute: per flight, whether that count takes it whole
+// rather than at one of the minutes it holds.
+std::vector<char> cheapestStabs(const std::vector<int> &free,
+                                const std::vector<Candidate> &flights);
 
 // Chooses a window for each flight. Flights are given in the order the search
 // takes them first: by departure, then arrival, then flight id.
 class Search
 {
 public:
-    Search(std::vector<Window> windows, std::vector<Candidate> flights, int gap);
+    Search(std::vector<Window> windows, std::vector<Candidate> flights, Fits fits);
 
     // knownBound: a bound found otherwise; the search stops on reaching it.
     // freeGates: the free gates at each minute behind knownBound, if that
@@ -81,14 +113,19 @@ private:
     // solves them once.
     struct Group
     {
-        std::vector<int> windows;
-        std::vector<int> items; // flights that fit, by held end, then arrival
-        std::vector<int> pred;  // per item: how many items end by its arrival
+        std::vector<int> windows; // of one stretch, gap and class of rules
+        std::vector<int> items;   // flights that fit, by held end, then arrival
+        std::vector<int> pred;    // per item: how many items end by its arrival
     };
 
     int arrival(int f) const { return m_flights[f].arrival; }
-    // The end of the time the flight keeps its gate: departure plus gap.
-    int held(int f) const { return m_flights[f].departure + m_gap; }
+    // The end of the time the flight keeps a gate of window w: departure
+    // plus the gate's gap.
+    int heldIn(int w, int f) const { return m_flights[f].departure + m_windows[w].gap; }
+    // The least of those over the gates that take it.
+    int held(int f) const { return m_flights[f].departure + m_flights[f].leastGap; }
+    // Whether the rules of window w's gate take the flight.
+    bool takes(int w, int f) const { return m_fits(m_windows[w].rules, m_flights[f].traits); }
 
     int insertPos(int w, int f) const;
     // The flights of w in the way of f, counted up to limit; *first gets one.
@@ -149,7 +186,7 @@ private:
 
     std::vector<Window> m_windows;
     std::vector<Candidate> m_flights;
-    int m_gap = 0;
+    Fits m_fits;
     std::vector<Group> m_groups;
     std::vector<std::vector<int>> m_eligible; // per flight: windows it fits alone
     // A placed flight, with its times at hand for the searches.

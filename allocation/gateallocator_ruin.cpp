@@ -35,8 +35,8 @@ struct Search::Ruin
 {
     std::mt19937 random{kRuinSeed};
     int first = kDayMinutes;     // the earliest arrival
-    int last = 0;                // the latest end of a held time
-    int longest = 0;             // the longest held time
+    int last = 0;                // the latest end of a held time, at the widest gap
+    int longest = 0;             // the longest held time, at the widest gap
     std::vector<int> candidates; // flights that may take the cleared room
     std::vector<int> ruined;     // the windows cleared
     std::vector<int> removed;    // the flights taken out of them
@@ -65,10 +65,14 @@ void Search::ruinAndRecreate(int iterations, int patience)
         return;
     Ruin ruin;
     ruin.mark.assign(m_windows.size(), -1);
+    int widestGap = 0;
+    for (const Window &w : m_windows)
+        widestGap = std::max(widestGap, w.gap);
     for (int f = 0; f < int(m_flights.size()); ++f) {
+        const int end = m_flights[f].departure + widestGap;
         ruin.first = std::min(ruin.first, arrival(f));
-        ruin.last = std::max(ruin.last, held(f));
-        ruin.longest = std::max(ruin.longest, held(f) - arrival(f));
+        ruin.last = std::max(ruin.last, end);
+        ruin.longest = std::max(ruin.longest, end - arrival(f));
     }
     const bool byLoss = m_byLoss;
     for (int it = 0, lastGain = 0; it < iterations && it - lastGain < patience &&
@@ -116,7 +120,7 @@ bool Search::chooseWindowsToClear(Ruin &ruin, int attempt, int from, int to)
     for (; k != m_byArrival.end() && arrival(*k) < to; ++k) {
         const int f = *k;
         const int w = m_windowOf[f];
-        if (held(f) <= from || m_eligible[f].empty())
+        if ((w >= 0 ? heldIn(w, f) : held(f)) <= from || m_eligible[f].empty())
             continue;
         if (w < 0) {
             ruin.candidates.push_back(f);
