@@ -47,14 +47,17 @@ const QList<CauseMark> kCauseMarks = {
     {Change::Cause::Undo, QStringLiteral(" (undo)")},
     {Change::Cause::Redo, QStringLiteral(" (redo)")},
     {Change::Cause::Allocation, QStringLiteral(" (allocation)")},
+    {Change::Cause::Import, QStringLiteral(" (import)")},
 };
 
 const QList<Change::Kind> kKinds = {Change::Kind::Placed,        Change::Kind::Moved,
                                     Change::Kind::Erased,        Change::Kind::FlightAdded,
-                                    Change::Kind::FlightDeleted, Change::Kind::FirstStartShift};
+                                    Change::Kind::FlightDeleted, Change::Kind::FirstStartShift,
+                                    Change::Kind::FlightChanged, Change::Kind::GateAdded,
+                                    Change::Kind::GateChanged,   Change::Kind::GateRemoved};
 
 // The word the plan's log trigger reads for each cause (see
-// sql/server-version-4.sql).
+// sql/server-version-5.sql).
 QString causeWord(Change::Cause cause)
 {
     switch (cause) {
@@ -66,6 +69,8 @@ QString causeWord(Change::Cause cause)
         return QStringLiteral("redo");
     case Change::Cause::Allocation:
         return QStringLiteral("allocation");
+    case Change::Cause::Import:
+        return QStringLiteral("import");
     }
     return QStringLiteral("edit");
 }
@@ -128,6 +133,14 @@ QString ChangeLog::kindText(Change::Kind kind)
         return QStringLiteral("flight deleted");
     case Change::Kind::FirstStartShift:
         return QStringLiteral("first-start shift");
+    case Change::Kind::FlightChanged:
+        return QStringLiteral("flight changed");
+    case Change::Kind::GateAdded:
+        return QStringLiteral("gate added");
+    case Change::Kind::GateChanged:
+        return QStringLiteral("gate changed");
+    case Change::Kind::GateRemoved:
+        return QStringLiteral("gate removed");
     }
     return {};
 }

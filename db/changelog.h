@@ -9,10 +9,21 @@ class Database;
 // One stored change to the plan, as the change log keeps it.
 struct Change
 {
-    enum class Kind { Placed, Moved, Erased, FlightAdded, FlightDeleted, FirstStartShift };
+    enum class Kind {
+        Placed,
+        Moved,
+        Erased,
+        FlightAdded,
+        FlightDeleted,
+        FirstStartShift,
+        FlightChanged, // a flight's own values, not its link to a bar
+        GateAdded,     // the gate in newGateId
+        GateChanged,   // its name or rules; the gate in both gate ids
+        GateRemoved    // the gate in oldGateId
+    };
     // An undo or redo is logged as the change it makes, marked as such; so
-    // is each bar an allocation places.
-    enum class Cause { Edit, Undo, Redo, Allocation };
+    // is each bar an allocation places, and each row a file import writes.
+    enum class Cause { Edit, Undo, Redo, Allocation, Import };
 
     Kind kind = Kind::Placed;
     Cause cause = Cause::Edit;

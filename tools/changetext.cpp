@@ -70,6 +70,14 @@ QString flightOf(const NamedChange &named)
     return id ? QStringLiteral("flight %1").arg(*id) : QStringLiteral("a flight");
 }
 
+// A gate of its own: "gate B12", or "gate 7" once removed.
+QString gateOf(const QString &name, const std::optional<int> &id)
+{
+    if (!name.isEmpty())
+        return QStringLiteral("gate ") + escaped(name);
+    return id ? QStringLiteral("gate %1").arg(*id) : QStringLiteral("a gate");
+}
+
 QString what(const NamedChange &named)
 {
     const Change &c = named.logged.change;
@@ -83,6 +91,15 @@ QString what(const NamedChange &named)
     case Change::Kind::FirstStartShift:
         return QStringLiteral("first start: the plan's dates moved on to begin on %1")
             .arg(dayText(c.day));
+    case Change::Kind::FlightChanged:
+        return QStringLiteral("%1 changed, at the gate %2 on %3")
+            .arg(flightOf(named), spanText(c.newStartTime, c.newEndTime), dayText(c.day));
+    case Change::Kind::GateAdded:
+        return gateOf(named.newGate, c.newGateId) + QStringLiteral(" added");
+    case Change::Kind::GateChanged:
+        return gateOf(named.newGate, c.newGateId) + QStringLiteral(" changed");
+    case Change::Kind::GateRemoved:
+        return gateOf(named.oldGate, c.oldGateId) + QStringLiteral(" removed");
     default:
         return barChange(named) + QStringLiteral(" on ") + dayText(c.day);
     }
@@ -99,6 +116,8 @@ QString causeText(Change::Cause cause)
         return QStringLiteral(" (redo)");
     case Change::Cause::Allocation:
         return QStringLiteral(" by allocation");
+    case Change::Cause::Import:
+        return QStringLiteral(" by import");
     }
     return {};
 }

@@ -85,4 +85,85 @@ DROP TRIGGER IF EXISTS TimeBarsFitGate ON TimeBars;
 CREATE TRIGGER TimeBarsFitGate BEFORE INSERT OR UPDATE ON TimeBars
     FOR EACH ROW EXECUTE FUNCTION veldor_bar_fits_gate();
 
+-- The change log also keeps the gates' changes (a gate added, renamed or
+-- given other rules, removed) and a flight's own values changed (an
+-- import); the function above is layout 4's with these, and the import's
+-- mark.
+CREATE OR REPLACE FUNCTION veldor_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path FROM CURRENT AS $$
+DECLARE
+    cause constant text := coalesce(current_setting('veldor.cause', true), '');
+    at constant text :=
+        to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"');
+    mark text;
+BEGIN
+    IF cause = 'unlogged' THEN
+        RETURN NULL;
+    END IF;
+    mark := CASE cause WHEN 'undo' THEN ' (undo)' WHEN 'redo' THEN ' (redo)'
+                       WHEN 'allocation' THEN ' (allocation)' WHEN 'import' THEN ' (import)'
+                       ELSE '' END;
+    IF TG_TABLE_NAME = 'timebars' THEN
+        IF TG_OP = 'INSERT' THEN
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day,
+                                   NewGateID, NewStartTime, NewEndTime)
+            VALUES (at, session_user, 'placed' || mark, NEW.FlightID, NEW.TimeBarID,
+                    NEW.TimeBarStartDate, NEW.GateID, NEW.TimebarStartTime, NEW.TimebarEndTime);
+        ELSIF TG_OP = 'UPDATE' THEN
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day,
+                                   OldGateID, OldStartTime, OldEndTime,
+                                   NewGateID, NewStartTime, NewEndTime)
+            VALUES (at, session_user, 'moved' || mark, NEW.FlightID, NEW.TimeBarID,
+                    NEW.TimeBarStartDate, OLD.GateID, OLD.TimebarStartTime, OLD.TimebarEndTime,
+                    NEW.GateID, NEW.TimebarStartTime, NEW.TimebarEndTime);
+        ELSE
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day,
+                                   OldGateID, OldStartTime, OldEndTime)
+            VALUES (at, session_user, 'erased' || mark, OLD.FlightID, OLD.TimeBarID,
+                    OLD.TimeBarStartDate, OLD.GateID, OLD.TimebarStartTime, OLD.TimebarEndTime);
+        END IF;
+    ELSIF TG_TABLE_NAME = 'gates' THEN
+        IF TG_OP = 'INSERT' THEN
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, NewGateID)
+            VALUES (at, session_user, 'gate added' || mark, NEW.GateID);
+        ELSIF TG_OP = 'UPDATE' THEN
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, OldGateID, NewGateID)
+            VALUES (at, session_user, 'gate changed' || mark, OLD.GateID, NEW.GateID);
+        ELSE
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, OldGateID)
+            VALUES (at, session_user, 'gate removed' || mark, OLD.GateID);
+        END IF;
+    ELSIF TG_OP = 'UPDATE' THEN
+        -- A flight's link to its bar is part of the bar's change.
+        IF (to_jsonb(NEW) - 'flighttimebarid') IS DISTINCT FROM (to_jsonb(OLD) - 'flighttimebarid')
+        THEN
+            INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, Day,
+                                   OldStartTime, OldEndTime, NewStartTime, NewEndTime)
+            VALUES (at, session_user, 'flight changed' || mark, NEW.FlightID, NEW.FlightGateInDate,
+                    OLD.FlightGateInTime, OLD.FlightGateOutTime,
+                    NEW.FlightGateInTime, NEW.FlightGateOutTime);
+        END IF;
+    ELSIF TG_OP = 'INSERT' THEN
+        INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, Day, NewStartTime, NewEndTime)
+        VALUES (at, session_user, 'flight added' || mark, NEW.FlightID, NEW.FlightGateInDate,
+                NEW.FlightGateInTime, NEW.FlightGateOutTime);
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, Day, OldStartTime, OldEndTime)
+        VALUES (at, session_user, 'flight deleted' || mark, OLD.FlightID, OLD.FlightGateInDate,
+                OLD.FlightGateInTime, OLD.FlightGateOutTime);
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+DROP TRIGGER IF EXISTS FlightsLogged ON Flights;
+CREATE TRIGGER FlightsLogged AFTER INSERT OR UPDATE OR DELETE ON Flights
+    FOR EACH ROW EXECUTE FUNCTION veldor_log_change();
+DROP TRIGGER IF EXISTS GatesLogged ON Gates;
+CREATE TRIGGER GatesLogged AFTER INSERT OR UPDATE OR DELETE ON Gates
+    FOR EACH ROW EXECUTE FUNCTION veldor_log_change();
+DROP TRIGGER IF EXISTS GatesUnloggedByOwner ON Gates;
+CREATE TRIGGER GatesUnloggedByOwner BEFORE INSERT OR UPDATE OR DELETE ON Gates
+    FOR EACH STATEMENT EXECUTE FUNCTION veldor_unlogged_guard();
+
 INSERT INTO PlanVersion (Version) VALUES (5);
