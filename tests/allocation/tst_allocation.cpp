@@ -15,6 +15,36 @@ AllocationFlight flight(int id, int arrival, int departure)
     return {id, QStringLiteral("F%1").arg(id), kDay, arrival, kDay, departure};
 }
 
+AllocationFlight flight(int id, int arrival, int departure, const QString &size,
+                        const QString &arrivalKind = {}, const QString &departureKind = {})
+{
+    AllocationFlight f = flight(id, arrival, departure);
+    f.traits = {{}, size, arrivalKind, departureKind};
+    return f;
+}
+
+GateRules sizes(const QString &smallest, const QString &largest)
+{
+    GateRules rules;
+    rules.minSize = smallest;
+    rules.maxSize = largest;
+    return rules;
+}
+
+GateRules kinds(const QString &arrivals, const QString &departures)
+{
+    GateRules rules;
+    rules.arrivals = arrivals;
+    rules.departures = departures;
+    return rules;
+}
+
+GateRules buffer(int minutes, GateRules rules = {})
+{
+    rules.bufferMinutes = minutes;
+    return rules;
+}
+
 // One gate per id, no headings.
 QList<AllocationRow> gates(std::initializer_list<int> ids)
 {
@@ -56,6 +86,109 @@ AllocationInput randomDay(quint32 seed, int gateCount, double load, double deman
         const int stay = 25 + random.bounded(96);
         const int start = 360 + random.bounded(1020 - stay + 1);
         input.flights.append(flight(1000 + i, start, start + stay));
+    }
+    return input;
+}
+
+// Which rules addRandomRules draws.
+enum RuleKinds { Sizes = 1, Kinds = 2, Buffers = 4, AllRules = 7 };
+
+// Rules for every gate and traits for every flight, drawn in about the
+// shares of a busy airport: most gates take up to code C, a few the largest
+// aircraft or only the larger ones; a third of the gates take one traffic
+// kind; buffers of 0 to 15 minutes. A tenth of the flights say nothing.
+void addRandomRules(AllocationInput &input, quint32 seed, int which)
+{
+    QRandomGenerator random(seed * 7 + 3);
+    const QStringList gateKinds = {
+        {}, QStringLiteral("DI"), QStringLiteral("D"), QStringLiteral("I")};
+    const QStringList flightKinds = {QStringLiteral("D"), QStringLiteral("I")};
+    for (AllocationRow &row : input.rows) {
+        if (row.heading)
+            continue;
+        GateRules &rules = row.rules;
+        if (which & Sizes) {
+            const int largest = random.bounded(10);
+            rules.maxSize = QString(QChar(largest < 5   ? 'C'
+                                          : largest < 6 ? 'D'
+                                          : largest < 9 ? 'E'
+                                                        : 'F'));
+            if (rules.maxSize >= u"E" && random.bounded(3) == 0)
+                rules.minSize = QStringLiteral("D");
+        }
+        if (which & Kinds) {
+            rules.arrivals = gateKinds.at(random.bounded(4));
+            rules.departures =
+                random.bounded(4) > 0 ? rules.arrivals : gateKinds.at(random.bounded(4));
+        }
+        if (which & Buffers)
+            rules.bufferMinutes = 5 * random.bounded(4);
+    }
+    for (AllocationFlight &f : input.flights) {
+        if (random.bounded(10) == 0)
+            continue;
+        if (which & Sizes) {
+            const int size = random.bounded(20);
+            f.traits.size = QString(QChar(size < 2    ? 'B'
+                                          : size < 14 ? 'C'
+                                          : size < 15 ? 'D'
+                                          : size < 19 ? 'E'
+                                                      : 'F'));
+        }
+        if (which & Kinds) {
+            f.traits.arrivalKind = flightKinds.at(random.bounded(2));
+            f.traits.departureKind =
+                random.bounded(5) > 0 ? f.traits.arrivalKind : flightKinds.at(random.bounded(2));
+        }
+    }
+}
+
+// Every gate given rules that take every flight, and every flight traits:
+// the plan must not change.
+AllocationInput withRulesTakingEverything(AllocationInput input)
+{
+    for (AllocationRow &row : input.rows) {
+        row.rules = {QStringLiteral("A"),  QStringLiteral("F"),  QStringLiteral("DI"),
+                     QStringLiteral("DI"), input.gapMinutes / 2, true};
+    }
+    const QStringList letters = {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("E")};
+    for (int i = 0; i < input.flights.size(); ++i) {
+        input.flights[i].traits = {QStringLiteral("A320"), letters.at(i % 3),
+                                   i % 2 ? QStringLiteral("D") : QStringLiteral("I"),
+                                   i % 5 ? QStringLiteral("I") : QStringLiteral("D")};
+    }
+    return input;
+}
+
+// A crowded morning small enough to try every plan: `barCount` stored bars
+// of 20 minutes (those overlapping an earlier one dropped) and 12 flights of
+// 25 to 120 minutes.
+AllocationInput smallDay(quint32 seed, int gateCount, int barCount, int gap)
+{
+    QRandomGenerator random(seed);
+    AllocationInput input;
+    input.day = kDay;
+    input.gapMinutes = gap;
+    for (int g = 1; g <= gateCount; ++g)
+        input.rows.append({g, false});
+    for (int b = 0; b < barCount; ++b) {
+        const int start = 360 + random.bounded(300);
+        input.bars.append({1 + random.bounded(gateCount), start, start + 20});
+    }
+    for (int i = 0; i < 12; ++i) {
+        const int stay = 25 + random.bounded(96);
+        const int start = 360 + random.bounded(360 - stay);
+        input.flights.append(flight(100 + i, start, start + stay));
+    }
+    // Stored bars of a gate do not overlap one another.
+    for (qsizetype b = input.bars.size(); b-- > 0;) {
+        const AllocationBar bar = input.bars.at(b);
+        const bool clash =
+            std::any_of(input.bars.begin(), input.bars.begin() + b, [&bar](const AllocationBar &o) {
+                return o.gateId == bar.gateId && o.start < bar.end && bar.start < o.end;
+            });
+        if (clash)
+            input.bars.remove(b);
     }
     return input;
 }
@@ -106,8 +239,11 @@ QString broken(const AllocationInput &input, const AllocationPlan &plan)
     for (const AllocationFlight &f : input.flights)
         flights.emplace(f.flightId, f);
     std::map<int, bool> isGate;
-    for (const AllocationRow &row : input.rows)
+    std::map<int, GateRules> rules;
+    for (const AllocationRow &row : input.rows) {
         isGate.emplace(row.gateId, !row.heading);
+        rules.emplace(row.gateId, row.rules);
+    }
     std::map<int, QList<AllocationBar>> byGate; // every bar, stored or proposed
     for (const AllocationBar &bar : input.bars)
         byGate[bar.gateId].append(bar);
@@ -122,8 +258,13 @@ QString broken(const AllocationInput &input, const AllocationPlan &plan)
             return QStringLiteral("flight %1 moved").arg(p.flightId);
         if (!isGate[p.gateId])
             return QStringLiteral("flight %1 on row %2, not a gate").arg(p.flightId).arg(p.gateId);
+        if (!gaterules::takes(rules[p.gateId], f->second.traits))
+            return QStringLiteral("flight %1 on gate %2, whose rules refuse it")
+                .arg(p.flightId)
+                .arg(p.gateId);
+        const int gap = std::max(input.gapMinutes, rules[p.gateId].bufferMinutes);
         for (const AllocationBar &b : byGate[p.gateId]) {
-            if (b.start < p.end + input.gapMinutes && p.start < b.end + input.gapMinutes)
+            if (b.start < p.end + gap && p.start < b.end + gap)
                 return QStringLiteral("flight %1 too close to a bar of gate %2 at %3-%4")
                     .arg(p.flightId)
                     .arg(p.gateId)
@@ -152,13 +293,15 @@ QString broken(const AllocationInput &input, const AllocationPlan &plan)
 int bestByTrying(const AllocationInput &input)
 {
     std::map<int, QList<AllocationBar>> byGate;
+    std::map<int, GateRules> rules;
     for (const AllocationRow &row : input.rows) {
-        if (!row.heading)
+        if (!row.heading) {
             byGate[row.gateId];
+            rules.emplace(row.gateId, row.rules);
+        }
     }
     for (const AllocationBar &bar : input.bars)
         byGate[bar.gateId].append(bar);
-    const int gap = input.gapMinutes;
     const QList<AllocationFlight> &flights = input.flights;
     int best = 0;
     const std::function<void(int, int)> tryFrom = [&](int k, int placed) {
@@ -168,9 +311,11 @@ int bestByTrying(const AllocationInput &input)
         const int a = *flights.at(k).arrivalMinute;
         const int d = *flights.at(k).departureMinute;
         for (auto &[gate, bars] : byGate) {
-            const bool free = std::none_of(bars.begin(), bars.end(), [&](const AllocationBar &b) {
-                return b.start < d + gap && a < b.end + gap;
-            });
+            const int gap = std::max(input.gapMinutes, rules[gate].bufferMinutes);
+            const bool free = gaterules::takes(rules[gate], flights.at(k).traits) &&
+                              std::none_of(bars.begin(), bars.end(), [&](const AllocationBar &b) {
+                                  return b.start < d + gap && a < b.end + gap;
+                              });
             if (free) {
                 bars.append({gate, a, d});
                 tryFrom(k + 1, placed + 1);
@@ -200,6 +345,14 @@ private slots:
     void gaps();
     void reasons_data();
     void reasons();
+    void rulesTakingEverythingChangeNothing_data();
+    void rulesTakingEverythingChangeNothing();
+    void randomDaysWithRules_data();
+    void randomDaysWithRules();
+    void smallDaysWithRulesAgainstEveryPlan_data();
+    void smallDaysWithRulesAgainstEveryPlan();
+    void ruleReasons_data();
+    void ruleReasons();
 };
 
 void TestAllocation::randomDaysKeepTheRules_data()
@@ -262,31 +415,7 @@ void TestAllocation::smallDaysAgainstEveryPlan()
     QFETCH(int, gap);
     int relaxed = 0; // days whose first bounds did not prove the plan
     for (quint32 seed = 1; seed <= 16; ++seed) {
-        QRandomGenerator random(seed);
-        AllocationInput input;
-        input.day = kDay;
-        input.gapMinutes = gap;
-        for (int g = 1; g <= gateCount; ++g)
-            input.rows.append({g, false});
-        for (int b = 0; b < barCount; ++b) {
-            const int start = 360 + random.bounded(300);
-            input.bars.append({1 + random.bounded(gateCount), start, start + 20});
-        }
-        for (int i = 0; i < 12; ++i) {
-            const int stay = 25 + random.bounded(96);
-            const int start = 360 + random.bounded(360 - stay);
-            input.flights.append(flight(100 + i, start, start + stay));
-        }
-        // Stored bars of a gate do not overlap one another.
-        for (qsizetype b = input.bars.size(); b-- > 0;) {
-            const AllocationBar bar = input.bars.at(b);
-            const bool clash = std::any_of(
-                input.bars.begin(), input.bars.begin() + b, [&bar](const AllocationBar &o) {
-                    return o.gateId == bar.gateId && o.start < bar.end && bar.start < o.end;
-                });
-            if (clash)
-                input.bars.remove(b);
-        }
+        const AllocationInput input = smallDay(seed, gateCount, barCount, gap);
         const AllocationPlan plan = GateAllocator::allocate(input);
         const int best = bestByTrying(input);
         const QString day = QStringLiteral("seed %1: placed %2, best %3, bound %4")
@@ -430,6 +559,254 @@ void TestAllocation::reasons()
     QCOMPARE(plan.placements.size(), 1);
     QCOMPARE(plan.placements.at(0).flightId, 1);
     QCOMPARE(plan.unplaced.size(), 1);
+    QCOMPARE(plan.unplaced.at(0).reason, reason);
+}
+
+void TestAllocation::rulesTakingEverythingChangeNothing_data()
+{
+    QTest::addColumn<int>("gateCount");
+    QTest::addColumn<double>("load");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("empty gates") << 6 << 0.0 << 0;
+    QTest::newRow("half full") << 12 << 0.6 << 0;
+    QTest::newRow("half full, gap") << 12 << 0.6 << 10;
+    QTest::newRow("nearly full, gap") << 20 << 0.85 << 5;
+}
+
+void TestAllocation::rulesTakingEverythingChangeNothing()
+{
+    QFETCH(int, gateCount);
+    QFETCH(double, load);
+    QFETCH(int, gap);
+    for (quint32 seed = 1; seed <= 4; ++seed) {
+        const AllocationInput input = randomDay(seed, gateCount, load, 1.5, gap);
+        const AllocationPlan plan = GateAllocator::allocate(input);
+        const AllocationPlan ruled = GateAllocator::allocate(withRulesTakingEverything(input));
+        QVERIFY(samePlan(plan, ruled));
+        QCOMPARE(ruled.minuteBound, plan.minuteBound);
+        QCOMPARE(ruled.unplaced.size(), plan.unplaced.size());
+        for (qsizetype i = 0; i < plan.unplaced.size(); ++i) {
+            QCOMPARE(ruled.unplaced.at(i).flightId, plan.unplaced.at(i).flightId);
+            QCOMPARE(ruled.unplaced.at(i).reason, plan.unplaced.at(i).reason);
+        }
+    }
+}
+
+void TestAllocation::randomDaysWithRules_data()
+{
+    QTest::addColumn<int>("gateCount");
+    QTest::addColumn<double>("load");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("rules");
+    QTest::newRow("empty gates, sizes") << 8 << 0.0 << 0 << int(Sizes);
+    QTest::newRow("light load, kinds") << 8 << 0.3 << 0 << int(Kinds);
+    QTest::newRow("light load, buffers") << 8 << 0.3 << 5 << int(Buffers);
+    QTest::newRow("half full, all rules") << 12 << 0.6 << 0 << int(AllRules);
+    QTest::newRow("half full, all rules, gap") << 12 << 0.6 << 10 << int(AllRules);
+    QTest::newRow("nearly full, all rules") << 20 << 0.85 << 5 << int(AllRules);
+}
+
+void TestAllocation::randomDaysWithRules()
+{
+    QFETCH(int, gateCount);
+    QFETCH(double, load);
+    QFETCH(int, gap);
+    QFETCH(int, rules);
+    int placed = 0;
+    int bound = 0;
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        AllocationInput input = randomDay(seed, gateCount, load, 1.5, gap);
+        addRandomRules(input, seed, rules);
+        const AllocationPlan plan = GateAllocator::allocate(input);
+        const QString fault = broken(input, plan);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("seed %1: ").arg(seed) + fault));
+        AllocationInput reordered = input;
+        std::reverse(reordered.rows.begin(), reordered.rows.end());
+        std::reverse(reordered.bars.begin(), reordered.bars.end());
+        QVERIFY(samePlan(plan, GateAllocator::allocate(reordered)));
+        placed += int(plan.placements.size());
+        bound += plan.upperBound;
+    }
+    QVERIFY2(placed * 100 >= bound * 99,
+             qPrintable(QStringLiteral("placed %1 of at most %2").arg(placed).arg(bound)));
+}
+
+void TestAllocation::smallDaysWithRulesAgainstEveryPlan_data()
+{
+    QTest::addColumn<AllocationInput>("input");
+    QTest::addColumn<int>("best"); // known by hand, or -1
+
+    const auto day = [](QList<AllocationRow> rows, QList<AllocationFlight> flights,
+                        QList<AllocationBar> bars = {}, int gap = 0) {
+        AllocationInput input;
+        input.day = kDay;
+        input.rows = std::move(rows);
+        input.flights = std::move(flights);
+        input.bars = std::move(bars);
+        input.gapMinutes = gap;
+        return input;
+    };
+    const QString c = QStringLiteral("C");
+    const QString d = QStringLiteral("D");
+    const QString e = QStringLiteral("E");
+    const QString i = QStringLiteral("I");
+    QTest::newRow("code C gate, code C and code D aircraft")
+        << day({{1, false, sizes({}, c)}}, {flight(1, 600, 660, c), flight(2, 700, 760, d)}) << 1;
+    QTest::newRow("gate from code D, a code C aircraft")
+        << day({{1, false, sizes(d, {})}}, {flight(1, 600, 660, c), flight(2, 700, 760, e)}) << 1;
+    QTest::newRow("D-only gate and an I departure")
+        << day({{1, false, kinds({}, d)}},
+               {flight(1, 600, 660, {}, i, d), flight(2, 700, 760, {}, d, i)})
+        << 1;
+    QTest::newRow("I-only arrivals, both kinds leaving")
+        << day({{1, false, kinds(i, {})}},
+               {flight(1, 600, 660, {}, i, d), flight(2, 700, 760, {}, d, d)})
+        << 1;
+    QTest::newRow("a flight that says nothing fits every gate")
+        << day({{1, false, buffer(0, sizes(d, e))}, {2, false, kinds(d, d)}},
+               {flight(1, 600, 660), flight(2, 600, 660)})
+        << 2;
+    QTest::newRow("buffer 15, gap of 15")
+        << day({{1, false, buffer(15)}}, {flight(1, 600, 660), flight(2, 675, 720)}) << 2;
+    QTest::newRow("buffer 15, gap of 14")
+        << day({{1, false, buffer(15)}}, {flight(1, 600, 660), flight(2, 674, 720)}) << 1;
+    QTest::newRow("buffer 15 to stored bars, 15 either side")
+        << day({{1, false, buffer(15)}}, {flight(1, 540, 585), flight(2, 675, 720)},
+               {{1, 600, 660}})
+        << 2;
+    QTest::newRow("buffer 15 to stored bars, 14 either side")
+        << day({{1, false, buffer(15)}}, {flight(1, 540, 586), flight(2, 674, 720)},
+               {{1, 600, 660}})
+        << 0;
+    QTest::newRow("the gap counts where the buffer is shorter")
+        << day({{1, false, buffer(5)}}, {flight(1, 600, 660), flight(2, 665, 720)}, {}, 10) << 1;
+    QTest::newRow("the buffer counts where the gap is shorter")
+        << day({{1, false, buffer(15)}}, {flight(1, 600, 660), flight(2, 670, 720)}, {}, 5) << 1;
+    // The code C flight leaves first and fits the large gate most tightly,
+    // right after its stored bar; the code E flight needs that gate.
+    QTest::newRow("a small flight leaves the large gate to a large one")
+        << day({{1, false, sizes({}, c)}, {2, false, sizes({}, e)}},
+               {flight(1, 600, 680, c), flight(2, 610, 690, e)}, {{2, 500, 600}})
+        << 2;
+
+    struct Random
+    {
+        const char *name;
+        int gates;
+        int bars;
+        int gap;
+        int rules;
+    };
+    for (const Random &r :
+         {Random{"sizes", 3, 4, 0, Sizes}, Random{"kinds", 3, 4, 0, Kinds},
+          Random{"buffers", 3, 7, 0, Buffers}, Random{"all rules", 4, 7, 0, AllRules},
+          Random{"all rules, gap", 4, 12, 10, AllRules}}) {
+        for (quint32 seed = 1; seed <= 8; ++seed) {
+            AllocationInput input = smallDay(seed * 31 + quint32(r.rules), r.gates, r.bars, r.gap);
+            addRandomRules(input, seed, r.rules);
+            QTest::addRow("%s, seed %u", r.name, seed) << input << -1;
+        }
+    }
+}
+
+void TestAllocation::smallDaysWithRulesAgainstEveryPlan()
+{
+    // The plan found is the best one, and the bounds never claim less.
+    QFETCH(AllocationInput, input);
+    QFETCH(int, best);
+    const int tried = bestByTrying(input);
+    if (best >= 0)
+        QCOMPARE(tried, best);
+    const AllocationPlan plan = GateAllocator::allocate(input);
+    const QString day = QStringLiteral("placed %1, best %2, bound %3, minute bound %4")
+                            .arg(plan.placements.size())
+                            .arg(tried)
+                            .arg(plan.upperBound)
+                            .arg(plan.minuteBound);
+    QVERIFY2(broken(input, plan).isEmpty(), qPrintable(broken(input, plan) + u' ' + day));
+    QVERIFY2(plan.upperBound >= tried, qPrintable(day));
+    QVERIFY2(plan.placements.size() == tried, qPrintable(day));
+}
+
+void TestAllocation::ruleReasons_data()
+{
+    QTest::addColumn<GateRules>("first");
+    QTest::addColumn<GateRules>("second");
+    QTest::addColumn<AllocationFlight>("subject");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<QString>("reason");
+    // Both gates hold a stored bar from 9:00 to 12:00; flight 1 (code E,
+    // 12:20 to 2:10 pm) takes the afternoon of the gate that takes it
+    // before the subject could.
+    const QString c = QStringLiteral("C");
+    const QString d = QStringLiteral("D");
+    const QString e = QStringLiteral("E");
+    const QString f = QStringLiteral("F");
+    const QString i = QStringLiteral("I");
+    const auto subject = [](int arrival, int departure, const QString &size,
+                            const QString &arrivalKind = {}, const QString &departureKind = {}) {
+        return flight(2, arrival, departure, size, arrivalKind, departureKind);
+    };
+    const GateRules upToC = sizes({}, c);
+    const GateRules upToE = sizes({}, e);
+    QTest::newRow("no rule in the way")
+        << upToE << upToE << subject(555, 630, c) << 0 << "no gate free from 09:15a to 10:30a";
+    QTest::newRow("no code C gate free") << upToC << sizes(d, e) << subject(555, 630, c) << 0
+                                         << "no code C gate free from 09:15a to 10:30a";
+    QTest::newRow("no code E gate free") << upToC << upToE << subject(555, 630, e) << 0
+                                         << "no code E gate free from 09:15a to 10:30a";
+    QTest::newRow("no gate for international departures free")
+        << kinds({}, d) << kinds({}, i) << subject(555, 630, {}, d, i) << 0
+        << "no gate for international departures free from 09:15a to 10:30a";
+    GateRules smallDomestic = upToC;
+    smallDomestic.departures = d;
+    QTest::newRow("no code E gate for international departures free")
+        << smallDomestic << upToE << subject(555, 630, e, d, i) << 0
+        << "no code E gate for international departures free from 09:15a to 10:30a";
+    QTest::newRow("no gate takes code F")
+        << upToC << upToE << subject(900, 960, f) << 0 << "no gate takes code F aircraft";
+    QTest::newRow("no gate takes international departures")
+        << kinds({}, d) << kinds({}, d) << subject(900, 960, c, d, i) << 0
+        << "no gate takes international departures";
+    QTest::newRow("no gate takes international arrivals")
+        << kinds(d, {}) << kinds(d, i) << subject(900, 960, c, i, i) << 0
+        << "no gate takes international arrivals";
+    GateRules largeDomestic = upToE;
+    largeDomestic.departures = d;
+    QTest::newRow("no gate takes the two together")
+        << upToC << largeDomestic << subject(900, 960, e, d, i) << 0
+        << "no gate takes code E aircraft with international departures";
+    QTest::newRow("the buffer in the way")
+        << upToC << buffer(15, upToE) << subject(734, 800, e) << 0
+        << "no code E gate free from 12:14p to 01:20p with its buffer";
+    QTest::newRow("the buffer in the way, with a gap")
+        << upToC << buffer(15, upToE) << subject(734, 800, e) << 10
+        << "no code E gate free from 12:14p to 01:20p with 10 minutes between bars or its buffer";
+    QTest::newRow("the gap in the way, the buffer shorter")
+        << upToC << buffer(5, upToE) << subject(725, 800, e) << 10
+        << "no code E gate free from 12:05p to 01:20p with 10 minutes between bars";
+    QTest::newRow("taken by another flight")
+        << upToC << upToE << subject(780, 900, e) << 0
+        << "the code E gates free from 01:00p to 03:00p went to other flights";
+}
+
+void TestAllocation::ruleReasons()
+{
+    QFETCH(GateRules, first);
+    QFETCH(GateRules, second);
+    QFETCH(AllocationFlight, subject);
+    QFETCH(int, gap);
+    QFETCH(QString, reason);
+    AllocationInput input;
+    input.day = kDay;
+    input.gapMinutes = gap;
+    input.rows = {{-1, true}, {1, false, first}, {2, false, second}};
+    input.bars = {{1, 540, 720}, {2, 540, 720}};
+    input.flights = {flight(1, 740, 850, QStringLiteral("E")), subject};
+    const AllocationPlan plan = GateAllocator::allocate(input);
+    QVERIFY(broken(input, plan).isEmpty());
+    QCOMPARE(plan.unplaced.size(), 1);
+    QCOMPARE(plan.unplaced.at(0).flightId, 2);
     QCOMPARE(plan.unplaced.at(0).reason, reason);
 }
 
