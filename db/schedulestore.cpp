@@ -48,6 +48,11 @@ const QString kUnscheduled =
                    "WHERE FlightGateInDate = ? AND FlightTimebarID = 0 "
                    "ORDER BY FlightGateInTime NULLS FIRST, FlightID");
 
+const QString kTraitsOfDay =
+    QStringLiteral("SELECT f.FlightID, f.FlightAircraft, s.Size, s.ArrivalKind, s.DepartureKind "
+                   "FROM Flights f JOIN FlightSizes s ON s.FlightID = f.FlightID "
+                   "WHERE f.FlightGateInDate = ? AND f.FlightTimebarID = 0");
+
 const QString kInsertFlight =
     QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
                    "FlightGateOutTime, FlightDescription, FlightNotes, FlightAircraft, "
@@ -340,6 +345,16 @@ bool ScheduleStore::unscheduledFlights(int day, QList<Flight> &out)
 {
     out.clear();
     return readRows(kUnscheduled, day, [&out](auto &rows) { readUnscheduled(rows, out); });
+}
+
+bool ScheduleStore::flightTraitsOfDay(int day, QHash<int, FlightTraits> &out)
+{
+    out.clear();
+    return readRows(kTraitsOfDay, day, [&out](auto &rows) {
+        while (rows.next())
+            out.insert(rows.intAt(0), FlightTraits{rows.textAt(1), rows.textAt(2), rows.textAt(3),
+                                                   rows.textAt(4)});
+    });
 }
 
 bool ScheduleStore::insertFlight(const Flight &f, int *newFlightId, StoredChange *change)

@@ -102,6 +102,10 @@ public:
     // The day's flights without a bar, by arrival time: their ids,
     // descriptions, days and times.
     bool unscheduledFlights(int day, QList<Flight> &out);
+    // What gate rules ask of the day's flights without a bar, by flight id:
+    // the aircraft type, the size that counts (its own, else its type's) and
+    // the kinds.
+    bool flightTraitsOfDay(int day, QHash<int, FlightTraits> &out);
     // Only the gate and times of the bars that start on the given day: all a
     // plan for the free gates needs.
     bool barSpansOfDay(int day, QList<Bar> &out);
