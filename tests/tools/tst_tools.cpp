@@ -40,6 +40,28 @@ const QString kFixture = QStringLiteral(
     "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
     "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 1, 45823, 540, 45823, 720);");
 
+// Gate A01 takes aircraft up to code C; A02 codes D and E leaving as
+// domestic flights, with 15 minutes between two stays, and holds AB1 from
+// 9:00 to 12:00. The flights waiting take their size from their aircraft
+// type unless they give one.
+const QString kRulesFixture = QStringLiteral(
+    "INSERT INTO System (FirstRun, FirstRunDateInteger) VALUES (0, 45823);"
+    "INSERT INTO Gates (GateID, GateTerminal, GateDescription, GateMaxSize) "
+    "VALUES (1, 'T1', 'A01', 'C');"
+    "INSERT INTO Gates (GateID, GateTerminal, GateDescription, GateMinSize, GateMaxSize, "
+    "GateDepartures, GateBuffer) VALUES (2, 'T1', 'A02', 'D', 'E', 'D', 15);"
+    "INSERT INTO Flights (FlightID, FlightDescription, FlightGateInDate, FlightGateInTime, "
+    "FlightGateOutDate, FlightGateOutTime, FlightTimebarID, FlightAircraft, FlightSize, "
+    "FlightArrivalKind, FlightDepartureKind) VALUES "
+    "(1, 'AB1', 45823, 540, 45823, 720, 1, 'B772', NULL, 'D', 'D'),"
+    "(2, 'XY1', 45823, 734, 45823, 800, 0, 'B77W', NULL, 'D', 'D'),"
+    "(3, 'XY2', 45823, 900, 45823, 960, 0, 'A388', NULL, NULL, NULL),"
+    "(4, 'XY3', 45823, 900, 45823, 960, 0, 'B763', 'D', 'D', 'I'),"
+    "(5, 'XY4', 45823, 570, 45823, 630, 0, 'A320', NULL, NULL, NULL),"
+    "(6, 'XY5', 45823, 840, 45823, 900, 0, 'A320', 'E', NULL, 'D');"
+    "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+    "TimebarEndDate, TimebarEndTime) VALUES (1, 1, 2, 45823, 540, 45823, 720);");
+
 int count(const TestFolder &folder, const QString &sql)
 {
     return folder.scalar(sql).toInt();
@@ -134,6 +156,7 @@ private slots:
     void allocateNeverShowsPassword_data();
     void allocateNeverShowsPassword();
     void checkNamesOlderRows();
+    void allocateKeepsGateRules();
 };
 
 void TestTools::badInput_data()
@@ -283,6 +306,29 @@ void TestTools::planPrintedAndStored()
     outcome = admin(plan);
     QCOMPARE(outcome.exitCode, 0);
     QVERIFY2(outcome.out.contains(QStringLiteral("Placed 0 of 1;")), qPrintable(outcome.out));
+}
+
+void TestTools::allocateKeepsGateRules()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(kRulesFixture));
+    const QStringList plan = {QStringLiteral("allocate"), folder.databasePath(),
+                              QStringLiteral("--day"), QStringLiteral("2025-06-15")};
+    Outcome outcome = admin(plan);
+    QCOMPARE(outcome.exitCode, 0);
+    for (const char *line :
+         {"XY4         gate A01     09:30a-10:30a\n", "XY5         gate A02     02:00p-03:00p\n",
+          "XY1         no code E gate free from 12:14p to 01:20p with its buffer\n",
+          "XY2         no gate takes code F aircraft\n",
+          "XY3         no gate takes code D aircraft with international departures\n",
+          "Placed 2 of 5;"})
+        QVERIFY2(outcome.out.contains(QString::fromLatin1(line)), qPrintable(outcome.out));
+
+    outcome = admin(plan + QStringList{QStringLiteral("--apply")});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.endsWith(QStringLiteral("Stored 2 bars.\n")), qPrintable(outcome.out));
+    QCOMPARE(count(folder, QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE GateID = 2")), 2);
 }
 
 void TestTools::sampleDayStored()
