@@ -2,6 +2,7 @@
 // command line.
 
 #include "allocatecommand.h"
+#include "filecommands.h"
 #include "plancommands.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,10 @@ QString usage()
         "  grant TARGET LOGIN --planner|--viewer\n"
         "                               let a server login into the plan\n"
         "  revoke TARGET LOGIN          take a server login out of the plan\n"
+        "  import TARGET [--gates FILE] [--flights FILE]\n"
+        "                               bring a gate list and flights in from CSV files\n"
+        "  export TARGET [--gates FILE] [--flights FILE --day DATE]\n"
+        "                               write the gates and a day's flights as CSV files\n"
         "\n"
         "veldor-admin COMMAND --help tells more about each.\n");
 }
@@ -47,6 +52,8 @@ int main(int argc, char **argv)
     }
     if (command == QLatin1String("allocate"))
         return AllocateCommand::run(args.mid(1), out, err);
+    if (FileCommands::handles(command))
+        return FileCommands::run(command, args.mid(1), out, err);
     if (PlanCommands::handles(command))
         return PlanCommands::run(command, args.mid(1), out, err);
     err << QStringLiteral("veldor-admin: unknown command '%1'\n\n").arg(command) << usage();
