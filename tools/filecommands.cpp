@@ -17,6 +17,13 @@ namespace {
 // An import of a whole airport's day writes many rows in one transaction.
 constexpr int kWholePlanStatementMs = 10 * 60 * 1000;
 
+// The reason as a sentence, then what became of the import.
+QString nothingImported(const QString &reason)
+{
+    return reason + (reason.endsWith(u'.') ? QString() : QStringLiteral(".")) +
+           QStringLiteral(" Nothing was imported.");
+}
+
 struct Options
 {
     QString target;
@@ -180,13 +187,13 @@ FileCommands::Exit Command::importFiles(const QStringList &args)
     QList<GateLine> gates;
     QList<FlightLine> flights;
     if (!options.gates.isEmpty() && !planfiles::loadGates(options.gates, gates, error))
-        return fail(error + QStringLiteral("; nothing imported"),
-                    QFileInfo(options.gates).isReadable() ? FileCommands::Refused
-                                                          : FileCommands::BadUsage);
+        return fail(nothingImported(error), QFileInfo(options.gates).isReadable()
+                                                ? FileCommands::Refused
+                                                : FileCommands::BadUsage);
     if (!options.flights.isEmpty() && !planfiles::loadFlights(options.flights, flights, error))
-        return fail(error + QStringLiteral("; nothing imported"),
-                    QFileInfo(options.flights).isReadable() ? FileCommands::Refused
-                                                            : FileCommands::BadUsage);
+        return fail(nothingImported(error), QFileInfo(options.flights).isReadable()
+                                                ? FileCommands::Refused
+                                                : FileCommands::BadUsage);
     Database db;
     if (!openPlan(db, options.target))
         return FileCommands::BadTarget;
@@ -199,7 +206,7 @@ FileCommands::Exit Command::importFiles(const QStringList &args)
         const ImportFault &fault = store.fault();
         const QString &file =
             fault.file == ImportFault::File::Gates ? options.gates : options.flights;
-        return fail(planfiles::faultText(file, fault.fault) + QStringLiteral("; nothing imported"),
+        return fail(nothingImported(planfiles::faultText(file, fault.fault)),
                     FileCommands::Refused);
     }
     case PlanFileStore::Result::Stopped:

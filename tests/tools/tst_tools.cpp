@@ -157,6 +157,7 @@ private slots:
     void allocateNeverShowsPassword();
     void checkNamesOlderRows();
     void allocateKeepsGateRules();
+    void filesInAndOut();
 };
 
 void TestTools::badInput_data()
@@ -231,6 +232,22 @@ void TestTools::badInput_data()
     QTest::newRow("log with a bad day")
         << QStringList{QStringLiteral("log"), db, day, QStringLiteral("soon")} << 2
         << "bad date 'soon'";
+    const QString import = QStringLiteral("import");
+    const QString exportFiles = QStringLiteral("export");
+    const QString flights = QStringLiteral("--flights");
+    QTest::newRow("import nothing")
+        << QStringList{import, db} << 2 << "give --gates FILE, --flights FILE or both";
+    QTest::newRow("import a missing file")
+        << QStringList{import, db, flights, QStringLiteral("/nonexistent/day.csv")} << 2
+        << "/nonexistent/day.csv: cannot read it";
+    QTest::newRow("import with a day")
+        << QStringList{import, db, flights, db, day, date} << 2 << "unknown option '--day'";
+    QTest::newRow("export flights without a day")
+        << QStringList{exportFiles, db, flights, QStringLiteral("{new}")} << 2
+        << "which day's flights? give --day YYYY-MM-DD";
+    QTest::newRow("export a day without flights")
+        << QStringList{exportFiles, db, QStringLiteral("--gates=x.csv"), day, date} << 2
+        << "--day goes with --flights FILE";
 }
 
 void TestTools::badInput()
@@ -555,6 +572,72 @@ void TestTools::checkNamesOlderRows()
     QVERIFY(!folder.runSql(QStringLiteral(
         "INSERT INTO TimeBars (FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
         "TimebarEndDate, TimebarEndTime) VALUES (7, 1, 45823, 1380, 45823, 1900);")));
+}
+
+void TestTools::filesInAndOut()
+{
+    TestFolder folder;
+    const QString plan = folder.path() + QStringLiteral("/plan.mdb");
+    const QString gates = folder.path() + QStringLiteral("/gates.csv");
+    const QString flights = folder.path() + QStringLiteral("/flights.csv");
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    QVERIFY(write(gates, "terminal,gate,max_size,buffer,contact\nT1,A01,C,10,yes\nT1,A02,,,no\n"));
+    QVERIFY(write(flights, "flight,day,in,out,aircraft,terminal,gate\n"
+                           "AB1,2025-06-15,09:00,10:00,A320,T1,A01\n"
+                           "AB2,2025-06-15,09:30,10:30,B77W,,\n"));
+    QCOMPARE(admin({QStringLiteral("init"), plan}).exitCode, 0);
+    Outcome outcome = admin({QStringLiteral("import"), plan, QStringLiteral("--flights"), flights,
+                             QStringLiteral("--gates"), gates});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.contains(QStringLiteral("Gates: 2 added, 0 given new rules, 0 unchanged. "
+                                                 "Flights: 2 added, 0 changed, 1 placed on gates, "
+                                                 "0 unchanged.")),
+             qPrintable(outcome.out + outcome.err));
+
+    // A bad line refuses the file, naming it and the line; nothing is written.
+    const QString bad = folder.path() + QStringLiteral("/bad.csv");
+    QVERIFY(write(bad, "flight,day,in,out,aircraft,terminal,gate\n"
+                       "AB3,2025-06-15,11:00,12:00,A320,T1,A01\n"
+                       "AB4,2025-06-15,11:30,12:00,B77W,T1,A02\n"
+                       "AB5,2025-06-15,13:00,14:00,B77W,T1,A01\n"));
+    outcome = admin({QStringLiteral("import"), plan, QStringLiteral("--flights"), bad});
+    QCOMPARE(outcome.exitCode, 1);
+    QCOMPARE(outcome.err, QStringLiteral("veldor-admin import: bad.csv, line 4: Gate A01 takes "
+                                         "aircraft up to code C; AB5 is a B77W, code E. Nothing "
+                                         "was imported.\n"));
+    QVERIFY(outcome.out.isEmpty());
+    // A flight file is no gate file, though it names a gate column.
+    outcome = admin({QStringLiteral("import"), plan, QStringLiteral("--gates"), flights});
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("is a flight file")), qPrintable(outcome.err));
+
+    const QString gatesOut = folder.path() + QStringLiteral("/gates-out.csv");
+    const QString flightsOut = folder.path() + QStringLiteral("/flights-out.csv");
+    outcome = admin({QStringLiteral("export"), plan, QStringLiteral("--gates"), gatesOut,
+                     QStringLiteral("--flights"), flightsOut, QStringLiteral("--day"),
+                     QStringLiteral("2025-06-15")});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(outcome.out, QStringLiteral("Wrote 2 gates to %1.\nWrote 2 flights of 2025-06-15 to "
+                                         "%2.\n")
+                              .arg(gatesOut, flightsOut));
+    QFile exported(flightsOut);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll(),
+             QByteArray("flight,day,in,out,out_day,aircraft,size,arrival,departure,notes,terminal,"
+                        "gate,bar_in,bar_out\r\n"
+                        "AB1,2025-06-15,09:00,10:00,,A320,,,,,T1,A01,,\r\n"
+                        "AB2,2025-06-15,09:30,10:30,,B77W,,,,,,,,\r\n"));
+    // What export wrote, import finds there already.
+    outcome = admin({QStringLiteral("import"), plan, QStringLiteral("--gates"), gatesOut,
+                     QStringLiteral("--flights"), flightsOut});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.contains(QStringLiteral("Gates: 0 added, 0 given new rules, 2 unchanged. "
+                                                 "Flights: 0 added, 0 changed, 0 placed on gates, "
+                                                 "2 unchanged.")),
+             qPrintable(outcome.out));
 }
 
 QTEST_GUILESS_MAIN(TestTools)
