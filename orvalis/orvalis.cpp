@@ -61,6 +61,9 @@ PaintOverlay Orvalis::Private::overlay() const
     o.nowMinute = nowMinute;
     o.rangeFirst = firstMinute();
     o.rangeLast = lastMinute();
+    o.refusing = refusing;
+    o.movingBar =
+        editor.preview().dragging && editor.preview().action == EditController::Action::Move;
     return o;
 }
 

@@ -170,6 +170,18 @@ public:
     // move, resize or erase.
     int TimeBarSettingA(int row, int bar) const;
     void setTimeBarSettingA(int row, int bar, int value);
+    // A bar may carry a mark: a small triangle in its top right corner, red
+    // (WarningMark) or amber (NoticeMark), with a note in words that the
+    // bar's tip shows below the text TipsText gives it. The mark stays with
+    // the bar when it moves; NoMark (the default) takes it away. Marks are
+    // painted on screen, in pictures and on paper alike.
+    enum BarMark { NoMark = 0, WarningMark = 1, NoticeMark = 2 };
+    Q_ENUM(BarMark)
+    void setTimeBarMark(int row, int bar, BarMark mark, const QString &note = QString());
+    BarMark timeBarMark(int row, int bar) const;
+    QString timeBarMarkNote(int row, int bar) const;
+    // Where the mark is drawn, in viewport coordinates; empty without one.
+    QRect timeBarMarkRect(int row, int bar) const;
 
     // ---- Bar definitions (styles) ----------------------------------------
     // AddBarDef(height, radius): bars of the new definition are height pixels
@@ -308,9 +320,16 @@ public:
     // tints) when the drag ends.
     int dropSpanMinutes() const;
     void setDropSpanMinutes(int minutes);
-    enum RowTint { NoTint = 0, FitsTint = 1, ClashTint = 2 };
+    enum RowTint { NoTint = 0, FitsTint = 1, ClashTint = 2, RefusedTint = 3 };
     Q_ENUM(RowTint)
     RowTint rowTint(int row) const; // as the view shows it now
+    // Rows that refuse what is dragged now, at any time: while a span is
+    // dragged over the bar area (setDropSpanMinutes) or a bar is moved with
+    // the mouse, they are hatched in grey instead of tinted (RefusedTint).
+    // The caller sets them as its drag starts (for a moved bar, on
+    // barDragStarted) and they stay until set again; Clear empties them.
+    void setRefusingRows(const QList<int> &rows);
+    QList<int> refusingRows() const;
     // What a drag from this program shows while it hovers at a point of the
     // viewport (the row and minute marked, the rows tinted), as the drag's
     // own moves show it; a point with a negative coordinate ends the display.
@@ -358,6 +377,10 @@ public:
     // ---- Tips ------------------------------------------------------------
     QString TipsText() const;
     void setTipsText(const QString &text);
+    // A row's own tip, shown while the mouse rests on its label; none while
+    // it is empty (the default).
+    QString itemTipText(int row) const;
+    void setItemTipText(int row, const QString &text);
 
     // ---- View settings ---------------------------------------------------
     // ViewFlagA: draw grid lines behind the bars at the ruler's ticks (ViewSettingB),
@@ -470,6 +493,9 @@ Q_SIGNALS:
     // The mouse rests on bar (row, bar): the handler sets TipsText, which the
     // control then shows as the tip (several lines allowed; none when empty).
     void TimeBarTipsRequest(int reserved, int row, int bar);
+    // The mouse starts to move bar (row, bar): it went further than a click.
+    // Its handler may set the rows that refuse the bar (setRefusingRows).
+    void barDragStarted(int row, int bar);
     // area: a DropArea; a bar may be placed only in BarArea. row: the row at
     // the point, -1 in OutsideArea and HeaderArea. overlap: the
     // number of bars of that row containing the point's minute (0 free).

@@ -31,6 +31,7 @@ void Orvalis::RemoveTimeBar(int row, int bar)
     if (!d->model.hasBar(row, bar))
         return;
     const TimeBar removed = d->model.takeBar(row, bar);
+    d->model.setMark(removed.id, NoMark, QString());
     if (d->editor.preview().barId == removed.id)
         CancelMouseAction();
     if (d->hotBarId == removed.id)

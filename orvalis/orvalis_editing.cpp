@@ -41,6 +41,7 @@ void Orvalis::Private::editMoved()
 void Orvalis::Private::editFollow(QPoint pos, double x)
 {
     const ScheduleLayout &l = layout();
+    const bool wasDragging = editor.preview().dragging;
     if (editor.move(pos, l.rowAt(pos.y()), l.exactMinuteAt(x))) {
         const EditController::Preview &p = editor.preview();
         editMoved();
@@ -48,7 +49,21 @@ void Orvalis::Private::editFollow(QPoint pos, double x)
         updateRow(previewRow);
         updateRow(p.row);
         previewRow = p.row;
+        if (!wasDragging && p.dragging && p.action == EditController::Action::Move) {
+            // The bar has not left its row yet: it is still found there.
+            const int index = model.indexOf(p.originalRow, p.barId);
+            if (index >= 0)
+                Q_EMIT q->barDragStarted(p.originalRow, index);
+            movingChanged();
+        }
     }
+}
+
+void Orvalis::Private::movingChanged()
+{
+    // The refusing rows are hatched only while a bar moves.
+    if (!refusing.isEmpty())
+        updateAll();
 }
 
 void Orvalis::Private::updateEdited(const EditController::Outcome &outcome)
@@ -135,6 +150,7 @@ void Orvalis::CancelMouseAction()
     d->previewRow = -1;
     d->conflictBarId = 0;
     d->autoScrollTimer.stop();
+    d->movingChanged();
 }
 
 void Orvalis::UndoTimeBarEdit()

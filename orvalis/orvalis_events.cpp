@@ -17,6 +17,13 @@ bool Orvalis::viewportEvent(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const Hit hit = d->hitAt(help->pos());
+        const ScheduleRow *labelled = hit.part == Hit::Label ? d->model.row(hit.row) : nullptr;
+        if (labelled && !labelled->tip.isEmpty() && !d->editor.isActive()) {
+            const ScheduleLayout &l = d->layout();
+            QToolTip::showText(help->globalPos(), labelled->tip, viewport(),
+                               l.rowBand(hit.row, -1) & l.labelColumn());
+            return true;
+        }
         if (!hit.onBar() || d->editor.isActive()) {
             QToolTip::hideText();
             event->ignore();
@@ -25,9 +32,8 @@ bool Orvalis::viewportEvent(QEvent *event)
         Q_EMIT TimeBarTipsRequest(0, hit.row, hit.bar);
         // The handler may have changed the bars: look the point up again.
         const Hit now = d->hitAt(help->pos());
-        QString text = d->tipsText;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        if (text.isEmpty() || !now.onBar()) {
+        const QString text = now.onBar() ? d->barTip(now.row, now.bar) : QString();
+        if (text.isEmpty()) {
             QToolTip::hideText();
             return true;
         }
@@ -128,6 +134,7 @@ void Orvalis::mouseReleaseEvent(QMouseEvent *event)
     d->previewRow = -1;
     d->conflictBarId = 0;
     d->autoScrollTimer.stop();
+    d->movingChanged();
     d->apply(done);
 }
 

@@ -137,3 +137,88 @@ QRect Orvalis::nowLineRect() const
     const int x = int(std::floor(l.xAt(d->nowMinute)));
     return QRect(x, l.barArea().top(), 1, l.barArea().height()) & l.barArea();
 }
+
+void Orvalis::setRefusingRows(const QList<int> &rows)
+{
+    QBitArray refusing;
+    for (const int row : rows) {
+        if (row < 0 || row >= d->model.rowCount())
+            continue;
+        if (refusing.size() <= row)
+            refusing.resize(d->model.rowCount());
+        refusing.setBit(row);
+    }
+    if (refusing == d->refusing)
+        return;
+    d->refusing = refusing;
+    d->updateAll();
+}
+
+QList<int> Orvalis::refusingRows() const
+{
+    QList<int> rows;
+    for (qsizetype row = 0; row < d->refusing.size(); ++row) {
+        if (d->refusing.testBit(row))
+            rows.append(int(row));
+    }
+    return rows;
+}
+
+void Orvalis::setTimeBarMark(int row, int bar, BarMark mark, const QString &note)
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    if (!b)
+        return;
+    const BarMarkInfo *before = d->model.markOf(b->id);
+    if (before ? before->kind == mark && before->note == note : mark == NoMark)
+        return;
+    d->model.setMark(b->id, mark, note);
+    d->updateRow(row);
+}
+
+Orvalis::BarMark Orvalis::timeBarMark(int row, int bar) const
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    const BarMarkInfo *mark = b ? d->model.markOf(b->id) : nullptr;
+    return mark ? BarMark(mark->kind) : NoMark;
+}
+
+QString Orvalis::timeBarMarkNote(int row, int bar) const
+{
+    const TimeBar *b = d->model.bar(row, bar);
+    const BarMarkInfo *mark = b ? d->model.markOf(b->id) : nullptr;
+    return mark ? mark->note : QString();
+}
+
+QRect Orvalis::timeBarMarkRect(int row, int bar) const
+{
+    if (timeBarMark(row, bar) == NoMark)
+        return {};
+    const TimeBar *b = d->model.bar(row, bar);
+    return SchedulePainter::markRect(
+               d->layout().barRect(row, b->start, b->end, d->definitions.at(b->definition)))
+        .toAlignedRect();
+}
+
+QString Orvalis::Private::barTip(int row, int index) const
+{
+    QString text = tipsText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const TimeBar *bar = model.bar(row, index);
+    const BarMarkInfo *mark = bar ? model.markOf(bar->id) : nullptr;
+    if (mark && !mark->note.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + mark->note;
+    return text;
+}
+
+QString Orvalis::itemTipText(int row) const
+{
+    const ScheduleRow *r = d->model.row(row);
+    return r ? r->tip : QString();
+}
+
+void Orvalis::setItemTipText(int row, const QString &text)
+{
+    if (ScheduleRow *r = d->model.row(row))
+        r->tip = text;
+}

@@ -154,9 +154,8 @@ void Orvalis::Private::showFocusTip()
     Q_EMIT q->TimeBarTipsRequest(0, row, index);
     // The handler may have changed the bars: look the bar up again.
     std::tie(row, index) = model.find(id);
-    QString text = tipsText;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (index < 0 || text.isEmpty()) {
+    const QString text = index < 0 ? QString() : barTip(row, index);
+    if (text.isEmpty()) {
         QToolTip::hideText();
         return;
     }

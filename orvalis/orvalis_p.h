@@ -13,6 +13,7 @@
 #include "settingsdialog.h"
 #include "viewsettings.h"
 
+#include <QBitArray>
 #include <QPointer>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ struct Orvalis::Private
     qint64 dropMinute = 0;
     bool dropTimeKnown = false; // the drag is over the bar area, at dropMinute
     qint64 dropSpan = 0;        // the caller's span to test for each row; 0: no tints
+    QBitArray refusing;         // by row: refuses what is dragged now
 
     quint64 conflictBarId = 0; // the bar the edited bar would hit now
 
@@ -141,6 +143,10 @@ struct Orvalis::Private
     void focusFirstBar();
     void ensureVisible(int row, int bar);
     void showFocusTip();
+    // What a bar's tip shows: the handler's text and the bar's mark note.
+    QString barTip(int row, int index) const;
+    // A moved bar's drag started or ended: its refusing rows show or go.
+    void movingChanged();
     // Applies what a mouse operation did and raises its events.
     void apply(const EditController::Outcome &outcome);
     void applyMove(const EditController::Outcome &outcome);

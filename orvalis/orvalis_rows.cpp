@@ -15,6 +15,7 @@ void Orvalis::Clear()
     d->hotBarId = 0;
     d->dropRow = -1;
     d->ghosts.clear();
+    d->refusing.clear();
     d->conflictBarId = 0;
     d->focusBarId = 0;
     d->flashBarId = 0;

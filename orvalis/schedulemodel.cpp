@@ -14,6 +14,15 @@ void ScheduleModel::clear()
 {
     m_rows.clear();
     m_texts.clear();
+    m_marks.clear();
+}
+
+void ScheduleModel::setMark(quint64 id, int kind, const QString &note)
+{
+    if (kind == 0)
+        m_marks.remove(id);
+    else
+        m_marks.insert(id, {kind, note});
 }
 
 int ScheduleModel::addRow(const QString &text)

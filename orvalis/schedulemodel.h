@@ -2,6 +2,7 @@
 
 #include "bartextstore.h"
 
+#include <QHash>
 #include <QString>
 
 #include <utility>
@@ -61,6 +62,14 @@ struct ScheduleRow
     std::vector<TimeBlock> blocks;
     std::vector<TimeBar> bars; // ordered by (start, end, id)
     qint64 longestBar = 0;     // bounds the search for bars that reach into a span
+    QString tip;               // shown while the mouse rests on the label; none when empty
+};
+
+// A sign on a bar and what it means in words.
+struct BarMarkInfo
+{
+    int kind = 0; // Orvalis::BarMark
+    QString note;
 };
 
 // The rows and bars of the schedule. A row's bars stay ordered by start, so
@@ -139,8 +148,19 @@ public:
         m_texts.setTagAndSpokenName(bar.texts, tag, spokenName);
     }
 
+    // Few bars carry a mark, so marks are kept apart from the bars, by id:
+    // a bar keeps its mark when it moves. Kind 0 takes the mark away.
+    const BarMarkInfo *markOf(quint64 id) const
+    {
+        const auto it = m_marks.constFind(id);
+        return it == m_marks.cend() ? nullptr : &*it;
+    }
+    void setMark(quint64 id, int kind, const QString &note);
+    bool hasMarks() const { return !m_marks.isEmpty(); }
+
 private:
     std::vector<ScheduleRow> m_rows;
+    QHash<quint64, BarMarkInfo> m_marks;
     BarTextStore m_texts;
     quint64 m_nextId = 1;
 };

@@ -95,14 +95,21 @@ void SchedulePainter::paintPastShade(QPainter &painter, const ScheduleLayout &la
 void SchedulePainter::paintDropTints(QPainter &painter, const ScheduleLayout &layout,
                                      const RowsPaint &rows, const PaintOverlay &overlay) const
 {
-    // While a span is dragged, each row tells whether it would fit there.
-    if (overlay.dropSpan <= 0 || !overlay.dropTimeKnown)
+    // While a span is dragged, each row tells whether it would fit there;
+    // a row that refuses what is dragged says so whatever the time.
+    const bool spanTints = overlay.dropSpan > 0 && overlay.dropTimeKnown;
+    if (!spanTints && !(overlay.movingBar && !overlay.refusing.isEmpty()))
         return;
     for (int r = rows.first; r <= rows.last; ++r) {
         const int tint = overlay.dropTint(m_model, r);
-        if (tint != 0)
+        if (tint == 3) {
+            const QRect rowRect = layout.rowRect(r);
+            painter.fillRect(rowRect, QColor(110, 110, 110, 70));
+            painter.fillRect(rowRect, QBrush(QColor(70, 70, 70, 110), Qt::BDiagPattern));
+        } else if (tint != 0) {
             painter.fillRect(layout.rowRect(r),
                              tint == 1 ? QColor(60, 180, 90, 50) : QColor(225, 60, 50, 50));
+        }
     }
 }
 
@@ -166,6 +173,10 @@ void SchedulePainter::paintRow(QPainter &painter, const ScheduleLayout &layout,
         }
         paintBar(painter, rect, rows.area, bar, definition, bar.id == overlay.hotBarId,
                  layout.onScreen());
+        if (m_model.hasMarks()) {
+            if (const BarMarkInfo *mark = m_model.markOf(bar.id))
+                paintMark(painter, rect, mark->kind);
+        }
     }
 }
 

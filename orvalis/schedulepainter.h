@@ -2,6 +2,7 @@
 
 #include "editcontroller.h"
 
+#include <QBitArray>
 #include <QBrush>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -49,9 +50,16 @@ struct PaintOverlay
     qint64 nowMinute = -1;      // the now-line; -1: none
     qint64 rangeFirst = 0;      // the shown range, for the tints
     qint64 rangeLast = 0;
+    QBitArray refusing;     // by row: refuses what is dragged, at any time
+    bool movingBar = false; // a bar is moved with the mouse
 
-    // The tint of a row for a dragged span: 0 none, 1 fits, 2 does not.
+    // The tint of a row for a dragged span or a moved bar: 0 none, 1 fits,
+    // 2 does not, 3 the row refuses it.
     int dropTint(const ScheduleModel &model, int row) const;
+    bool refuses(int row) const
+    {
+        return row >= 0 && row < refusing.size() && refusing.testBit(row);
+    }
 };
 
 // Paints the schedule onto any surface a ScheduleLayout describes: the
@@ -99,6 +107,9 @@ public:
     };
     EditTimes editTimes(const ScheduleLayout &layout, const EditController::Preview &edit) const;
 
+    // Where a bar's mark is drawn on a bar drawn in rect.
+    static QRectF markRect(const QRectF &rect);
+
     void setShownDay(int day) { m_day = day; }
 
     // The font of a heading row's text: the heading font, smaller where the
@@ -145,6 +156,8 @@ private:
     // painter's font is the caption font.
     void paintBar(QPainter &painter, const QRectF &rect, const QRect &area, const TimeBar &bar,
                   const BarDefinition &definition, bool hot, bool onScreen) const;
+    // The bar's mark, over its top right corner.
+    void paintMark(QPainter &painter, const QRectF &rect, int kind) const;
     void paintBody(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &edge,
                    int border, int gradient, int radius) const;
     const QPixmap &bodyPicture(QSize size, const QColor &fill, const QColor &edge, int border,

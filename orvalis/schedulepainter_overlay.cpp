@@ -11,6 +11,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,41 @@ using namespace SchedulePaint;
 
 int PaintOverlay::dropTint(const ScheduleModel &model, int row) const
 {
-    if (dropSpan <= 0 || !dropTimeKnown)
+    const bool spanTints = dropSpan > 0 && dropTimeKnown;
+    if ((!spanTints && !movingBar) || !model.takesBars(row))
         return 0;
-    const ScheduleRow *r = model.row(row);
-    if (!r || r->heading || r->locked)
+    if (refuses(row))
+        return 3;
+    if (!spanTints)
         return 0;
     return model.spanFits(row, dropMinute, dropMinute + dropSpan, rangeFirst, rangeLast) ? 1 : 2;
+}
+
+QRectF SchedulePainter::markRect(const QRectF &rect)
+{
+    // Inside the border and the rounding of the corner; too small a bar
+    // gets no mark rather than one that cannot be told apart.
+    const double side = std::floor(std::min({9.0, rect.height() - 3, rect.width() / 2 - 1}));
+    if (side < 4)
+        return {};
+    const double right = nearestPixel(rect.right()) - 1;
+    const double top = nearestPixel(rect.top()) + 1;
+    return {right - side, top, side, side};
+}
+
+void SchedulePainter::paintMark(QPainter &painter, const QRectF &rect, int kind) const
+{
+    const QRectF box = markRect(rect);
+    if (box.isEmpty())
+        return;
+    // A corner flag: red for what must not be, amber for what should not.
+    const QColor fill = kind == 1 ? QColor(220, 20, 30) : QColor(250, 170, 0);
+    const QPolygonF flag({box.topLeft(), box.topRight(), box.bottomRight()});
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(255, 255, 255), 1));
+    painter.setBrush(fill);
+    painter.drawPolygon(flag);
+    painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 namespace {
