@@ -1,14 +1,23 @@
 // Automatic gate allocation on the shared days and on seeded random days: how
 // fast a plan for the whole unscheduled list comes, how many flights it
-// places against the upper bounds, and how fast the plan is stored.
+// places against the upper bounds, and how fast the plan is stored. Then the
+// same with gate rules: the shared days' CSV files and random days with
+// rules, against the exact optimum where a solver found it.
 //
-//   bench_allocation [folder with atl.json, mega.json and atl.sql] [runs]
+//   bench_allocation [folder with atl.json, mega.json, atl.sql and the CSV
+//                     files] [runs] [--no-random] [--rules-only]
+//                    [--write-models FOLDER] [--optima FILE]
+//
+// --write-models writes each day with rules as an integer programme and
+// stops; bench/allocation_optimum.py solves them and writes the optima file
+// that --optima reads.
 
 #include "allocation/gateallocator.h"
 #include "benchsupport.h"
 #include "db/allocationday.h"
 #include "db/database.h"
 #include "db/schedulestore.h"
+#include "ruledays.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,7 +113,8 @@ AllocationInput randomDay(quint32 seed, int gates, double load, double demand)
 }
 
 // What a planner gets by taking the flights in arrival order, each to the
-// first gate in the schedule's order where it fits: the method to beat.
+// first gate in the schedule's order whose rules take it and where it fits:
+// the method to beat.
 int firstFitByArrival(const AllocationInput &input)
 {
     QList<AllocationFlight> flights = input.flights;
@@ -114,14 +124,14 @@ int firstFitByArrival(const AllocationInput &input)
     QHash<int, QList<AllocationBar>> byGate;
     for (const AllocationBar &b : input.bars)
         byGate[b.gateId].append(b);
-    const int gap = input.gapMinutes;
     int placed = 0;
     for (const AllocationFlight &f : flights) {
         const int a = *f.arrivalMinute;
         const int d = *f.departureMinute;
         for (const AllocationRow &row : input.rows) {
-            if (row.heading)
+            if (row.heading || !gaterules::takes(row.rules, f.traits))
                 continue;
+            const int gap = std::max(input.gapMinutes, row.rules.bufferMinutes);
             QList<AllocationBar> &bars = byGate[row.gateId];
             const bool free = std::none_of(bars.begin(), bars.end(), [&](const AllocationBar &b) {
                 return b.start < d + gap && a < b.end + gap;
@@ -248,14 +258,169 @@ bool apply(const QString &folder, int runs)
     return true;
 }
 
+// A day with gate rules, by the name its optimum is filed under.
+struct RuleDay
+{
+    QString name;
+    AllocationInput input;
+};
+
+// The shared days with rules, with no gap and with 10 minutes, and seeded
+// random days with rules of 10, 40 and 100 gates.
+bool ruleDays(const QString &folder, QList<RuleDay> &out)
+{
+    for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
+        AllocationInput input;
+        QString error;
+        const QString base = folder + QLatin1Char('/') + name;
+        if (!ruledays::readRuleDay(base + QStringLiteral("-gates.csv"),
+                                   base + QStringLiteral("-flights.csv"), kDay, input, error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        for (const int gap : {0, 10}) {
+            input.gapMinutes = gap;
+            out.append({QStringLiteral("%1-gap%2").arg(name).arg(gap), input});
+        }
+    }
+    for (const int gates : {10, 40, 100}) {
+        for (const double load : {0.0, 0.3, 0.6}) {
+            for (quint32 seed = 1; seed <= 2; ++seed) {
+                for (const int gap : {0, 10}) {
+                    AllocationInput input =
+                        randomDay(seed * 7919 + quint32(gates), gates, load, 1.0);
+                    ruledays::addRandomRules(input, seed + quint32(gates));
+                    input.gapMinutes = gap;
+                    out.append({QStringLiteral("random-%1-%2-s%3-gap%4")
+                                    .arg(gates)
+                                    .arg(load, 0, 'f', 1)
+                                    .arg(seed)
+                                    .arg(gap),
+                                input});
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool writeModels(const QList<RuleDay> &days, const QString &folder)
+{
+    for (const RuleDay &day : days) {
+        QFile file(folder + QLatin1Char('/') + day.name + QStringLiteral(".lp"));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(ruledays::integerProgramme(day.input)) < 0) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(file.fileName()),
+                         qPrintable(file.errorString()));
+            return false;
+        }
+    }
+    std::printf("%lld models written to %s\n", qlonglong(days.size()), qPrintable(folder));
+    return true;
+}
+
+// The optimum per day, as allocation_optimum.py files it: name, the best
+// plan the solver found, its bound, and "proven" or "limit".
+struct Optimum
+{
+    int best = -1;
+    int bound = -1;
+    bool proven = false;
+};
+
+QHash<QString, Optimum> readOptima(const QString &path)
+{
+    QHash<QString, Optimum> optima;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return optima;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split('\t');
+        if (f.size() >= 4)
+            optima.insert(QString::fromUtf8(f[0]),
+                          {f[1].toInt(), f[2].toInt(), f[3] == QByteArrayLiteral("proven")});
+    }
+    return optima;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
+void withRules(const QList<RuleDay> &days, const QHash<QString, Optimum> &optima, int runs)
+{
+    std::printf("\nWith gate rules (load average %s)\n", qPrintable(loadAverage()));
+    std::printf("%-22s %6s %7s %6s %6s %7s %9s | %-22s | %s\n", "day", "flights", "placed", "bound",
+                "minute", "arrival", "optimum", "allocation ms", "cpu ms");
+    long placedAll = 0;
+    long optimumAll = 0;
+    int reached = 0;
+    int proven = 0;
+    for (const RuleDay &day : days) {
+        const bool shared = !day.name.startsWith(QLatin1String("random"));
+        QList<double> ms;
+        QList<double> cpu;
+        const AllocationPlan plan = timed(day.input, shared ? runs : 1, ms, cpu);
+        const Optimum optimum = optima.value(day.name);
+        QString optimumText = QStringLiteral("-");
+        if (optimum.best >= 0) {
+            optimumText = optimum.proven
+                              ? QString::number(optimum.best)
+                              : QStringLiteral("%1-%2").arg(optimum.best).arg(optimum.bound);
+            // Where the solver stopped short, its best plan stands for the
+            // optimum and its bound above it.
+            placedAll += plan.placements.size();
+            optimumAll += optimum.best;
+            proven += optimum.proven ? 1 : 0;
+            reached += optimum.proven && plan.placements.size() >= optimum.best ? 1 : 0;
+        }
+        std::printf("%-22s %6lld %7lld %6d %6d %7d %9s | %-22s | %s\n", qPrintable(day.name),
+                    qlonglong(day.input.flights.size()), qlonglong(plan.placements.size()),
+                    plan.upperBound, plan.minuteBound, firstFitByArrival(day.input),
+                    qPrintable(optimumText), qPrintable(bench::summary(ms, 2)),
+                    qPrintable(bench::summary(cpu, 2)));
+    }
+    if (optimumAll > 0)
+        std::printf("Optimum reached on %d of the %d days the solver proved; placed %ld of %ld "
+                    "(%.2f %%) over all days with a solver's figure\n",
+                    reached, proven, placedAll, optimumAll,
+                    100.0 * double(placedAll) / double(optimumAll));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const auto option = [&args](const QString &name) {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args.at(at + 1);
+        args.remove(at, 2);
+        return value;
+    };
+    const QString models = option(QStringLiteral("--write-models"));
+    const QHash<QString, Optimum> optima = readOptima(option(QStringLiteral("--optima")));
+    const bool rulesOnly = args.removeAll(QStringLiteral("--rules-only")) > 0;
+    const bool noRandom = args.removeAll(QStringLiteral("--no-random")) > 0;
     const QString folder = args.size() > 1 ? args.at(1) : QStringLiteral(VELDOR_BENCH_DIR);
     const int runs = args.size() > 2 ? args.at(2).toInt() : 15;
+
+    QList<RuleDay> days;
+    if (!ruleDays(folder, days))
+        return 1;
+    if (!models.isEmpty())
+        return writeModels(days, models) ? 0 : 1;
+    if (rulesOnly) {
+        withRules(days, optima, runs);
+        return 0;
+    }
 
     for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
         AllocationInput input;
@@ -265,7 +430,8 @@ int main(int argc, char **argv)
     }
     if (!apply(folder, runs))
         return 1;
-    if (!args.contains(QStringLiteral("--no-random")))
+    if (!noRandom)
         randomDays();
+    withRules(days, optima, runs);
     return 0;
 }
