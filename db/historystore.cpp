@@ -230,6 +230,8 @@ HistoryWrite::Result HistoryStore::refusal() const
     case GuardRefusal::SecondBar:
     case GuardRefusal::RowGone:
         return HistoryWrite::Result::Changed;
+    case GuardRefusal::RuleBroken:
+        return HistoryWrite::Result::RuleBroken;
     case GuardRefusal::None:
         break;
     }

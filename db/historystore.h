@@ -33,9 +33,10 @@ struct HistoryWrite
 {
     enum class Result {
         Done,
-        Changed,  // a row is no longer as the change left it (another program)
-        Conflict, // the bar would overlap another bar of its gate
-        Failed    // the database refused; see lastErrorText()
+        Changed,    // a row is no longer as the change left it (another program)
+        Conflict,   // the bar would overlap another bar of its gate
+        RuleBroken, // the gate's rules (changed since) do not take the bar's flight
+        Failed      // the database refused; see lastErrorText()
     };
     Result result = Result::Failed;
     int refusedChange = -1; // index of the change that was refused

@@ -179,6 +179,37 @@ const QList<Probe> kProbes = {
     {kBarWithTimes + QStringLiteral("WHERE t.TimebarStartTime < 0 OR t.TimebarEndTime > 1440 "
                                     "ORDER BY t.TimeBarID"),
      7, PlanProblem::Kind::BarOutsideDay},
+    // Rules given after the bar was placed leave it where it is, breaking them.
+    {QStringLiteral(
+         "SELECT t.TimeBarID, f.FlightDescription, t.GateID, g.GateDescription, "
+         "t.TimeBarStartDate, g.GateMinSize, g.GateMaxSize, g.GateArrivals, g.GateDepartures, "
+         "f.FlightAircraft, s.Size, s.ArrivalKind, s.DepartureKind FROM TimeBars t "
+         "JOIN Gates g ON g.GateID = t.GateID JOIN Flights f ON f.FlightID = t.FlightID "
+         "JOIN FlightSizes s ON s.FlightID = t.FlightID "
+         "WHERE (s.Size IS NOT NULL AND COALESCE(g.GateMinSize, '') <> '' "
+         "AND s.Size < g.GateMinSize) "
+         "OR (s.Size IS NOT NULL AND COALESCE(g.GateMaxSize, '') <> '' "
+         "AND s.Size > g.GateMaxSize) "
+         "OR (s.ArrivalKind IS NOT NULL AND COALESCE(g.GateArrivals, '') <> '' "
+         "AND g.GateArrivals NOT LIKE '%' || s.ArrivalKind || '%') "
+         "OR (s.DepartureKind IS NOT NULL AND COALESCE(g.GateDepartures, '') <> '' "
+         "AND g.GateDepartures NOT LIKE '%' || s.DepartureKind || '%') "
+         "ORDER BY t.TimeBarID"),
+     13, PlanProblem::Kind::BarBreaksGateRule},
+    // A planner may place a bar closer than the buffer by hand; a check
+    // lists each such bar with the one before it.
+    {QStringLiteral(
+         "SELECT x.TimeBarID, x.FlightDescription, x.GateID, x.GateDescription, x.Day, x.Gap, "
+         "x.GateBuffer, x.PreviousBar FROM (SELECT t.TimeBarID, f.FlightDescription, t.GateID, "
+         "g.GateDescription, t.TimeBarStartDate AS Day, g.GateBuffer, "
+         "t.TimebarStartTime - LAG(t.TimebarEndTime) OVER w AS Gap, "
+         "LAG(t.TimeBarID) OVER w AS PreviousBar FROM TimeBars t "
+         "JOIN Gates g ON g.GateID = t.GateID LEFT JOIN Flights f ON f.FlightID = t.FlightID "
+         "WHERE g.GateBuffer > 0 "
+         "WINDOW w AS (PARTITION BY t.GateID, t.TimeBarStartDate "
+         "ORDER BY t.TimebarStartTime, t.TimeBarID)) x "
+         "WHERE x.Gap >= 0 AND x.Gap < x.GateBuffer ORDER BY x.TimeBarID"),
+     8, PlanProblem::Kind::BarBreaksBuffer},
 };
 
 // A statement's rows read to the end: a read that breaks off midway is a

@@ -23,6 +23,13 @@ struct PlanProblem
         BarWithoutTimes,       // values: the bar, its flight's text
         BarNotForward,         // values: the bar, its flight's text, gate's name, start, end, day
         BarOutsideDay,         // values: the bar, its flight's text, gate's name, start, end, day
+        // values: the bar, its flight's text, its gate, the gate's name, the day, the gate's
+        // smallest and largest size, arrival and departure kinds, the flight's aircraft type,
+        // size (as the rules count it), arrival and departure kind
+        BarBreaksGateRule,
+        // values: the bar, its flight's text, its gate, the gate's name, the day, the minutes
+        // since the gate's bar before it left, the gate's buffer, that bar
+        BarBreaksBuffer,
     };
 
     Kind kind = Kind::Damage;

@@ -1,6 +1,7 @@
 #include "db/schedulestore.h"
 
 #include "db/plandialect.h"
+#include "db/rulerefusal.h"
 #include "db/sharedstatements.h"
 #include "db/sqliterows.h"
 
@@ -508,6 +509,8 @@ ScheduleStore::WriteResult ScheduleStore::refusal() const
         return WriteResult::FlightTaken;
     case GuardRefusal::RowGone:
         return WriteResult::Changed;
+    case GuardRefusal::RuleBroken:
+        return WriteResult::RuleBroken;
     case GuardRefusal::None:
         break;
     }
@@ -661,10 +664,17 @@ PlanWrite::Result ScheduleStore::storePlanned(const BarWithFlight &planned, Plan
         return R::FlightChanged;
     case WriteResult::Conflict:
         return R::Conflict;
+    case WriteResult::RuleBroken:
+        return R::RuleBroken;
     default:
         return R::Failed;
     }
     return m_rows.bar(id, stored) && stored ? R::Done : R::Failed;
+}
+
+bool ScheduleStore::explainRuleBreak(int gateId, int flightId, QString &out)
+{
+    return rulerefusal::explain(m_db, gateId, flightId, out);
 }
 
 bool ScheduleStore::checkSchema()

@@ -29,6 +29,7 @@ struct PlanWrite
         Done,
         FlightChanged, // placed, given other times or deleted meanwhile
         Conflict,      // the bar would overlap a stored bar of its gate
+        RuleBroken,    // the gate's rules do not take the flight (explainRuleBreak says how)
         Failed         // the database refused; see lastErrorText()
     };
     Result result = Result::Failed;
@@ -80,6 +81,7 @@ public:
         Missing,       // the bar is no longer stored
         FlightMissing, // the flight is no longer stored (another program deleted it)
         Changed,       // the bar is no longer stored as shown (another program changed it)
+        RuleBroken,    // the gate's size or kind rules do not take the flight
         Failed         // the database refused; see lastErrorText()
     };
 
@@ -141,6 +143,10 @@ public:
     // False, with the reason in lastErrorText(), when the file lacks a
     // table or column the program uses.
     bool checkSchema();
+    // Why the gate's rules refuse the flight, in plain words naming the
+    // gate, the rule and the flight: for a write refused as RuleBroken,
+    // asked once its transaction is over. False when the database failed.
+    bool explainRuleBreak(int gateId, int flightId, QString &out);
 
     // A file's day is read straight through SQLite; this reads it through
     // Qt SQL as a server's is, for checking that both read the same.

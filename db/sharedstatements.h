@@ -38,11 +38,18 @@ enum class GuardRefusal {
     None,      // not a guard's refusal: the database failed
     Overlap,   // the no-overlap constraint
     SecondBar, // one bar per flight
-    RowGone    // the bar's flight or gate, or a linked bar, is gone
+    RowGone,   // the bar's flight or gate, or a linked bar, is gone
+    RuleBroken // the gate's size or kind rules do not take the bar's flight
 };
+
+// The words of the plan's guard on gate rules, the same on both engines.
+inline const QString kRuleGuardText =
+    QStringLiteral("A bar must lie on a gate whose rules take its flight.");
 
 inline GuardRefusal guardRefusal(const QSqlError &error)
 {
+    if (error.databaseText().contains(kRuleGuardText))
+        return GuardRefusal::RuleBroken;
     const QString code = error.nativeErrorCode();
     if (code == QLatin1String("23P01"))
         return GuardRefusal::Overlap;

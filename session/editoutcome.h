@@ -13,6 +13,7 @@ struct EditOutcome
     enum class Result {
         Done,
         Conflict,    // another bar of the gate already holds part of that time
+        RuleBroken,  // the gate's size or kind rules do not take the flight
         FlightTaken, // the flight has a bar already (another program placed it)
         Missing,     // the bar is no longer stored
         Changed,     // another program changed or removed the rows meanwhile

@@ -188,6 +188,8 @@ EditOutcome PlanSession::placeFlight(const Bar &bar)
         const QString name = m_store.flight(bar.flightId, flight) && flight && flight->description
                                  ? flightName(bar, *flight->description)
                                  : QStringLiteral("the flight");
+        if (result == ScheduleStore::WriteResult::RuleBroken)
+            return ruleRefusal(bar.gateId, bar.flightId);
         return failedWrite(refusedWrite(result, QStringLiteral("placement"), name,
                                         QStringLiteral("The flight could not be placed on the "
                                                        "gate.")));
@@ -202,6 +204,8 @@ EditOutcome PlanSession::moveBar(const BarWithFlight &shown, int gateId, int sta
         return *readOnly;
     StoredChange change;
     const auto result = m_store.moveBar(shown.bar, gateId, startTime, endTime, &change);
+    if (result == ScheduleStore::WriteResult::RuleBroken)
+        return ruleRefusal(gateId, shown.bar.flightId);
     if (result != ScheduleStore::WriteResult::Done) {
         const bool resize = endTime - startTime != shown.bar.endTime - shown.bar.startTime;
         return failedWrite(refusedWrite(
@@ -293,6 +297,21 @@ EditOutcome PlanSession::applyAllocation(const QList<BarWithFlight> &bars)
                                           "meanwhile. Nothing was stored; the day is shown "
                                           "again as it is stored now."));
     }
+    case PlanWrite::Result::RuleBroken: {
+        // The rules of a gate were changed since the day was planned.
+        int gateId = 0;
+        for (const BarWithFlight &bar : bars) {
+            if (bar.bar.flightId == write.flightId)
+                gateId = bar.bar.gateId;
+        }
+        const EditOutcome rule = ruleRefusal(gateId, write.flightId);
+        if (rule.result != Result::RuleBroken)
+            return rule;
+        return refused(Result::RuleBroken,
+                       QStringLiteral("The proposal was not stored: ") + rule.reason +
+                           QStringLiteral(" Nothing was stored; the day is shown again as it "
+                                          "is stored now."));
+    }
     case PlanWrite::Result::Failed:
         break;
     }
@@ -379,6 +398,7 @@ EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result, const Q
     case W::Changed:
         // The rows are no longer as the screen showed them.
         return changedMeanwhile(action, flight);
+    case W::RuleBroken: // explained by the request, which knows the gate
     case W::Done:
     case W::Failed:
         break;
@@ -387,7 +407,7 @@ EditOutcome PlanSession::refusedWrite(ScheduleStore::WriteResult result, const Q
 }
 
 EditOutcome PlanSession::refusedStep(const HistoryEntry &entry, const HistoryWrite &write,
-                                     bool undo) const
+                                     bool undo)
 {
     const QString what = undo ? QStringLiteral("undo") : QStringLiteral("redo");
     if (write.result == HistoryWrite::Result::Failed) {
@@ -398,9 +418,25 @@ EditOutcome PlanSession::refusedStep(const HistoryEntry &entry, const HistoryWri
             QStringLiteral("The %1 of %2 could not be saved.\n\n").arg(what, entry.name) +
                 m_rows.lastErrorText());
     }
-    QString flight = entry.changes.value(write.refusedChange).flightDescription().simplified();
+    const StoredChange refusedChange = entry.changes.value(write.refusedChange);
+    QString flight = refusedChange.flightDescription().simplified();
     if (flight.isEmpty())
         flight = entry.name;
+    const QString takenOff =
+        QStringLiteral(" The step is taken off the %1 list, and the day is shown again as it is "
+                       "stored now.")
+            .arg(what);
+    if (write.result == HistoryWrite::Result::RuleBroken) {
+        // The bar goes back onto a gate whose rules were changed since.
+        const auto &bar = undo ? refusedChange.barBefore : refusedChange.barAfter;
+        const EditOutcome rule = bar ? ruleRefusal(bar->bar.gateId, bar->bar.flightId)
+                                     : refused(Result::RuleBroken, QString());
+        if (rule.result != Result::RuleBroken)
+            return rule;
+        return refused(Result::RuleBroken,
+                       QStringLiteral("The %1 of %2 was refused: ").arg(what, entry.name) +
+                           rule.reason + takenOff);
+    }
     const bool overlap = write.result == HistoryWrite::Result::Conflict;
     const QString why =
         overlap ? QStringLiteral("The %1 of %2 was refused: %3 would overlap another aircraft at "
@@ -408,8 +444,15 @@ EditOutcome PlanSession::refusedStep(const HistoryEntry &entry, const HistoryWri
                 : QStringLiteral("The %1 of %2 was refused: %3 has been changed by another "
                                  "program meanwhile.");
     return refused(overlap ? Result::Conflict : Result::Changed,
-                   why.arg(what, entry.name, flight) +
-                       QStringLiteral(" The step is taken off the %1 list, and the day is shown "
-                                      "again as it is stored now.")
-                           .arg(what));
+                   why.arg(what, entry.name, flight) + takenOff);
+}
+
+EditOutcome PlanSession::ruleRefusal(int gateId, int flightId)
+{
+    QString why;
+    if (!m_store.explainRuleBreak(gateId, flightId, why))
+        return refused(Result::Failed, QStringLiteral("The gate's rules do not take the "
+                                                      "flight.\n\n") +
+                                           m_store.lastErrorText());
+    return refused(Result::RuleBroken, why);
 }

@@ -127,7 +127,10 @@ private:
     // a refusal because another program changed the rows meanwhile.
     EditOutcome refusedWrite(ScheduleStore::WriteResult result, const QString &action,
                              const QString &flight, const QString &failedText) const;
-    EditOutcome refusedStep(const HistoryEntry &entry, const HistoryWrite &write, bool undo) const;
+    EditOutcome refusedStep(const HistoryEntry &entry, const HistoryWrite &write, bool undo);
+    // A write the gate's rules refused, in words naming the gate, the rule
+    // and the flight.
+    EditOutcome ruleRefusal(int gateId, int flightId);
 
     Database &m_db;
     ScheduleStore m_store;

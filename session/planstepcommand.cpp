@@ -29,6 +29,7 @@ void PlanStepCommand::write(HistoryStore::Direction direction)
         break;
     case HistoryWrite::Result::Changed:
     case HistoryWrite::Result::Conflict:
+    case HistoryWrite::Result::RuleBroken:
         // It can never be applied again: the stack drops it.
         setObsolete(true);
         break;

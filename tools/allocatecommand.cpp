@@ -225,6 +225,12 @@ Exit storePlan(QTextStream &out, QTextStream &err, const Database &db, ScheduleS
                                    "stored meanwhile; plan again")
                         .arg(flight),
                     AllocateCommand::NotStored);
+    case PlanWrite::Result::RuleBroken:
+        return fail(err,
+                    QStringLiteral("nothing stored: the rules of the gate of flight %1 were "
+                                   "changed meanwhile; plan again")
+                        .arg(flight),
+                    AllocateCommand::NotStored);
     case PlanWrite::Result::Failed:
         break;
     }

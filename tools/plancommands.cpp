@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/planmaintenance.h"
 #include "db/planschema.h"
+#include "gaterules/gaterules.h"
 #include "platform/clock.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
@@ -113,6 +114,31 @@ QString problemText(const PlanProblem &problem)
         return QStringLiteral("%1 on %2 runs from %3 back to %4 on %5")
             .arg(barText(at(0), at(1)), gateText(at(2), at(3)), minuteText(at(4)),
                  minuteText(at(5)), dateText(at(6)));
+    case PlanProblem::Kind::BarBreaksGateRule: {
+        const GateRules gate{.minSize = at(5).toString(),
+                             .maxSize = at(6).toString(),
+                             .arrivals = at(7).toString(),
+                             .departures = at(8).toString()};
+        const FlightTraits flight{.aircraft = at(9).toString().trimmed(),
+                                  .size = at(10).toString(),
+                                  .arrivalKind = at(11).toString(),
+                                  .departureKind = at(12).toString()};
+        const std::optional<RuleBreak> broken = gaterules::breakOf(gate, flight);
+        const QString gateName = at(3).isNull() ? at(2).toString() : at(3).toString();
+        const QString flightName =
+            at(1).isNull() ? QStringLiteral("its flight") : at(1).toString().simplified();
+        const QString why =
+            broken ? gaterules::refusalText(printabletext::escaped(gateName), gate,
+                                            printabletext::escaped(flightName), flight, *broken)
+                   : QStringLiteral("the gate's rules do not take its flight.");
+        return QStringLiteral("%1 on %2 on %3: %4")
+            .arg(barText(at(0), at(1)), gateText(at(2), at(3)), dateText(at(4)), why);
+    }
+    case PlanProblem::Kind::BarBreaksBuffer:
+        return QStringLiteral("%1 on %2 comes %3 min after bar %4 on %5, within the gate's "
+                              "buffer of %6 min")
+            .arg(barText(at(0), at(1)), gateText(at(2), at(3)), at(5).toString(), at(7).toString(),
+                 dateText(at(4)), at(6).toString());
     case PlanProblem::Kind::BarOutsideDay:
         return QStringLiteral("%1 on %2 runs from %3 to %4 on %5, outside its day")
             .arg(barText(at(0), at(1)), gateText(at(2), at(3)), minuteText(at(4)),

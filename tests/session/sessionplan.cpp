@@ -160,6 +160,8 @@ QString resultText(EditOutcome::Result result)
         return QStringLiteral("missing");
     case R::Changed:
         return QStringLiteral("changed");
+    case R::RuleBroken:
+        return QStringLiteral("rule");
     case R::Failed:
         return QStringLiteral("failed");
     }

@@ -156,6 +156,7 @@ private slots:
     void allocateNeverShowsPassword_data();
     void allocateNeverShowsPassword();
     void checkNamesOlderRows();
+    void checkListsRuleBreaks();
     void allocateKeepsGateRules();
     void filesInAndOut();
 };
@@ -532,6 +533,38 @@ void TestTools::allocateNeverShowsPassword()
 
 // A file of the layout before, whose rows break the rules that came later:
 // check names each such row as a planner would, and the upgrade keeps them.
+// Rules given after bars were placed leave the bars where they are; check
+// names each bar that breaks a rule, and each bar placed within a buffer.
+void TestTools::checkListsRuleBreaks()
+{
+    TestFolder folder;
+    QVERIFY(folder.installEmptySchema());
+    QVERIFY(folder.runSql(
+        kRulesFixture +
+        QStringLiteral("UPDATE Gates SET GateMinSize = NULL, GateMaxSize = NULL, "
+                       "GateDepartures = NULL WHERE GateID = 2;"
+                       "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, "
+                       "TimebarStartTime, TimebarEndDate, TimebarEndTime) VALUES "
+                       "(2, 3, 2, 45823, 900, 45823, 960), (3, 4, 2, 45823, 734, 45823, 800);"
+                       "UPDATE Flights SET FlightTimebarID = 2 WHERE FlightID = 3;"
+                       "UPDATE Flights SET FlightTimebarID = 3 WHERE FlightID = 4;"
+                       "UPDATE Gates SET GateMaxSize = 'C' WHERE GateID = 2;")));
+    const Outcome checked = admin({QStringLiteral("check"), folder.databasePath()});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.out.split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{
+                 QStringLiteral("bar 1 (AB1) on gate A02 on 2025-06-15: Gate A02 takes aircraft "
+                                "up to code C; AB1 is a B772, code E."),
+                 QStringLiteral("bar 2 (XY2) on gate A02 on 2025-06-15: Gate A02 takes aircraft "
+                                "up to code C; XY2 is an A388, code F."),
+                 QStringLiteral("bar 3 (XY3) on gate A02 on 2025-06-15: Gate A02 takes aircraft "
+                                "up to code C; XY3 is a B763, code D."),
+                 QStringLiteral("bar 3 (XY3) on gate A02 comes 14 min after bar 1 on "
+                                "2025-06-15, within the gate's buffer of 15 min"),
+                 QStringLiteral("4 problem(s) found."),
+             }));
+}
+
 void TestTools::checkNamesOlderRows()
 {
     TestFolder folder;
