@@ -12,6 +12,7 @@
 #include "desktop/twips.h"
 #include "flights/addflight.h"
 #include "flights/flightlist.h"
+#include "gates/editgates.h"
 #include "orvalis/orvalis.h"
 #include "platform/clock.h"
 #include "resources/pictures.h"
@@ -307,9 +308,12 @@ void frmMain::buildMenus()
     addItem(edit, QStringLiteral("mnuAllocate"), QStringLiteral("Allocate Unscheduled Flights..."),
             {}, &frmMain::mnuAllocate_Click)
         ->setEnabled(false);
+    edit->addSeparator()->setObjectName(QStringLiteral("mnuEditSpace3"));
+    addItem(edit, QStringLiteral("mnuGates"), QStringLiteral("Gates..."), {},
+            &frmMain::mnuGates_Click);
 
     for (const char *name : {"mnuScheduleEdit", "mnuScheduleErase", "mnuDeleteFlight", "mnuUndo",
-                             "mnuRedo", "mnuAllocate"})
+                             "mnuRedo", "mnuAllocate", "mnuGates"})
         m_editActions->addAction(m_menuItems.value(QLatin1String(name)));
     buildViewMenu();
 
@@ -580,6 +584,11 @@ void frmMain::mnuAllocate_Click()
     dialog.exec();
     if (dialog.reloadNeeded())
         reloadDay();
+}
+
+void frmMain::mnuGates_Click()
+{
+    editGates(this, *m_session, m_messages);
 }
 
 void frmMain::mnuZoomIn_Click()

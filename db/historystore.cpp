@@ -51,6 +51,23 @@ const QString kInsertFlight = QStringLiteral(
 const QString kDeleteFlight =
     QStringLiteral("DELETE FROM Flights WHERE FlightID = ? AND FlightTimebarID = 0");
 
+// A gate is written whole: its name and every rule, an empty rule as NULL.
+const QString kWholeGate =
+    QStringLiteral("SELECT GateTerminal, GateDescription, GateMinSize, GateMaxSize, GateArrivals, "
+                   "GateDepartures, GateBuffer, GateContact FROM Gates WHERE GateID = ?");
+const QString kInsertGate = QStringLiteral(
+    "INSERT INTO Gates (GateTerminal, GateDescription, GateMinSize, GateMaxSize, GateArrivals, "
+    "GateDepartures, GateBuffer, GateContact) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING GateID");
+const QString kInsertGateWithId = QStringLiteral(
+    "INSERT INTO Gates (GateTerminal, GateDescription, GateMinSize, GateMaxSize, GateArrivals, "
+    "GateDepartures, GateBuffer, GateContact, GateID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kUpdateGate = QStringLiteral(
+    "UPDATE Gates SET GateTerminal = ?, GateDescription = ?, GateMinSize = ?, GateMaxSize = ?, "
+    "GateArrivals = ?, GateDepartures = ?, GateBuffer = ?, GateContact = ? WHERE GateID = ?");
+const QString kDeleteGate = QStringLiteral("DELETE FROM Gates WHERE GateID = ?");
+const QString kBarsOnGate = QStringLiteral("SELECT COUNT(*) FROM TimeBars WHERE GateID = ?");
+const QString kLockGate = QStringLiteral("SELECT GateID FROM Gates WHERE GateID = ? FOR UPDATE");
+
 // On a server a step locks the rows it checks, so they hold still until it
 // commits; a file's step holds the whole plan already.
 const QString kLockBar =
@@ -78,6 +95,26 @@ QVariantList flightValues(const Flight &f)
             boundValue(f.departureKind)};
 }
 
+// A rule's text as stored: NULL where the gate has none.
+QVariant ruleValue(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// The gate's columns in the order of kInsertGate and kUpdateGate.
+QVariantList gateValues(const GateRow &g)
+{
+    const GateRules &r = g.rules;
+    return {boundValue(g.terminal),
+            g.description,
+            ruleValue(r.minSize),
+            ruleValue(r.maxSize),
+            ruleValue(r.arrivals),
+            ruleValue(r.departures),
+            r.bufferMinutes > 0 ? QVariant(r.bufferMinutes) : QVariant(QMetaType::fromType<int>()),
+            r.contact ? QVariant(*r.contact ? 1 : 0) : QVariant(QMetaType::fromType<int>())};
+}
+
 } // namespace
 
 StoredChange StoredChange::ofBar(std::optional<BarWithFlight> before,
@@ -99,15 +136,37 @@ StoredChange StoredChange::ofFlight(std::optional<Flight> before, std::optional<
     return change;
 }
 
+StoredChange StoredChange::ofGate(std::optional<GateRow> before, std::optional<GateRow> after)
+{
+    StoredChange change;
+    change.subject = Subject::Gate;
+    change.gateBefore = std::move(before);
+    change.gateAfter = std::move(after);
+    return change;
+}
+
 int StoredChange::id() const
 {
     if (subject == Subject::Bar)
         return barBefore ? barBefore->bar.timeBarId : barAfter ? barAfter->bar.timeBarId : 0;
+    if (subject == Subject::Gate)
+        return gateBefore ? gateBefore->gateId : gateAfter ? gateAfter->gateId : 0;
     return flightBefore ? flightBefore->flightId : flightAfter ? flightAfter->flightId : 0;
+}
+
+QString StoredChange::gateName(const GateRow &gate)
+{
+    const QString name = gate.description.simplified();
+    return name.isEmpty() ? QStringLiteral("gate number %1").arg(gate.gateId)
+                          : QStringLiteral("gate ") + name;
 }
 
 QString StoredChange::flightDescription() const
 {
+    if (subject == Subject::Gate) {
+        const auto &gate = gateBefore ? gateBefore : gateAfter;
+        return gate ? gateName(*gate) : QString();
+    }
     if (subject == Subject::Bar) {
         const auto &bar = barAfter ? barAfter : barBefore;
         return bar ? bar->flight.description.value_or(QString()) : QString();
@@ -164,6 +223,68 @@ bool HistoryStore::flight(int flightId, std::optional<Flight> &out)
     return true;
 }
 
+bool HistoryStore::gate(int gateId, std::optional<GateRow> &out)
+{
+    out.reset();
+    QSqlQuery q;
+    if (!m_db.exec(q, kWholeGate, {gateId}))
+        return false;
+    if (!q.next())
+        return true;
+    GateRow &gate = out.emplace();
+    gate.gateId = gateId;
+    gate.terminal = optionalTextOf(q.value(0));
+    gate.description = q.value(1).toString();
+    GateRules &rules = gate.rules;
+    rules.minSize = q.value(2).toString();
+    rules.maxSize = q.value(3).toString();
+    rules.arrivals = q.value(4).toString();
+    rules.departures = q.value(5).toString();
+    rules.bufferMinutes = intOf(q.value(6));
+    if (!q.value(7).isNull())
+        rules.contact = intOf(q.value(7)) != 0;
+    return true;
+}
+
+bool HistoryStore::insertGate(const GateRow &gate, int *newGateId)
+{
+    if (gate.gateId != 0)
+        return m_db.exec(kInsertGateWithId, gateValues(gate) << gate.gateId);
+    QSqlQuery insert;
+    if (!m_db.prepare(insert, kInsertGate))
+        return false;
+    const qint64 id = m_db.insert(insert, gateValues(gate));
+    if (id < 0)
+        return false;
+    if (newGateId)
+        *newGateId = int(id);
+    return true;
+}
+
+bool HistoryStore::updateGate(const GateRow &gate)
+{
+    return m_db.exec(kUpdateGate, gateValues(gate) << gate.gateId);
+}
+
+bool HistoryStore::deleteGate(int gateId)
+{
+    return m_db.exec(kDeleteGate, {gateId});
+}
+
+bool HistoryStore::barsOnGate(int gateId, int &count)
+{
+    QSqlQuery q;
+    if (!m_db.exec(q, kBarsOnGate, {gateId}))
+        return false;
+    count = q.next() ? intOf(q.value(0)) : 0;
+    return true;
+}
+
+bool HistoryStore::lockGate(int gateId)
+{
+    return !PlanDialect(m_db).locksRows() || m_db.exec(kLockGate, {gateId});
+}
+
 bool HistoryStore::flightBar(int flightId, std::optional<int> &out)
 {
     out.reset();
@@ -193,6 +314,9 @@ HistoryWrite HistoryStore::apply(const QList<StoredChange> &changes, Direction d
             change.subject == StoredChange::Subject::Bar
                 ? applyBar(undo ? change.barAfter : change.barBefore,
                            undo ? change.barBefore : change.barAfter)
+            : change.subject == StoredChange::Subject::Gate
+                ? applyGate(undo ? change.gateAfter : change.gateBefore,
+                            undo ? change.gateBefore : change.gateAfter)
                 : applyFlight(undo ? change.flightAfter : change.flightBefore,
                               undo ? change.flightBefore : change.flightAfter);
         if (result == HistoryWrite::Result::Failed)
@@ -217,6 +341,8 @@ bool HistoryStore::lockRows(const StoredChange &change)
         return true;
     if (change.subject == StoredChange::Subject::Flight)
         return m_db.exec(kLockFlight, {change.id()});
+    if (change.subject == StoredChange::Subject::Gate)
+        return lockGate(change.id());
     const auto &any = change.barBefore ? change.barBefore : change.barAfter;
     return m_db.exec(kLockBar, {change.id()}) &&
            (!any || any->bar.flightId == 0 || m_db.exec(kLockFlight, {any->bar.flightId}));
@@ -262,6 +388,16 @@ bool HistoryStore::log(const StoredChange &change, bool undo)
             entry.newStartTime = to->bar.startTime;
             entry.newEndTime = to->bar.endTime;
         }
+    } else if (change.subject == StoredChange::Subject::Gate) {
+        const std::optional<GateRow> &from = undo ? change.gateAfter : change.gateBefore;
+        const std::optional<GateRow> &to = undo ? change.gateBefore : change.gateAfter;
+        entry.kind = from && to ? Change::Kind::GateChanged
+                     : to       ? Change::Kind::GateAdded
+                                : Change::Kind::GateRemoved;
+        if (from)
+            entry.oldGateId = from->gateId;
+        if (to)
+            entry.newGateId = to->gateId;
     } else {
         const std::optional<Flight> &to = undo ? change.flightBefore : change.flightAfter;
         const Flight &any = to ? *to : *(undo ? change.flightAfter : change.flightBefore);
@@ -354,4 +490,31 @@ HistoryWrite::Result HistoryStore::applyFlight(const std::optional<Flight> &from
     if (to && !from)
         return m_db.exec(kInsertFlight, flightValues(*to)) ? R::Done : R::Failed;
     return R::Done; // a flight's own values are never changed by an edit
+}
+
+HistoryWrite::Result HistoryStore::applyGate(const std::optional<GateRow> &from,
+                                             const std::optional<GateRow> &to)
+{
+    using R = HistoryWrite::Result;
+    const int id = from ? from->gateId : to ? to->gateId : 0;
+    // The whole row must be as the change left it: a rule or the name
+    // another program changed meanwhile is not overwritten.
+    std::optional<GateRow> stored;
+    if (!gate(id, stored))
+        return R::Failed;
+    if (stored != from)
+        return R::Changed;
+    if (from && !to) {
+        // A bar placed on the gate since makes it no longer the gate the
+        // change added.
+        int bars = 0;
+        if (!barsOnGate(id, bars))
+            return R::Failed;
+        if (bars > 0)
+            return R::Changed;
+        return deleteGate(id) ? R::Done : R::Failed;
+    }
+    if (to && !from)
+        return insertGate(*to) ? R::Done : R::Failed;
+    return updateGate(*to) ? R::Done : R::Failed;
 }

@@ -8,24 +8,32 @@
 #include <QString>
 #include <optional>
 
-// One row the program changed: a bar or a flight, before and after the
-// change. An empty side means the row did not exist (an insert or a delete).
+// One row the program changed: a bar, a flight or a gate, before and after
+// the change. An empty side means the row did not exist (an insert or a
+// delete).
 struct StoredChange
 {
-    enum class Subject { Bar, Flight };
+    enum class Subject { Bar, Flight, Gate };
     Subject subject = Subject::Bar;
     std::optional<BarWithFlight> barBefore; // the bar, with what it takes to put it back exactly
     std::optional<BarWithFlight> barAfter;
     std::optional<Flight> flightBefore; // every column of the flight
     std::optional<Flight> flightAfter;
+    std::optional<GateRow> gateBefore; // every column of the gate
+    std::optional<GateRow> gateAfter;
 
     static StoredChange ofBar(std::optional<BarWithFlight> before,
                               std::optional<BarWithFlight> after);
     static StoredChange ofFlight(std::optional<Flight> before, std::optional<Flight> after);
-    // The bar's or the flight's id.
+    static StoredChange ofGate(std::optional<GateRow> before, std::optional<GateRow> after);
+    // The bar's, the flight's or the gate's id.
     int id() const;
-    // The flight's description, as the change saw it.
+    // The flight's description, as the change saw it; for a gate's change,
+    // the gate as a sentence names it ("gate B12").
     QString flightDescription() const;
+    // "gate B12": the gate's name as the change saw it, or its number when
+    // it has none.
+    static QString gateName(const GateRow &gate);
 };
 
 // What putting rows back came to.
@@ -68,6 +76,22 @@ public:
     // no flight has that id.
     bool flight(int flightId, std::optional<Flight> &out);
 
+    // The stored gate, every column, or nothing when no gate has that id.
+    bool gate(int gateId, std::optional<GateRow> &out);
+
+    // The gate statements the edits and their undo both send, inside the
+    // caller's transaction. A gate with an id is stored under it (put back
+    // by an undo); one without gets the plan's next, in newGateId.
+    bool insertGate(const GateRow &gate, int *newGateId = nullptr);
+    // Every column of the gate with that id, as given.
+    bool updateGate(const GateRow &gate);
+    bool deleteGate(int gateId);
+    // How many bars stand on the gate, on any day.
+    bool barsOnGate(int gateId, int &count);
+    // Holds the gate's row still until the transaction ends, where the plan
+    // locks rows one by one; a bar placed on it meanwhile waits too.
+    bool lockGate(int gateId);
+
     // Undo: every change from its after back to its before, the last change
     // first. Redo: from before to after, in order.
     HistoryWrite apply(const QList<StoredChange> &changes, Direction direction);
@@ -77,6 +101,8 @@ private:
                                   const std::optional<BarWithFlight> &to);
     HistoryWrite::Result applyFlight(const std::optional<Flight> &from,
                                      const std::optional<Flight> &to);
+    HistoryWrite::Result applyGate(const std::optional<GateRow> &from,
+                                   const std::optional<GateRow> &to);
     // The flight's FlightTimebarID; nothing when the flight does not exist.
     bool flightBar(int flightId, std::optional<int> &out);
     // Locks the change's bar and flight rows until the transaction ends,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gaterules/gaterules.h"
+
 #include <QString>
 #include <optional>
 
@@ -37,6 +39,17 @@ struct Flight
     std::optional<QString> departureKind; // the same
 
     friend bool operator==(const Flight &, const Flight &) = default;
+};
+
+// One gate of the airport, in the order the schedule lists them.
+struct GateRow
+{
+    int gateId = 0;
+    std::optional<QString> terminal; // nullopt where the column holds no value
+    QString description;
+    GateRules rules; // empty where the gate takes every flight
+
+    friend bool operator==(const GateRow &, const GateRow &) = default;
 };
 
 // A stored bar of a day, with its flight while that still exists.

@@ -698,3 +698,90 @@ bool ScheduleStore::barSpansOfDay(int day, QList<Bar> &out)
         }
     });
 }
+
+ScheduleStore::WriteResult ScheduleStore::addGate(const GateRow &gate, int *newGateId,
+                                                  StoredChange *change)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit))
+        return WriteResult::Failed;
+    GateRow fresh = gate;
+    fresh.gateId = 0;
+    int id = 0;
+    if (!m_rows.insertGate(fresh, &id))
+        return WriteResult::Failed;
+    Change added{Change::Kind::GateAdded};
+    added.newGateId = id;
+    std::optional<GateRow> after;
+    if (!m_log.record(added) || !m_rows.gate(id, after) || !after)
+        return WriteResult::Failed;
+    if (!transaction.commit())
+        return WriteResult::Failed;
+    if (newGateId)
+        *newGateId = id;
+    if (change)
+        *change = StoredChange::ofGate(std::nullopt, after);
+    return WriteResult::Done;
+}
+
+ScheduleStore::WriteResult ScheduleStore::changeGate(const GateRow &shown, const GateRow &wanted,
+                                                     StoredChange *change)
+{
+    Transaction transaction(m_db);
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
+        !m_rows.lockGate(shown.gateId))
+        return WriteResult::Failed;
+    std::optional<GateRow> before;
+    if (!m_rows.gate(shown.gateId, before))
+        return WriteResult::Failed;
+    if (!before)
+        return WriteResult::Missing;
+    if (*before != shown)
+        return WriteResult::Changed;
+    GateRow changed = wanted;
+    changed.gateId = shown.gateId;
+    if (!m_rows.updateGate(changed))
+        return WriteResult::Failed;
+    Change logged{Change::Kind::GateChanged};
+    logged.oldGateId = shown.gateId;
+    logged.newGateId = shown.gateId;
+    std::optional<GateRow> after;
+    if (!m_log.record(logged) || !m_rows.gate(shown.gateId, after) || !after ||
+        !transaction.commit())
+        return WriteResult::Failed;
+    if (change)
+        *change = StoredChange::ofGate(before, after);
+    return WriteResult::Done;
+}
+
+ScheduleStore::WriteResult ScheduleStore::removeGate(const GateRow &shown, int &barCount,
+                                                     std::optional<StoredChange> *change)
+{
+    barCount = 0;
+    Transaction transaction(m_db);
+    // Locked first: on a server a bar placed on the gate meanwhile waits for
+    // this transaction, so the count below stays true.
+    if (!transaction.isActive() || !m_log.begin(Change::Cause::Edit) ||
+        !m_rows.lockGate(shown.gateId))
+        return WriteResult::Failed;
+    std::optional<GateRow> before;
+    if (!m_rows.gate(shown.gateId, before))
+        return WriteResult::Failed;
+    if (!before)
+        return WriteResult::Done;
+    if (*before != shown)
+        return WriteResult::Changed;
+    if (!m_rows.barsOnGate(shown.gateId, barCount))
+        return WriteResult::Failed;
+    if (barCount > 0)
+        return WriteResult::Conflict;
+    Change removed{Change::Kind::GateRemoved};
+    removed.oldGateId = shown.gateId;
+    if (!m_rows.deleteGate(shown.gateId))
+        return refusal();
+    if (!m_log.record(removed) || !transaction.commit())
+        return WriteResult::Failed;
+    if (change)
+        *change = StoredChange::ofGate(before, std::nullopt);
+    return WriteResult::Done;
+}

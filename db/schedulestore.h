@@ -13,15 +13,6 @@
 #include <memory>
 #include <optional>
 
-// One gate of the airport, in the order the schedule lists them.
-struct GateRow
-{
-    int gateId = 0;
-    std::optional<QString> terminal; // nullopt where the column holds no value
-    QString description;
-    GateRules rules; // empty where the gate takes every flight
-};
-
 // What storing a plan came to.
 struct PlanWrite
 {
@@ -154,6 +145,25 @@ public:
 
 private:
     friend class DayBarsReader;
+    // --- Gates ---
+    // Each is one transaction with its change-log entry, and hands back the
+    // gate before and after in change. Rules changed under bars already
+    // placed leave the bars where they are.
+
+    // Stores a new gate (its gateId is not read); newGateId gets its id.
+    WriteResult addGate(const GateRow &gate, int *newGateId = nullptr,
+                        StoredChange *change = nullptr);
+    // Gives the gate the name and rules of wanted, while it is stored as
+    // shown (the whole row): Changed when another program changed it
+    // meanwhile, Missing when it is gone.
+    WriteResult changeGate(const GateRow &shown, const GateRow &wanted,
+                           StoredChange *change = nullptr);
+    // Removes the gate while it is stored as shown and no bar stands on it:
+    // Conflict when bars do, and barCount then gets how many. A gate
+    // already gone counts as removed, and then leaves the change empty.
+    WriteResult removeGate(const GateRow &shown, int &barCount,
+                           std::optional<StoredChange> *change = nullptr);
+
 
     // Runs a statement that reads rows (with the value bound, when given)
     // and hands its rows to read(rows), through SQLite itself on a file and

@@ -61,6 +61,10 @@ bool UndoCommands::showStored(const QList<StoredChange> &changes)
         return false;
     bool listChanged = false;
     for (const StoredChange &change : changes) {
+        // A gate's change reorders or renames the rows: the day is loaded
+        // afresh.
+        if (change.subject == StoredChange::Subject::Gate)
+            return false;
         if (change.subject == StoredChange::Subject::Flight) {
             listChanged = true;
             continue;

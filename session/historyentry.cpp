@@ -49,11 +49,35 @@ HistoryEntry flightEntry(const StoredChange &change)
             {change}};
 }
 
+// A gate's change belongs to no day; it is made on the one shown.
+HistoryEntry gateEntry(const StoredChange &change, int shownDay)
+{
+    const auto &before = change.gateBefore;
+    const auto &after = change.gateAfter;
+    const auto name = [](const GateRow &gate) -> QString {
+        const QString text = StoredChange::gateName(gate);
+        return text.left(1).toUpper() + text.mid(1);
+    };
+    if (!before)
+        return {QStringLiteral("New ") + name(*after), shownDay, {change}};
+    if (!after)
+        return {QStringLiteral("Removal of ") + name(*before), shownDay, {change}};
+    return {QStringLiteral("Change of ") + name(*before), shownDay, {change}};
+}
+
 } // namespace
 
-HistoryEntry HistoryEntry::of(const StoredChange &change)
+HistoryEntry HistoryEntry::of(const StoredChange &change, int shownDay)
 {
-    return change.subject == StoredChange::Subject::Bar ? barEntry(change) : flightEntry(change);
+    switch (change.subject) {
+    case StoredChange::Subject::Bar:
+        return barEntry(change);
+    case StoredChange::Subject::Flight:
+        return flightEntry(change);
+    case StoredChange::Subject::Gate:
+        break;
+    }
+    return gateEntry(change, shownDay);
 }
 
 HistoryEntry HistoryEntry::allocation(const QList<StoredChange> &bars, int day)

@@ -64,6 +64,7 @@ QList<StoredChange> reversed(const QList<StoredChange> &changes)
         StoredChange change = *it;
         std::swap(change.barBefore, change.barAfter);
         std::swap(change.flightBefore, change.flightAfter);
+        std::swap(change.gateBefore, change.gateAfter);
         out.append(std::move(change));
     }
     return out;
@@ -318,6 +319,68 @@ EditOutcome PlanSession::applyAllocation(const QList<BarWithFlight> &bars)
     return failedWrite(
         refused(Result::Failed,
                 QStringLiteral("The proposal could not be stored.\n\n") + m_store.lastErrorText()));
+}
+
+EditOutcome PlanSession::addGate(const GateRow &gate)
+{
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
+    int gateId = 0;
+    StoredChange change;
+    if (m_store.addGate(gate, &gateId, &change) != ScheduleStore::WriteResult::Done) {
+        return failedWrite(
+            refused(Result::Failed,
+                    QStringLiteral("The gate could not be added.\n\n") + m_store.lastErrorText()));
+    }
+    record(HistoryEntry::of(change, m_day));
+    return done({change}, gateId);
+}
+
+EditOutcome PlanSession::changeGate(const GateRow &shown, const GateRow &wanted)
+{
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
+    StoredChange change;
+    const auto result = m_store.changeGate(shown, wanted, &change);
+    if (result == ScheduleStore::WriteResult::Changed ||
+        result == ScheduleStore::WriteResult::Missing)
+        return changedMeanwhile(QStringLiteral("change"), StoredChange::gateName(shown));
+    if (result != ScheduleStore::WriteResult::Done) {
+        return failedWrite(
+            refused(Result::Failed, QStringLiteral("The gate could not be changed.\n\n") +
+                                        m_store.lastErrorText()));
+    }
+    record(HistoryEntry::of(change, m_day));
+    return done({change});
+}
+
+EditOutcome PlanSession::removeGate(const GateRow &shown)
+{
+    if (auto readOnly = refusedWhileReadOnly())
+        return *readOnly;
+    int bars = 0;
+    std::optional<StoredChange> change;
+    const auto result = m_store.removeGate(shown, bars, &change);
+    const QString gate = StoredChange::gateName(shown);
+    if (result == ScheduleStore::WriteResult::Conflict) {
+        // Said before anything is written, so the planner knows what to move.
+        const QString held =
+            bars == 1 ? QStringLiteral("1 bar stands") : QStringLiteral("%1 bars stand").arg(bars);
+        return refused(Result::Conflict, QStringLiteral("%1 cannot be removed: %2 on it.")
+                                             .arg(gate.left(1).toUpper() + gate.mid(1), held));
+    }
+    if (result == ScheduleStore::WriteResult::Changed)
+        return changedMeanwhile(QStringLiteral("removal"), gate);
+    if (result != ScheduleStore::WriteResult::Done) {
+        return failedWrite(
+            refused(Result::Failed, QStringLiteral("The gate could not be removed.\n\n") +
+                                        m_store.lastErrorText()));
+    }
+    // A gate another program removed first leaves nothing to undo.
+    if (!change)
+        return done({});
+    record(HistoryEntry::of(*change, m_day));
+    return done({*change});
 }
 
 EditOutcome PlanSession::undo()

@@ -84,6 +84,16 @@ public:
     // The bars of an automatic plan for the shown day, all or none; one step.
     EditOutcome applyAllocation(const QList<BarWithFlight> &bars);
 
+    // --- Gates ---
+    // A gate added, given another name or other rules, or removed: each one
+    // step, made on the shown day. shown is the gate as the planner saw it
+    // (every column): one another program changed meanwhile is left as it
+    // stands and the refusal says so; one on which bars stand is not
+    // removed. The new gate's id is the outcome's newId.
+    EditOutcome addGate(const GateRow &gate);
+    EditOutcome changeGate(const GateRow &shown, const GateRow &wanted);
+    EditOutcome removeGate(const GateRow &shown);
+
     // --- Undo and redo ---
     QUndoStack &undoStack() { return m_undo; }
     // The next step taken back or made again, on the day it was made on

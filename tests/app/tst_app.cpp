@@ -157,8 +157,9 @@ void TestApp::layoutAndMenus()
         QCOMPARE(action->isEnabled(), qstrcmp(item.name, "mnuDeleteFlight") != 0);
     }
     QCOMPARE(menus.at(0)->menu()->actions().size(), 6); // two separators
-    // Undo and redo, then the allocation, after the described items.
-    QCOMPARE(menus.at(1)->menu()->actions().size(), 9);
+    // Undo and redo, then the allocation and the gates, after the described
+    // items.
+    QCOMPARE(menus.at(1)->menu()->actions().size(), 11);
 }
 
 void TestApp::arrowKeysMoveWithoutReloading()

@@ -234,9 +234,9 @@ void TestUndo::editMenuEndsWithUndoAndRedo()
     QStringList names;
     for (QAction *action : s.window->menuBar()->actions().at(1)->menu()->actions())
         names.append(action->objectName());
-    QCOMPARE(names,
-             (QStringList{"mnuScheduleEdit", "mnuScheduleErase", "mnuEditSpace1", "mnuDeleteFlight",
-                          "mnuUndoSpace", "mnuUndo", "mnuRedo", "mnuEditSpace2", "mnuAllocate"}));
+    QCOMPARE(names, (QStringList{"mnuScheduleEdit", "mnuScheduleErase", "mnuEditSpace1",
+                                 "mnuDeleteFlight", "mnuUndoSpace", "mnuUndo", "mnuRedo",
+                                 "mnuEditSpace2", "mnuAllocate", "mnuEditSpace3", "mnuGates"}));
     QAction *undo = s.item("mnuUndo");
     QAction *redo = s.item("mnuRedo");
     QCOMPARE(undo->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
