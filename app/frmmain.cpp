@@ -2,6 +2,7 @@
 
 #include "app/dayselector.h"
 #include "app/helppages.h"
+#include "app/planfilemenu.h"
 #include "app/planstatus.h"
 #include "app/schedulecommands.h"
 #include "db/allocationday.h"
@@ -75,6 +76,7 @@ frmMain::frmMain(Database &db, MessageBoxes &messages, DocumentOpener &opener, c
                                                         m_messages, this);
     m_commands = std::make_unique<ScheduleCommands>(*m_orvalis, m_messages, m_appFolder, this);
     m_helpPages = std::make_unique<HelpPages>(opener, m_messages);
+    m_planFiles = new PlanFileMenu(*this, db, *m_session, m_messages);
     buildAllocationAhead();
     buildMenus();
     m_flightList = std::make_unique<FlightList>(
@@ -281,6 +283,14 @@ void frmMain::buildMenus()
     file->addSeparator()->setObjectName(QStringLiteral("mnuSpace2"));
     addItem(file, QStringLiteral("mnuClose"), QStringLiteral("Close"),
             QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuClose_Click);
+    // Plans in and out as files follow the described items; an import
+    // changes the plan, an export only reads it.
+    file->addSeparator()->setObjectName(QStringLiteral("mnuFilesSpace"));
+    addItem(file, QStringLiteral("mnuImport"), QStringLiteral("Import..."), {},
+            &frmMain::mnuImport_Click);
+    addItem(file, QStringLiteral("mnuExport"), QStringLiteral("Export..."), {},
+            &frmMain::mnuExport_Click);
+    m_editActions->addAction(m_menuItems.value(QStringLiteral("mnuImport")));
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
@@ -589,6 +599,16 @@ void frmMain::mnuAllocate_Click()
 void frmMain::mnuGates_Click()
 {
     editGates(this, *m_session, m_messages);
+}
+
+void frmMain::mnuImport_Click()
+{
+    m_planFiles->importFiles();
+}
+
+void frmMain::mnuExport_Click()
+{
+    m_planFiles->exportDay();
 }
 
 void frmMain::mnuZoomIn_Click()

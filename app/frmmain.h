@@ -14,6 +14,7 @@ class FlightList;
 class HelpPages;
 class MessageBoxes;
 class Orvalis;
+class PlanFileMenu;
 class PlanSession;
 class PlanStatus;
 class PlanWatcher;
@@ -105,6 +106,8 @@ private:
     void mnuPrintSchedule_Click();
     void mnuSaveJPG_Click();
     void mnuClose_Click();
+    void mnuImport_Click();
+    void mnuExport_Click();
     void mnuScheduleEdit_Click();
     void mnuScheduleErase_Click();
     void mnuDeleteFlight_Click();
@@ -161,6 +164,7 @@ private:
     std::unique_ptr<DaySelector> m_daySelector;
     std::unique_ptr<ScheduleCommands> m_commands;
     std::unique_ptr<HelpPages> m_helpPages;
+    PlanFileMenu *m_planFiles = nullptr; // a child of this window
     std::unique_ptr<ScheduleEditor> m_editor;
     QString m_serverUri;
     bool m_refreshPending = false;

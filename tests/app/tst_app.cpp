@@ -142,6 +142,8 @@ void TestApp::layoutAndMenus()
         {"mnuPrintSchedule", "Print Schedule", "Ctrl+P"},
         {"mnuSaveJPG", "Save Schedule as JPG", "Ctrl+J"},
         {"mnuClose", "Close", "Ctrl+X"},
+        {"mnuImport", "Import...", ""},
+        {"mnuExport", "Export...", ""},
         {"mnuScheduleEdit", "Schedule - Create/Move/Resize", "Ctrl+C"},
         {"mnuScheduleErase", "Schedule - Erase", "Ctrl+E"},
         {"mnuDeleteFlight", "Delete Selected Flight", "Ctrl+D"},
@@ -156,7 +158,9 @@ void TestApp::layoutAndMenus()
         QCOMPARE(action->shortcut().toString(), QLatin1String(item.shortcut));
         QCOMPARE(action->isEnabled(), qstrcmp(item.name, "mnuDeleteFlight") != 0);
     }
-    QCOMPARE(menus.at(0)->menu()->actions().size(), 6); // two separators
+    // Two separators, then a third before Import and Export after the
+    // described items.
+    QCOMPARE(menus.at(0)->menu()->actions().size(), 9);
     // Undo and redo, then the allocation and the gates, after the described
     // items.
     QCOMPARE(menus.at(1)->menu()->actions().size(), 11);
