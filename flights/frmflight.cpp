@@ -3,6 +3,7 @@
 #include "desktop/fonts.h"
 #include "desktop/messageboxes.h"
 #include "desktop/twips.h"
+#include "gaterules/gaterules.h"
 #include "session/plansession.h"
 #include "texts/clocktext.h"
 #include "texts/daynumbers.h"
@@ -63,9 +64,11 @@ frmFlight::frmFlight(int firstScheduleDate, PlanSession &session, MessageBoxes &
     QPalette background = palette();
     background.setColor(QPalette::Window, palette().color(QPalette::Base));
     setPalette(background);
-    setFixedSize(twips::toPixels(5520), twips::toPixels(3195));
+    // The designed 3195 twips, and a band below for the rules' entries.
+    setFixedSize(twips::toPixels(5520), twips::toPixels(4170));
 
     buildControls();
+    buildRuleControls();
     fillLists(firstScheduleDate);
     m_flightDate->setFocus(Qt::OtherFocusReason);
 
@@ -126,6 +129,44 @@ void frmFlight::buildControls()
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &frmFlight::onSave);
+}
+
+void frmFlight::buildRuleControls()
+{
+    m_aircraft = placed<QLineEdit>(this, "txtAircraft", 1305, 3285, 1290, 285);
+    m_aircraft->setMaxLength(10);
+    m_aircraft->setAccessibleName(QStringLiteral("Aircraft type"));
+    m_size = placed<QLineEdit>(this, "txtSize", 4065, 3285, 1290, 285);
+    m_size->setMaxLength(10);
+    m_size->setAccessibleName(QStringLiteral("Size"));
+    m_size->setToolTip(QStringLiteral("A code letter from A to F; left blank, the aircraft type's "
+                                      "counts."));
+    m_arrivalKind = placed<QComboBox>(this, "cbArrivalKind", 1305, 3705, 1290, 315);
+    m_arrivalKind->setAccessibleName(QStringLiteral("Arrival kind"));
+    m_departureKind = placed<QComboBox>(this, "cbDepartureKind", 4065, 3705, 1290, 315);
+    m_departureKind->setAccessibleName(QStringLiteral("Departure kind"));
+    for (QComboBox *kinds : {m_arrivalKind, m_departureKind}) {
+        kinds->addItem(QString(), QString());
+        kinds->addItem(QStringLiteral("D (domestic)"), QStringLiteral("D"));
+        kinds->addItem(QStringLiteral("I (international)"), QStringLiteral("I"));
+    }
+
+    const QList<QLabel *> labels = {
+        label(this, "lblAircraft", QStringLiteral("Aircraft type"), 45, 3330, 1215, 195),
+        label(this, "lblSize", QStringLiteral("Size (A-F)"), 2985, 3330, 1050, 195),
+        label(this, "lblArrivalKind", QStringLiteral("Arrival kind"), 45, 3765, 1215, 195),
+        label(this, "lblDepartureKind", QStringLiteral("Departure kind"), 2985, 3765, 1050, 195)};
+    const QList<QWidget *> entries = {m_aircraft, m_size, m_arrivalKind, m_departureKind};
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        labels.at(i)->setFocusPolicy(Qt::NoFocus);
+        labels.at(i)->setBuddy(entries.at(i));
+    }
+    // After the designed order, which stays as it is.
+    QWidget *previous = m_save;
+    for (QWidget *entry : entries) {
+        setTabOrder(previous, entry);
+        previous = entry;
+    }
 }
 
 void frmFlight::fillLists(int firstScheduleDate)
@@ -190,6 +231,12 @@ bool frmFlight::ValidateFlight()
         showEntryError(QStringLiteral("Departure time cannot be equal to or before arrival time!"));
         return false;
     }
+    if (!gaterules::sizeOf(m_size->text())) {
+        m_size->setFocus(Qt::OtherFocusReason);
+        showEntryError(
+            QStringLiteral("The size must be a code letter from A to F, or left blank."));
+        return false;
+    }
     return true;
 }
 
@@ -202,6 +249,20 @@ bool frmFlight::SaveFlight()
     flight.gateOutTime = m_depart->currentData(Qt::UserRole).toInt();
     flight.description = m_description->text();
     flight.notes = notesAsTyped();
+    // Each left blank is stored as none: the flight then fits every gate
+    // on that count.
+    const QString aircraft = m_aircraft->text().trimmed();
+    if (!aircraft.isEmpty())
+        flight.aircraft = aircraft;
+    const QString size = gaterules::sizeOf(m_size->text()).value_or(QString());
+    if (!size.isEmpty())
+        flight.size = size;
+    const QString arrivalKind = m_arrivalKind->currentData().toString();
+    if (!arrivalKind.isEmpty())
+        flight.arrivalKind = arrivalKind;
+    const QString departureKind = m_departureKind->currentData().toString();
+    if (!departureKind.isEmpty())
+        flight.departureKind = departureKind;
     // One statement: the row is stored whole or not at all.
     const EditOutcome outcome = m_session.addFlight(flight);
     if (!outcome.done()) {

@@ -14,7 +14,9 @@ class QPushButton;
 class PlanSession;
 
 // Add a Flight: one new unscheduled flight on one of the fourteen days of
-// the main window's day list, checked before it is stored.
+// the main window's day list, checked before it is stored. Below the
+// designed controls, optional entries give what gate rules ask of the
+// flight: its aircraft type, its size (else the type's) and its two kinds.
 class frmFlight : public QDialog
 {
     Q_OBJECT
@@ -48,6 +50,9 @@ protected:
 
 private:
     void buildControls();
+    // The entries gate rules read, after the designed ones in place and
+    // in tab order.
+    void buildRuleControls();
     void fillLists(int firstScheduleDate);
     void showEntryError(const QString &text);
     void onSave();
@@ -65,4 +70,8 @@ private:
     QPlainTextEdit *m_notes = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
+    QLineEdit *m_aircraft = nullptr;
+    QLineEdit *m_size = nullptr;
+    QComboBox *m_arrivalKind = nullptr;
+    QComboBox *m_departureKind = nullptr;
 };

@@ -59,6 +59,10 @@ private slots:
     void addFlightReloadsOnlyForShownDay_data();
     void addFlightReloadsOnlyForShownDay();
     void lockedDatabaseKeepsDialogOpen();
+    void storesWhatGateRulesAsk_data();
+    void storesWhatGateRulesAsk();
+    void refusesASizeBeyondF_data();
+    void refusesASizeBeyondF();
 };
 
 void TestFlightsDialog::timeListText_data()
@@ -113,18 +117,21 @@ void TestFlightsDialog::dialogLayoutAndLists()
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Add a Flight"));
     QCOMPARE(QAccessible::queryAccessibleInterface(&f.dialog)->text(QAccessible::Name),
              QStringLiteral("Add a Flight"));
-    QCOMPARE(f.dialog.minimumSize(), QSize(368, 213));
-    QCOMPARE(f.dialog.maximumSize(), QSize(368, 213));
+    // The designed 368 by 213 pixels, and the band of the rules' entries below.
+    QCOMPARE(f.dialog.minimumSize(), QSize(368, 278));
+    QCOMPARE(f.dialog.maximumSize(), QSize(368, 278));
 
     const struct
     {
         const char *name;
         QRect twips;
     } placed[] = {
-        {"cbFlightDate", {525, 240, 3645, 315}}, {"txtDescription", {1050, 690, 1470, 285}},
-        {"cbArrive", {1305, 1125, 1290, 315}},   {"cbDepart", {4065, 1170, 1290, 315}},
-        {"txtNotes", {570, 1635, 4890, 975}},    {"cmdCancel", {3150, 2685, 1065, 420}},
-        {"cmdSave", {4380, 2700, 1065, 420}}};
+        {"cbFlightDate", {525, 240, 3645, 315}},     {"txtDescription", {1050, 690, 1470, 285}},
+        {"cbArrive", {1305, 1125, 1290, 315}},       {"cbDepart", {4065, 1170, 1290, 315}},
+        {"txtNotes", {570, 1635, 4890, 975}},        {"cmdCancel", {3150, 2685, 1065, 420}},
+        {"cmdSave", {4380, 2700, 1065, 420}},        {"txtAircraft", {1305, 3285, 1290, 285}},
+        {"txtSize", {4065, 3285, 1290, 285}},        {"cbArrivalKind", {1305, 3705, 1290, 315}},
+        {"cbDepartureKind", {4065, 3705, 1290, 315}}};
     for (const auto &control : placed) {
         QWidget *widget = f.child<QWidget>(control.name);
         QVERIFY2(widget, control.name);
@@ -162,12 +169,14 @@ void TestFlightsDialog::tabOrderFocusEnterAndEscape()
     QVERIFY(f.showActive());
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cbFlightDate"));
     QStringList order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 11; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    // The designed order, then the rules' entries.
     QCOMPARE(order, QStringList({"cbFlightDate", "txtDescription", "cbArrive", "cbDepart",
-                                 "txtNotes", "cmdCancel", "cmdSave"}));
+                                 "txtNotes", "cmdCancel", "cmdSave", "txtAircraft", "txtSize",
+                                 "cbArrivalKind", "cbDepartureKind"}));
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cbFlightDate"));
 
     // With valid entries, Enter on Save and Escape anywhere do nothing.
@@ -413,6 +422,112 @@ void TestFlightsDialog::lockedDatabaseKeepsDialogOpen()
     QCOMPARE(f.boxes.count(), 1);
     QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
     QCOMPARE(flightCount(folder), flights + 1);
+}
+
+void TestFlightsDialog::storesWhatGateRulesAsk_data()
+{
+    QTest::addColumn<QString>("aircraft");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("arrivalDowns"); // 0 blank, 1 domestic, 2 international
+    QTest::addColumn<int>("departureDowns");
+    QTest::addColumn<QString>("stored"); // aircraft, size, arrival, departure
+    QTest::addColumn<QString>("effectiveSize");
+    QTest::newRow("all left blank") << ""
+                                    << "" << 0 << 0 << "NULL NULL NULL NULL"
+                                    << "NULL";
+    // The type's code counts while the size is blank.
+    QTest::newRow("type only") << " B77W "
+                               << "" << 0 << 0 << "B77W NULL NULL NULL"
+                               << "E";
+    QTest::newRow("size over the type") << "B77W"
+                                        << " c " << 0 << 0 << "B77W C NULL NULL"
+                                        << "C";
+    QTest::newRow("kinds") << ""
+                           << "" << 1 << 2 << "NULL NULL D I"
+                           << "NULL";
+    QTest::newRow("everything") << "a320"
+                                << "F" << 2 << 1 << "a320 F I D"
+                                << "F";
+}
+
+// The rules' entries are stored with the flight; each left blank is none.
+void TestFlightsDialog::storesWhatGateRulesAsk()
+{
+    QFETCH(QString, aircraft);
+    QFETCH(QString, size);
+    QFETCH(int, arrivalDowns);
+    QFETCH(int, departureDowns);
+    QFETCH(QString, stored);
+    QFETCH(QString, effectiveSize);
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
+    QVERIFY(f.showActive());
+    f.fill(1, QStringLiteral("R1"), QStringLiteral("9:00am"), QStringLiteral("9:30am"));
+    typeInto(f.child<QLineEdit>("txtAircraft"), aircraft);
+    typeInto(f.child<QLineEdit>("txtSize"), size);
+    const QList<QPair<const char *, int>> kinds = {{"cbArrivalKind", arrivalDowns},
+                                                   {"cbDepartureKind", departureDowns}};
+    for (const auto &[name, downs] : kinds) {
+        auto *box = f.child<QComboBox>(name);
+        QVERIFY(!box->isEditable());
+        box->setFocus();
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+    }
+    f.save();
+    QCOMPARE(f.boxes.texts(), QStringList());
+    QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+
+    const QString last = QStringLiteral(" FROM Flights WHERE FlightID = (SELECT MAX(FlightID) "
+                                        "FROM Flights)");
+    QStringList columns;
+    for (const char *column :
+         {"FlightAircraft", "FlightSize", "FlightArrivalKind", "FlightDepartureKind"}) {
+        const QVariant value =
+            folder.scalar(QStringLiteral("SELECT ") + QLatin1String(column) + last);
+        columns << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+    }
+    QCOMPARE(columns.join(u' '), stored);
+    QCOMPARE(folder.scalar("SELECT FlightDescription" + last).toString(), QStringLiteral("R1"));
+    const QVariant effective = folder.scalar(
+        "SELECT Size FROM FlightSizes WHERE FlightID = (SELECT MAX(FlightID) FROM Flights)");
+    QCOMPARE(effective.isNull() ? QStringLiteral("NULL") : effective.toString(), effectiveSize);
+}
+
+void TestFlightsDialog::refusesASizeBeyondF_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("G") << "G";
+    QTest::newRow("two letters") << "CD";
+    QTest::newRow("a digit") << "4";
+}
+
+// A bad size is told after the designed checks, with its entry focused;
+// nothing is stored and the dialog stays.
+void TestFlightsDialog::refusesASizeBeyondF()
+{
+    QFETCH(QString, size);
+    TestFolder folder;
+    QVERIFY(folder.installSample());
+    const int flights = flightCount(folder);
+    DialogFixture f;
+    QVERIFY(f.open(folder.databasePath()));
+    QVERIFY(f.showActive());
+    f.fill(1, QStringLiteral("R1"), QStringLiteral("9:00am"), QStringLiteral("9:30am"));
+    typeInto(f.child<QLineEdit>("txtSize"), size);
+    QString focusAtBox;
+    f.boxes.onShow = [&](const ScriptedMessageBoxes::Box &) {
+        focusAtBox = QApplication::focusWidget()->objectName();
+    };
+    f.save();
+    QCOMPARE(f.boxes.texts(),
+             QStringList{"The size must be a code letter from A to F, or left blank."});
+    QCOMPARE(f.boxes.boxes().first().title, QStringLiteral("Data Entry Error"));
+    QCOMPARE(focusAtBox, QStringLiteral("txtSize"));
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(flightCount(folder), flights);
 }
 
 QTEST_MAIN(TestFlightsDialog)
