@@ -54,6 +54,12 @@ const QString kTraitsOfDay =
                    "FROM Flights f JOIN FlightSizes s ON s.FlightID = f.FlightID "
                    "WHERE f.FlightGateInDate = ? AND f.FlightTimebarID = 0");
 
+// The same for the flights of the day's bars, by bar.
+const QString kBarTraitsOfDay = QStringLiteral(
+    "SELECT t.TimeBarID, f.FlightAircraft, s.Size, s.ArrivalKind, s.DepartureKind "
+    "FROM TimeBars AS t JOIN Flights AS f ON f.FlightID = t.FlightID "
+    "JOIN FlightSizes AS s ON s.FlightID = t.FlightID WHERE t.TimeBarStartDate = ?");
+
 const QString kInsertFlight =
     QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
                    "FlightGateOutTime, FlightDescription, FlightNotes, FlightAircraft, "
@@ -352,6 +358,16 @@ bool ScheduleStore::flightTraitsOfDay(int day, QHash<int, FlightTraits> &out)
 {
     out.clear();
     return readRows(kTraitsOfDay, day, [&out](auto &rows) {
+        while (rows.next())
+            out.insert(rows.intAt(0), FlightTraits{rows.textAt(1), rows.textAt(2), rows.textAt(3),
+                                                   rows.textAt(4)});
+    });
+}
+
+bool ScheduleStore::barTraitsOfDay(int day, QHash<int, FlightTraits> &out)
+{
+    out.clear();
+    return readRows(kBarTraitsOfDay, day, [&out](auto &rows) {
         while (rows.next())
             out.insert(rows.intAt(0), FlightTraits{rows.textAt(1), rows.textAt(2), rows.textAt(3),
                                                    rows.textAt(4)});

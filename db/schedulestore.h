@@ -99,6 +99,8 @@ public:
     // the aircraft type, the size that counts (its own, else its type's) and
     // the kinds.
     bool flightTraitsOfDay(int day, QHash<int, FlightTraits> &out);
+    // The same for the flights of the day's bars, by TimeBarID.
+    bool barTraitsOfDay(int day, QHash<int, FlightTraits> &out);
     // Only the gate and times of the bars that start on the given day: all a
     // plan for the free gates needs.
     bool barSpansOfDay(int day, QList<Bar> &out);

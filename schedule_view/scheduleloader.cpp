@@ -5,6 +5,7 @@
 #include "orvalis/orvalis.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/bartexts.h"
+#include "schedule_view/dayrules.h"
 #include "texts/numberforms.h"
 
 ScheduleLoader::ScheduleLoader(Orvalis &view, ScheduleStore &store, BarSetup &setup,
@@ -30,6 +31,8 @@ bool ScheduleLoader::LoadSchedule(int day)
         reportReadFailure();
         return false;
     }
+    DayRules &rules = DayRules::of(m_view);
+    const bool rulesRead = rules.load(m_store, m_view.StartDate(), gates);
     if (gates.isEmpty())
         return true;
 
@@ -58,10 +61,11 @@ bool ScheduleLoader::LoadSchedule(int day)
             addBars(row, bars, description);
         }
     }
-    if (!barsRead) {
+    if (!barsRead || !rulesRead) {
         reportReadFailure();
         return false;
     }
+    rules.mark();
     return true;
 }
 

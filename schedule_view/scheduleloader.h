@@ -12,7 +12,9 @@ struct DayBar;
 
 // Rebuilds the schedule for one day: a heading
 // row per terminal, a row per gate (its GateID as item data), and every
-// stored bar of the day with its key, caption and tag.
+// stored bar of the day with its key, caption and tag; where gates have
+// rules, the marks of the bars that break them and the gates' label tips
+// (DayRules).
 class ScheduleLoader
 {
 public:
