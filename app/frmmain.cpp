@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/dayselector.h"
+#include "app/daystatus.h"
 #include "app/helppages.h"
 #include "app/planfilemenu.h"
 #include "app/planstatus.h"
@@ -360,6 +361,9 @@ void frmMain::buildStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("statusPlan"));
     m_planStatus = new PlanStatus(*statusBar());
+    // The day's figures lead the line, left of the plan's name.
+    m_dayStatus = new DayStatus(*m_orvalis, *m_session, *m_listFlights, statusBar());
+    statusBar()->insertPermanentWidget(0, m_dayStatus);
 }
 
 // Start-up: runs once, when the schedule control is ready.

@@ -9,6 +9,7 @@ class BarSetup;
 class Clock;
 class Database;
 class DaySelector;
+class DayStatus;
 class DocumentOpener;
 class FlightList;
 class HelpPages;
@@ -79,6 +80,8 @@ public:
     AllocationAhead &allocationAhead() const { return *m_allocationAhead; }
     // Which plan is open, in the status bar.
     PlanStatus &planStatus() const { return *m_planStatus; }
+    // The shown day's figures, under the schedule.
+    DayStatus &dayStatus() const { return *m_dayStatus; }
 
 Q_SIGNALS:
     // The program must end now; nothing is left to save.
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<UndoCommands> m_undoCommands;
     std::unique_ptr<AllocationAhead> m_allocationAhead;
     PlanStatus *m_planStatus = nullptr; // owned by the status bar
+    DayStatus *m_dayStatus = nullptr;   // owned by the status bar
     // A day shown is planned a moment later, never within its switch.
     QTimer *m_planAheadSoon = nullptr;
 

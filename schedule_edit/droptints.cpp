@@ -3,6 +3,7 @@
 #include "flights/flightlist.h"
 #include "orvalis/orvalis.h"
 #include "schedule_view/bartexts.h"
+#include "schedule_view/dayrules.h"
 
 #include <QDragEnterEvent>
 
@@ -15,6 +16,12 @@ DropTints::DropTints(Orvalis &view, ScheduleStore &store, QObject *parent)
 {
     // The viewport sees the drag before the control handles it.
     view.viewport()->installEventFilter(this);
+    connect(&view, &Orvalis::barDragStarted, this, &DropTints::barDragStarted);
+}
+
+void DropTints::barDragStarted(int row, int bar)
+{
+    m_view.setRefusingRows(DayRules::of(m_view).rowsRefusingBar(m_view.TimeBarKey(row, bar)));
 }
 
 bool DropTints::eventFilter(QObject *watched, QEvent *event)
@@ -28,12 +35,15 @@ bool DropTints::eventFilter(QObject *watched, QEvent *event)
         // A flight that cannot be read gets no tints; the drop itself says why.
         if (flightId && bartexts::lookUpFlightInfo(m_store, *flightId, info) && info.found)
             span = static_cast<qint16>(info.duration); // as a dropped bar gets it
+        m_view.setRefusingRows(flightId ? DayRules::of(m_view).rowsRefusingFlight(*flightId)
+                                        : QList<int>());
         m_view.setDropSpanMinutes(std::max(0, span));
         break;
     }
     case QEvent::DragLeave:
     case QEvent::Drop:
         m_view.setDropSpanMinutes(0);
+        m_view.setRefusingRows({});
         break;
     default:
         break;
