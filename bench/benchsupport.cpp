@@ -37,6 +37,13 @@ bool prepareDatabase(const QString &database, const QString &loadCommand)
            // One transaction: the import takes a second, not minutes.
            sqlite(QStringLiteral("{ echo 'PRAGMA synchronous = OFF; BEGIN;'; ") + loadCommand +
                   QStringLiteral("; echo 'COMMIT;'; } | sqlite3 -bail ") + quoted) &&
+           // The later layouts after the rows, as the sample is built: the
+           // program reads the gates' rules.
+           sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
+                  QStringLiteral(" '.output /dev/null' '.read " VELDOR_PLAN_SQL
+                                 "/file-version-4.sql' '.read " VELDOR_PLAN_SQL
+                                 "/file-version-5.sql' '.read " VELDOR_PLAN_SQL
+                                 "/aircraft-types.sql'")) &&
            sqlite(QStringLiteral("sqlite3 -bail ") + quoted +
                   QStringLiteral(" 'INSERT INTO System (FirstRun, FirstRunDateInteger) "
                                  "VALUES (0, %1)'")
