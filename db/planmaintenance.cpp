@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/plandialect.h"
+#include "db/planschema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -99,6 +100,7 @@ struct Probe
     QString sql;
     int columns;
     PlanProblem::Kind kind;
+    int sinceLayout = 1; // a plan of an older layout holds no such rows to read
 };
 
 // A bar's span as the earlier and the later of its two times, so that a bar
@@ -195,7 +197,7 @@ const QList<Probe> kProbes = {
          "OR (s.DepartureKind IS NOT NULL AND COALESCE(g.GateDepartures, '') <> '' "
          "AND g.GateDepartures NOT LIKE '%' || s.DepartureKind || '%') "
          "ORDER BY t.TimeBarID"),
-     13, PlanProblem::Kind::BarBreaksGateRule},
+     13, PlanProblem::Kind::BarBreaksGateRule, 5},
     // A planner may place a bar closer than the buffer by hand; a check
     // lists each such bar with the one before it.
     {QStringLiteral(
@@ -209,7 +211,7 @@ const QList<Probe> kProbes = {
          "WINDOW w AS (PARTITION BY t.GateID, t.TimeBarStartDate "
          "ORDER BY t.TimebarStartTime, t.TimeBarID)) x "
          "WHERE x.Gap >= 0 AND x.Gap < x.GateBuffer ORDER BY x.TimeBarID"),
-     8, PlanProblem::Kind::BarBreaksBuffer},
+     8, PlanProblem::Kind::BarBreaksBuffer, 5},
 };
 
 // A statement's rows read to the end: a read that breaks off midway is a
@@ -328,8 +330,11 @@ bool PlanMaintenance::check(QList<PlanProblem> &out)
         if (!readToEnd(m_db, integrity))
             return false;
     }
+    int layout = 0;
+    if (!planschema::version(m_db, layout))
+        return false;
     for (const Probe &probe : kProbes) {
-        if (!readRows(probe.sql, probe.columns, probe.kind, out))
+        if (layout >= probe.sinceLayout && !readRows(probe.sql, probe.columns, probe.kind, out))
             return false;
     }
     return true;
