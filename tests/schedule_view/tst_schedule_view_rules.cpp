@@ -1,10 +1,13 @@
 #include "db/database.h"
+#include "db/planschema.h"
 #include "db/schedulestore.h"
 #include "orvalis/orvalis.h"
 #include "schedule_view/barsetup.h"
 #include "schedule_view/dayrules.h"
 #include "schedule_view/scheduleloader.h"
 #include "scriptedmessageboxes.h"
+#include "serverlogins.h"
+#include "serverplan.h"
 #include "testfolder.h"
 
 #include <QtTest>
@@ -45,6 +48,26 @@ const char kFixture[] =
     "INSERT INTO TimeBars VALUES (13, 3, 1, 45000, 615, 45000, 660);"
     "INSERT INTO TimeBars VALUES (14, 4, 2, 45000, 480, 45000, 570);"
     "INSERT INTO TimeBars VALUES (15, 5, 3, 45000, 480, 45000, 720);";
+
+// The same rows in an order a server plan takes them: its bars must belong to
+// flights that exist, and its flights name their bars once those exist.
+const char kServerFixture[] =
+    "INSERT INTO Gates (GateID, GateTerminal, GateDescription) VALUES "
+    "(1, 'T1', 'G1'), (2, 'T1', 'G2'), (3, 'T1', 'G3');"
+    "INSERT INTO Flights (FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
+    "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID, FlightAircraft, "
+    "FlightSize, FlightArrivalKind) VALUES "
+    "(1, 'KL 1234', '', 45000, 480, 45000, 540, 0, 'B77W', NULL, NULL),"
+    "(2, 'AB 12', '', 45000, 550, 45000, 600, 0, NULL, 'C', NULL),"
+    "(3, 'CD 34', '', 45000, 615, 45000, 660, 0, NULL, 'C', NULL),"
+    "(4, 'EF 56', '', 45000, 480, 45000, 570, 0, NULL, NULL, 'I'),"
+    "(5, 'IJ 90', '', 45000, 480, 45000, 720, 0, 'A388', NULL, NULL),"
+    "(6, 'GH 78', '', 45000, 700, 45000, 760, 0, 'A388', NULL, NULL);"
+    "INSERT INTO TimeBars (TimeBarID, FlightID, GateID, TimeBarStartDate, TimebarStartTime, "
+    "TimebarEndDate, TimebarEndTime) VALUES (11, 1, 1, 45000, 480, 45000, 540),"
+    "(12, 2, 1, 45000, 550, 45000, 600), (13, 3, 1, 45000, 615, 45000, 660),"
+    "(14, 4, 2, 45000, 480, 45000, 570), (15, 5, 3, 45000, 480, 45000, 720);"
+    "UPDATE Flights SET FlightTimebarID = FlightID + 10 WHERE FlightID <= 5;";
 
 const char kRules[] =
     "UPDATE Gates SET GateMaxSize = 'C', GateBuffer = 15, GateContact = 1 WHERE GateID = 1;"
@@ -106,6 +129,7 @@ private Q_SLOTS:
     void dayFigures();
     void marksFollowChangedRules();
     void withoutRulesNothingMoreIsRead();
+    void sameMarksOnAServerPlan();
     void bufferNote_data();
     void bufferNote();
 };
@@ -236,6 +260,45 @@ void TestScheduleViewRules::withoutRulesNothingMoreIsRead()
     QCOMPARE(f.boxes.boxes().size(), 1);
     QVERIFY(f.boxes.boxes().constFirst().text.startsWith(
         QStringLiteral("The schedule could not be read from the database.")));
+}
+
+void TestScheduleViewRules::sameMarksOnAServerPlan()
+{
+    if (!ServerPlan::serverAvailable())
+        QSKIP("no test server was started (run under pg_virtualenv)");
+    // The marks as a file shows them.
+    RulesFixture file;
+    QVERIFY(file.make(QString::fromLatin1(kRules)));
+    QVERIFY(file.loader.LoadSchedule(kDay));
+
+    ServerLogins groups; // the plan's, made by its set-up; dropped after the plan
+    ServerPlan server;
+    groups.setPlan(server.name());
+    QVERIFY(server.isReady());
+    {
+        Database setup;
+        QVERIFY(setup.open(server.uri()) && planschema::create(setup));
+    }
+    QVERIFY(server.run(QString::fromLatin1(kServerFixture) + QString::fromLatin1(kRules)));
+    Database db;
+    QVERIFY(db.open(server.uri()));
+    ScheduleStore store{db};
+    Orvalis view;
+    BarSetup setup{view, view.AddBarDef(15, 6)};
+    ScriptedMessageBoxes boxes;
+    ScheduleLoader loader{view, store, setup, boxes, nullptr};
+    QVERIFY(loader.LoadSchedule(kDay));
+    QCOMPARE(boxes.boxes().size(), 0);
+    for (int row = 0; row < file.view.itemCount(); ++row) {
+        QCOMPARE(view.itemTipText(row), file.view.itemTipText(row));
+        QCOMPARE(view.timeBarCount(row), file.view.timeBarCount(row));
+        for (int bar = 0; bar < view.timeBarCount(row); ++bar) {
+            QCOMPARE(view.timeBarMark(row, bar), file.view.timeBarMark(row, bar));
+            QCOMPARE(view.timeBarMarkNote(row, bar), file.view.timeBarMarkNote(row, bar));
+        }
+    }
+    QCOMPARE(DayRules::of(view).rowsRefusingFlight(6), QList<int>({1}));
+    QCOMPARE(DayRules::of(view).figures().ruleBreaks, 3);
 }
 
 void TestScheduleViewRules::bufferNote_data()
