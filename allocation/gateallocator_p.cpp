@@ -51,6 +51,17 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, Fits
     std::stable_sort(m_byArrival.begin(), m_byArrival.end(),
                      [this](int x, int y) { return arrival(x) < arrival(y); });
     const std::vector<int> &byArrival = m_byArrival;
+    m_rulesPart = std::count(m_fits.table.begin(), m_fits.table.end(), 0) > 0 ||
+                  std::any_of(m_windows.begin(), m_windows.end(),
+                              [this](const Window &w) { return w.gap != m_windows.front().gap; });
+    for (const Window &w : m_windows) {
+        if (w.rules >= int(m_breadth.size()))
+            m_breadth.resize(std::size_t(w.rules) + 1, -1);
+        if (m_breadth[std::size_t(w.rules)] < 0)
+            m_breadth[std::size_t(w.rules)] =
+                std::count_if(m_flights.begin(), m_flights.end(),
+                              [&](const Candidate &c) { return m_fits(w.rules, c.traits); });
+    }
     std::vector<int> byStretch(m_windows.size());
     std::iota(byStretch.begin(), byStretch.end(), 0);
     const auto stretch = [this](int x) {
@@ -128,12 +139,14 @@ long long Search::slack(int w, int f) const
     const int after = pos < int(p.size()) ? p[pos].arrival : m_windows[w].to + m_windows[w].gap;
     const long long left = arrival(f) - before;
     const long long right = after - heldIn(w, f);
+    const long long ties = (long long)(m_flights.size()) + 1;
+    const long long breadth = m_breadth[std::size_t(m_windows[w].rules)];
     if (!m_byLoss)
-        return left + right;
+        return (left + right) * ties + breadth;
     // The later flights a window can no longer take once f is there arrive
     // in the free time before f and leave in the free time after it: the
     // product weighs that loss; the sum breaks its ties.
-    return left * right * 4096 + left + right;
+    return (left * right * 4096 + left + right) * ties + breadth;
 }
 
 void Search::tightenIn(int f, const std::vector<int> &windows, int &best,

@@ -187,6 +187,12 @@ private:
     std::vector<Window> m_windows;
     std::vector<Candidate> m_flights;
     Fits m_fits;
+    // Per class of rules: how many of the flights it takes. Between equally
+    // tight fits the gate that takes fewer is chosen, keeping the others for
+    // flights only they take.
+    std::vector<long long> m_breadth;
+    // Whether some gate refuses some flight or the gates' gaps differ.
+    bool m_rulesPart = false;
     std::vector<Group> m_groups;
     std::vector<std::vector<int>> m_eligible; // per flight: windows it fits alone
     // A placed flight, with its times at hand for the searches.

@@ -18,6 +18,9 @@ constexpr int kRelaxRounds = 150;
 constexpr int kMaxRelaxRounds = 1000;
 constexpr long kRelaxWork = 4000000; // flight-window pairs visited
 constexpr int kPlanEvery = 12;
+// Where rules part the gates, the windows' choices agree less often, and
+// turning them into plans more often finds the best one sooner.
+constexpr int kPlanEveryUnderRules = 6;
 constexpr int kRoundsBeforeHalving = 15;
 // Steps start large and keep part of the last direction, which damps the
 // zigzag of plain subgradient steps.
@@ -53,7 +56,8 @@ void Search::relax(const std::vector<char> &startPrices, bool makePlans)
     const int rounds = startRelaxation(r, startPrices);
     for (int round = 0; round < rounds && r.step > 1e-6; ++round) {
         // The windows' choices are kept only when a plan is made of them.
-        const bool planRound = makePlans && round % kPlanEvery == kPlanEvery - 1;
+        const int every = m_rulesPart ? kPlanEveryUnderRules : kPlanEvery;
+        const bool planRound = makePlans && round % every == every - 1;
         const double value = chooseInWindows(r, planRound);
         lowerBound(r, value);
         if (m_bound <= m_bestCount)
