@@ -436,6 +436,7 @@ bool readVisits(QIODevice &device, const VisitOptions &options, const VisitSink 
         SsimReader reader(device);
         reader.setStation(asked.station);
         reader.setFlightDates(first - kReachDays - kDateSpread, last + kReachDays + kDateSpread);
+        reader.setFileChecked(true);
         Window window(asked, first, last);
         SsimLeg leg;
         while (reader.next(leg)) {

@@ -65,29 +65,31 @@ QString quoted(const char *record, int from, int to)
 enum class DateRead { Day, Open, Bad };
 DateRead dateAt(const char *record, int from, const QString &what, int &day, QString &reason)
 {
-    const QByteArray raw = field(record, from, from + 6);
-    if (raw == "00XXX00")
+    const char *raw = record + from - 1;
+    if (memcmp(raw, "00XXX00", 7) == 0)
         return DateRead::Open;
-    static const char *const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    const QByteArray monthName = raw.mid(2, 3).toUpper();
+    static const char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+    char name[3];
+    for (int i = 0; i < 3; ++i)
+        name[i] =
+            raw[2 + i] >= 'a' && raw[2 + i] <= 'z' ? char(raw[2 + i] - 'a' + 'A') : raw[2 + i];
     int month = 0;
-    for (int m = 0; m < 12; ++m) {
-        if (monthName == kMonths[m])
+    for (int m = 0; m < 12 && month == 0; ++m) {
+        if (memcmp(name, kMonths + 3 * m, 3) == 0)
             month = m + 1;
     }
     const auto dd = numberAt(record, from, from + 1);
     const auto yy = numberAt(record, from + 5, from + 6);
     if (month == 0) {
         reason = QStringLiteral("%1 %2 has an unknown month \"%3\" (DDMMMYY, as in 09JUN25)")
-                     .arg(what, QString::fromLatin1(raw), QString::fromLatin1(raw.mid(2, 3)));
+                     .arg(what, QString::fromLatin1(raw, 7), QString::fromLatin1(raw + 2, 3));
         return DateRead::Bad;
     }
     const QDate date =
         dd && yy && digit(raw[0]) && digit(raw[5]) ? QDate(2000 + *yy, month, *dd) : QDate();
     if (!date.isValid()) {
         reason = QStringLiteral("%1 %2 is not a date (DDMMMYY, as in 09JUN25)")
-                     .arg(what, QString::fromLatin1(raw));
+                     .arg(what, QString::fromLatin1(raw, 7));
         return DateRead::Bad;
     }
     day = daynumbers::fromDate(date);
@@ -280,6 +282,10 @@ bool SsimReader::readRecord(const char *record, SsimLeg &leg, bool &handOut)
     ++m_legs;
     if (!m_haveCarrier)
         return fail(QStringLiteral("a flight leg comes before any carrier record (type 2)"));
+    if (m_fileChecked && !touches(record, m_station)) {
+        ++m_otherStation;
+        return true;
+    }
 
     // The period first: a leg outside the dates asked for is passed over
     // once it is known to be sound.
@@ -302,6 +308,9 @@ bool SsimReader::readRecord(const char *record, SsimLeg &leg, bool &handOut)
         }
         last = *m_validityLast;
     }
+    const bool outside = (m_first && last < *m_first) || (m_last && first > *m_last);
+    if (m_fileChecked && outside)
+        return true;
     if (last < first) {
         return fail(QStringLiteral("the period ends on %1, before it starts on %2")
                         .arg(QString::fromLatin1(field(record, 22, 28)),
@@ -441,7 +450,7 @@ bool SsimReader::readRecord(const char *record, SsimLeg &leg, bool &handOut)
         ++m_otherStation;
         return true;
     }
-    if ((m_first && last < *m_first) || (m_last && first > *m_last))
+    if (outside)
         return true;
 
     handOut = true;

@@ -36,6 +36,10 @@ public:
     // checked and passed over.
     void setStation(const QString &station);
     void setFlightDates(int first, int last);
+    // The file was read through once and found sound: the legs these pass
+    // over are not checked again, so that a further reading is quick. Legs
+    // handed out are read whole all the same.
+    void setFileChecked(bool checked) { m_fileChecked = checked; }
 
     // The next leg; false at the end of the file or at a bad line, which
     // failed() and fault() then tell.
@@ -60,6 +64,7 @@ private:
     QByteArray m_station; // empty: every station
     std::optional<int> m_first;
     std::optional<int> m_last;
+    bool m_fileChecked = false;
 
     bool m_haveCarrier = false;
     bool m_utc = false;

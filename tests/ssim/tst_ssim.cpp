@@ -649,11 +649,30 @@ void TestSsim::airlineFile()
              }));
     QCOMPARE(summary.legs, 7);
     QCOMPARE(summary.otherStationLegs, 1);
+    QCOMPARE(summary.firstDay, dayOf("2025-06-02"));
+    QCOMPARE(summary.lastDay, dayOf("2025-06-04"));
     QCOMPARE(summary.nonTrafficLegs, 1);
     QCOMPARE(summary.through, 2);
     QCOMPARE(summary.onward, 3);
     QCOMPARE(summary.loneArrivals, 3);
     QCOMPARE(summary.loneDepartures, 1);
+
+    // The reader hands out each leg as it comes to it: the first after the
+    // header's block and the carrier, the file read no further.
+    QBuffer buffer(&data);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SsimReader reader(buffer);
+    SsimLeg leg;
+    QVERIFY(reader.next(leg));
+    QCOMPARE(leg.line, 7);
+    QCOMPARE(reader.lines(), 7);
+    QCOMPARE(reader.bytesRead(), 7 * 202);
+    int legs = 1;
+    while (reader.next(leg))
+        ++legs;
+    QVERIFY(!reader.failed());
+    QCOMPARE(legs, 7);
+    QCOMPARE(reader.bytesRead(), data.size());
 }
 
 QTEST_APPLESS_MAIN(TestSsim)
