@@ -133,6 +133,7 @@ private Q_SLOTS:
     void legsLeftOut();
     void trafficKinds();
     void daysAsked();
+    void departureNamedTwice();
     void visitText_data();
     void visitText();
     void badLines_data();
@@ -445,6 +446,69 @@ void TestSsim::daysAsked()
                           "06-11 22:00 06-12 07:00 XX 51/52 onward 320"}));
     QCOMPARE(summary.firstDay, dayOf("2025-06-10"));
     QCOMPARE(summary.lastDay, dayOf("2025-06-11"));
+}
+
+void TestSsim::departureNamedTwice()
+{
+    // Two arrivals name XX 12 as their onward flight: the aircraft that
+    // came last leaves on it, the other stays alone. A flight's own next
+    // leg goes before any onward flight that names it.
+    const QByteArray data = file({
+        header(),
+        carrier('L', "XX"),
+        Leg("XX", 11)
+            .period("02JUN25", "02JUN25")
+            .from("AAA", "0700")
+            .to("XXX", "0800")
+            .onward("XX", 12),
+        Leg("XX", 13)
+            .period("02JUN25", "02JUN25")
+            .from("AAA", "0800")
+            .to("XXX", "0900")
+            .onward("XX", 12),
+        Leg("XX", 12).period("02JUN25", "02JUN25").from("XXX", "1000").to("AAA", "1100"),
+        Leg("XX", 21).period("02JUN25", "02JUN25").from("AAA", "1100").to("XXX", "1200"),
+        Leg("XX", 21)
+            .period("02JUN25", "02JUN25")
+            .sequence(2)
+            .from("XXX", "1400")
+            .to("BBB", "1500"),
+        Leg("YY", 5)
+            .period("02JUN25", "02JUN25")
+            .from("CCC", "1200")
+            .to("XXX", "1300")
+            .onward("XX", 21),
+        // An onward flight that leaves before the arrival lands is no rotation.
+        Leg("XX", 31)
+            .period("02JUN25", "02JUN25")
+            .from("AAA", "1700")
+            .to("XXX", "1800")
+            .onward("XX", 32),
+        Leg("XX", 32).period("02JUN25", "02JUN25").from("XXX", "1730").to("AAA", "1830"),
+    });
+    QCOMPARE(visitsOf(data, at(QStringLiteral("XXX"))),
+             (QStringList{
+                 "06-02 08:00 06-02 09:00 XX 11 lone arrival 320",
+                 "06-02 09:00 06-02 10:00 XX 13/12 onward 320",
+                 "06-02 12:00 06-02 14:00 XX 21 through 320",
+                 "06-02 13:00 06-02 14:00 YY 5 lone arrival 320",
+                 "06-02 16:30 06-02 17:30 XX 32 lone departure 320",
+                 "06-02 18:00 06-02 19:00 XX 31 lone arrival 320",
+             }));
+
+    // A stay of no minutes, or of more than a day, is refused.
+    for (int stay : {0, 24 * 60 + 1}) {
+        QByteArray copy = data;
+        QBuffer buffer(&copy);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        VisitOptions options = at(QStringLiteral("XXX"));
+        options.stayMinutes = stay;
+        SeasonSummary summary;
+        SsimFault fault;
+        QVERIFY(!ssim::readVisits(
+            buffer, options, [](const GateVisit &) { return true; }, summary, fault));
+        QCOMPARE(fault.reason, QStringLiteral("a lone flight's stay must be 1 to 1440 minutes"));
+    }
 }
 
 void TestSsim::visitText_data()
