@@ -367,6 +367,9 @@ void withRules(const QList<RuleDay> &days, const QHash<QString, Optimum> &optima
         const AllocationPlan plan = timed(day.input, shared ? runs : 1, ms, cpu);
         const Optimum optimum = optima.value(day.name);
         QString optimumText = QStringLiteral("-");
+        // No plan found in time: only the solver's bound.
+        if (optimum.best < 0 && optimum.bound >= 0)
+            optimumText = QStringLiteral("<=%1").arg(optimum.bound);
         if (optimum.best >= 0) {
             optimumText = optimum.proven
                               ? QString::number(optimum.best)
