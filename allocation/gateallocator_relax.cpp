@@ -20,7 +20,7 @@ constexpr long kRelaxWork = 4000000; // flight-window pairs visited
 constexpr int kPlanEvery = 12;
 // Where rules part the gates, the windows' choices agree less often, and
 // turning them into plans more often finds the best one sooner.
-constexpr int kPlanEveryUnderRules = 6;
+constexpr int kPlanEveryUnderRules = 8;
 constexpr int kRoundsBeforeHalving = 15;
 // Steps start large and keep part of the last direction, which damps the
 // zigzag of plain subgradient steps.
