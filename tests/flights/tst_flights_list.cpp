@@ -130,13 +130,15 @@ void TestFlightsList::loadKeepsOnlyArrivalDayAndUnscheduled()
     QVERIFY(folder.installEmptySchema());
     QVERIFY(folder.runSql(QStringLiteral(
         "INSERT INTO System VALUES (0, 46363);"
-        "INSERT INTO Flights VALUES (1, 'LATE', '', 46363, 900, 46363, 960, 0);"
-        "INSERT INTO Flights VALUES (2, 'PLACED', '', 46363, 500, 46363, 560, 7);"
-        "INSERT INTO Flights VALUES (3, 'YESTERDAY', '', 46362, 1300, 46363, 400, 0);"
-        "INSERT INTO Flights VALUES (4, 'ABCDEFGHIJ', '', 46363, 720, 46363, 780, 0);"
-        "INSERT INTO Flights VALUES (5, NULL, NULL, 46363, 545, 46363, 630, 0);"
-        "INSERT INTO Flights VALUES (6, 'NOTIMES', '', 46363, NULL, 46363, NULL, 0);"
-        "INSERT INTO Flights VALUES (7, 'OVERLONG-DESC', '', 46363, 0, 46363, 30, 0);")));
+        "INSERT INTO Flights (FlightID, FlightDescription, FlightNotes, FlightGateInDate, "
+        "FlightGateInTime, FlightGateOutDate, FlightGateOutTime, FlightTimebarID) VALUES "
+        "(1, 'LATE', '', 46363, 900, 46363, 960, 0), "
+        "(2, 'PLACED', '', 46363, 500, 46363, 560, 7), "
+        "(3, 'YESTERDAY', '', 46362, 1300, 46363, 400, 0), "
+        "(4, 'ABCDEFGHIJ', '', 46363, 720, 46363, 780, 0), "
+        "(5, NULL, NULL, 46363, 545, 46363, 630, 0), "
+        "(6, 'NOTIMES', '', 46363, NULL, 46363, NULL, 0), "
+        "(7, 'OVERLONG-DESC', '', 46363, 0, 46363, 30, 0);")));
     ListFixture f;
     QVERIFY(f.open(folder.databasePath()));
     QVERIFY(f.flights.LoadList(f.day));
