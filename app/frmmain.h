@@ -117,13 +117,13 @@ private:
     void mnuUndo_Click();
     void mnuRedo_Click();
     void mnuAllocate_Click();
+    void mnuGates_Click();
     void mnuZoomIn_Click();
     void mnuZoomOut_Click();
     void mnuActualSize_Click();
     void mnuGoToNow_Click();
     // Plans the shown day's allocation on a worker thread, unless the plan
     // made last is of the day as it is stored now or nothing waits for a
-    void mnuGates_Click();
     // gate. Reads the day here.
     void planAllocationAhead();
     // Undo and Redo name what they would do, and wait while a drawn bar
