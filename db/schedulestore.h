@@ -145,8 +145,6 @@ public:
     // Qt SQL as a server's is, for checking that both read the same.
     void setReadThroughQt(bool on) { m_readThroughQt = on; }
 
-private:
-    friend class DayBarsReader;
     // --- Gates ---
     // Each is one transaction with its change-log entry, and hands back the
     // gate before and after in change. Rules changed under bars already
@@ -166,6 +164,8 @@ private:
     WriteResult removeGate(const GateRow &shown, int &barCount,
                            std::optional<StoredChange> *change = nullptr);
 
+private:
+    friend class DayBarsReader;
 
     // Runs a statement that reads rows (with the value bound, when given)
     // and hands its rows to read(rows), through SQLite itself on a file and
