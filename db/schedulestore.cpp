@@ -55,10 +55,10 @@ const QString kTraitsOfDay =
                    "WHERE f.FlightGateInDate = ? AND f.FlightTimebarID = 0");
 
 // The same for the flights of the day's bars, by bar.
-const QString kBarTraitsOfDay = QStringLiteral(
-    "SELECT t.TimeBarID, f.FlightAircraft, s.Size, s.ArrivalKind, s.DepartureKind "
-    "FROM TimeBars AS t JOIN Flights AS f ON f.FlightID = t.FlightID "
-    "JOIN FlightSizes AS s ON s.FlightID = t.FlightID WHERE t.TimeBarStartDate = ?");
+const QString kBarTraitsOfDay =
+    QStringLiteral("SELECT t.TimeBarID, f.FlightAircraft, s.Size, s.ArrivalKind, s.DepartureKind "
+                   "FROM TimeBars AS t JOIN Flights AS f ON f.FlightID = t.FlightID "
+                   "JOIN FlightSizes AS s ON s.FlightID = t.FlightID WHERE t.TimeBarStartDate = ?");
 
 const QString kInsertFlight =
     QStringLiteral("INSERT INTO Flights (FlightGateInDate, FlightGateOutDate, FlightGateInTime, "
