@@ -167,6 +167,8 @@ private:
             return "flight-missing";
         case ScheduleStore::WriteResult::Changed:
             return "changed";
+        case ScheduleStore::WriteResult::RuleBroken:
+            return "rule";
         case ScheduleStore::WriteResult::Failed:
             return "failed";
         }

@@ -35,6 +35,8 @@ const char *resultName(ScheduleStore::WriteResult result)
         return "flight missing";
     case ScheduleStore::WriteResult::Changed:
         return "changed";
+    case ScheduleStore::WriteResult::RuleBroken:
+        return "rule";
     case ScheduleStore::WriteResult::Failed:
         return "FAILED";
     }

@@ -118,10 +118,13 @@ void TestAllocation::menuItemFollowsTheList()
     QCOMPARE(allocate->text(), QStringLiteral("Allocate Unscheduled Flights..."));
     QVERIFY(f.window->listFlights().count() > 0);
     QVERIFY(allocate->isEnabled());
-    // The last item of the Edit menu, after a separator of its own.
+    // After a separator of its own, followed by the gates' own group.
     const QList<QAction *> edit = f.window->menuBar()->actions().at(1)->menu()->actions();
-    QCOMPARE(edit.last(), allocate);
-    QVERIFY(edit.at(edit.size() - 2)->isSeparator());
+    const qsizetype at = edit.indexOf(allocate);
+    QVERIFY(at > 0);
+    QVERIFY(edit.at(at - 1)->isSeparator());
+    QVERIFY(edit.at(at + 1)->isSeparator());
+    QCOMPARE(edit.at(at + 2), f.window->menuItem(QStringLiteral("mnuGates")));
     f.window->showDay(kToday + 8); // a day without unscheduled flights
     QCOMPARE(f.window->listFlights().count(), 0);
     QVERIFY(!allocate->isEnabled());
