@@ -3,12 +3,15 @@
 #include "db/database.h"
 #include "db/planfilestore.h"
 #include "db/planschema.h"
+#include "db/seasonstore.h"
 #include "planfiles/planfiles.h"
 #include "platform/clock.h"
 #include "texts/daynumbers.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <optional>
 
@@ -31,6 +34,27 @@ struct Options
     QString flights;
     std::optional<int> day;
 };
+
+struct SeasonOptions
+{
+    QString target;
+    QString file;
+    VisitOptions visits;
+    bool dryRun = false;
+};
+
+// A station is known by its three-letter code.
+bool isStation(const QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    return code.match(text).hasMatch();
+}
+
+std::optional<int> dayOf(const QString &text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? std::optional<int>(daynumbers::fromDate(date)) : std::nullopt;
+}
 
 class Command
 {
@@ -57,6 +81,7 @@ public:
 
     // Reads the arguments; false with the message given to badUsage().
     bool parse(const QStringList &args, Options &options, QString &error) const;
+    static bool parseSeason(const QStringList &args, SeasonOptions &options, QString &error);
 
     // Opens the plan and brings it to this program's layout; false once the
     // failure is told.
@@ -64,6 +89,7 @@ public:
 
     FileCommands::Exit importFiles(const QStringList &args);
     FileCommands::Exit exportFiles(const QStringList &args);
+    FileCommands::Exit importSeason(const QStringList &args);
 
 private:
     static QString shown(const QString &target) { return Database::displayTarget(target); }
@@ -134,6 +160,90 @@ bool Command::parse(const QStringList &args, Options &options, QString &error) c
     else if (options.gates == options.flights)
         error = QStringLiteral("the gates and the flights are two files");
     return error.isEmpty();
+}
+
+bool Command::parseSeason(const QStringList &args, SeasonOptions &options, QString &error)
+{
+    QStringList positional;
+    for (int i = 0; i < args.size() && error.isEmpty(); ++i) {
+        QString arg = args.at(i);
+        QString value;
+        bool hasValue = false;
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=')) {
+            value = arg.mid(arg.indexOf(u'=') + 1);
+            arg = arg.left(arg.indexOf(u'='));
+            hasValue = true;
+        }
+        const auto takeValue = [&](const QString &what) {
+            if (!hasValue && i + 1 < args.size()) {
+                value = args.at(++i);
+                hasValue = true;
+            }
+            if (!hasValue || value.isEmpty())
+                error = QStringLiteral("%1 needs %2").arg(arg, what);
+            return error.isEmpty();
+        };
+        if (arg == QLatin1String("--station")) {
+            if (takeValue(QStringLiteral("the station's three-letter code"))) {
+                options.visits.station = value.toUpper();
+                if (!isStation(options.visits.station))
+                    error = QStringLiteral("bad station '%1': give its three-letter code, as "
+                                           "the file has it")
+                                .arg(value);
+            }
+        } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+            if (takeValue(QStringLiteral("a date (YYYY-MM-DD)"))) {
+                const std::optional<int> day = dayOf(value);
+                if (!day)
+                    error = QStringLiteral("bad date '%1': give the day as YYYY-MM-DD").arg(value);
+                (arg == QLatin1String("--from") ? options.visits.from : options.visits.to) = day;
+            }
+        } else if (arg == QLatin1String("--stay")) {
+            if (takeValue(QStringLiteral("a number of minutes"))) {
+                bool ok = false;
+                options.visits.stayMinutes = value.toInt(&ok);
+                if (!ok || options.visits.stayMinutes < 1 || options.visits.stayMinutes > 1440)
+                    error = QStringLiteral("bad stay '%1': give whole minutes from 1 to 1440")
+                                .arg(value);
+            }
+        } else if (arg == QLatin1String("--domestic")) {
+            if (takeValue(QStringLiteral("a list of stations (AAA,BBB,...)"))) {
+                QSet<QString> stations;
+                for (const QString &part : value.split(u',')) {
+                    const QString station = part.trimmed().toUpper();
+                    if (!isStation(station))
+                        error = QStringLiteral("bad station '%1' in --domestic: give "
+                                               "three-letter codes, separated by commas")
+                                    .arg(part.trimmed());
+                    stations.insert(station);
+                }
+                options.visits.domestic = stations;
+            }
+        } else if (arg == QLatin1String("--dry-run") && !hasValue) {
+            options.dryRun = true;
+        } else if (arg.startsWith(u'-')) {
+            error = QStringLiteral("unknown option '%1'").arg(args.at(i));
+        } else {
+            positional.append(arg);
+        }
+    }
+    if (!error.isEmpty())
+        return false;
+    if (positional.size() > 2)
+        error = QStringLiteral("a plan and a season file only, not also '%1'").arg(positional[2]);
+    else if (positional.isEmpty())
+        error = QStringLiteral("which plan? give a database file or a server address");
+    else if (positional.size() < 2)
+        error = QStringLiteral("which season file? give it after the plan");
+    else if (options.visits.station.isEmpty())
+        error = QStringLiteral("which station? give --station and its three-letter code");
+    else if (options.visits.from && options.visits.to && *options.visits.to < *options.visits.from)
+        error = QStringLiteral("--to comes before --from");
+    if (!error.isEmpty())
+        return false;
+    options.target = positional[0];
+    options.file = positional[1];
+    return true;
 }
 
 bool Command::openPlan(Database &db, const QString &target)
@@ -260,15 +370,73 @@ FileCommands::Exit Command::exportFiles(const QStringList &args)
     return FileCommands::Done;
 }
 
+FileCommands::Exit Command::importSeason(const QStringList &args)
+{
+    SeasonOptions options;
+    QString error;
+    if (!parseSeason(args, options, error))
+        return badUsage(error);
+    QFile file(options.file);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(options.file, file.errorString()),
+                    FileCommands::BadUsage);
+    Database db;
+    if (!openPlan(db, options.target))
+        return FileCommands::BadTarget;
+    SeasonStore store(db);
+    SeasonReport report;
+    switch (store.import(file, options.visits, options.dryRun, report)) {
+    case SeasonStore::Result::Done:
+        break;
+    case SeasonStore::Result::BadFile:
+        return fail(nothingImported(ssim::faultText(options.file, store.fault())),
+                    FileCommands::Refused);
+    case SeasonStore::Result::Stopped:
+    case SeasonStore::Result::Failed:
+        return fail(QStringLiteral("nothing imported into %1: %2")
+                        .arg(shown(options.target), store.lastErrorText()),
+                    FileCommands::BadTarget);
+    }
+    m_out << (options.dryRun ? QStringLiteral("A dry run of %1 for %2 against %3.\n")
+                             : QStringLiteral("Imported %1 for %2 into %3.\n"))
+                 .arg(options.file, options.visits.station, shown(options.target));
+    for (const QString &line : season::reportLines(report, options.dryRun))
+        m_out << line << u'\n';
+    return FileCommands::Done;
+}
+
 } // namespace
 
 bool FileCommands::handles(const QString &command)
 {
-    return command == QLatin1String("import") || command == QLatin1String("export");
+    return command == QLatin1String("import") || command == QLatin1String("export") ||
+           command == QLatin1String("import-ssim");
 }
 
 QString FileCommands::usage(const QString &command)
 {
+    if (command == QLatin1String("import-ssim"))
+        return QStringLiteral(
+            "usage: veldor-admin import-ssim TARGET FILE --station XXX [--from YYYY-MM-DD]\n"
+            "                   [--to YYYY-MM-DD] [--stay MINUTES] [--domestic LIST] "
+            "[--dry-run]\n\n"
+            "Brings an airline season file (SSIM Chapter 7) into the plan as the\n"
+            "station's gate visits, each a flight waiting for a gate, for every date\n"
+            "it operates from --from to --to (both included; the whole file without\n"
+            "them). A leg that lands at XXX and goes on as the flight's next leg or as\n"
+            "the onward flight it names is one visit from the arrival to the departure;\n"
+            "a leg with no such partner stays --stay minutes (60 if not given). Times\n"
+            "are the station's local times. --domestic AAA,BBB,... names the stations\n"
+            "whose traffic is domestic; without it the traffic kinds stay blank.\n"
+            "Positioning, test and training flights are left out and counted.\n\n"
+            "A visit is known by its text and day, so importing the same file again\n"
+            "changes nothing. A changed file moves the times of visits still waiting\n"
+            "for a gate; a visit on a gate stays where it is and is listed, as are the\n"
+            "plan's flights on the season's days that the file no longer holds (they\n"
+            "are kept). A bad line refuses the whole file with its line number: nothing\n"
+            "is written. --dry-run reports what the import would do and writes nothing.\n\n"
+            "Exit status: 0 done, 1 a bad line (nothing imported), 2 wrong arguments or a\n"
+            "file that cannot be read, 3 the plan cannot be opened, read or written.\n");
     const QString formats = QStringLiteral(
         "The files are CSV (RFC 4180, UTF-8) with a header row; columns are found by\n"
         "name, in any order, and a blank field says nothing:\n"
@@ -315,5 +483,7 @@ FileCommands::Exit FileCommands::run(const QString &command, const QStringList &
         return Done;
     }
     Command c(command, out, err);
+    if (command == QLatin1String("import-ssim"))
+        return c.importSeason(arguments);
     return command == QLatin1String("import") ? c.importFiles(arguments) : c.exportFiles(arguments);
 }

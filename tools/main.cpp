@@ -29,6 +29,8 @@ QString usage()
         "                               bring a gate list and flights in from CSV files\n"
         "  export TARGET [--gates FILE] [--flights FILE --day DATE]\n"
         "                               write the gates and a day's flights as CSV files\n"
+        "  import-ssim TARGET FILE --station XXX\n"
+        "                               bring an airline season file in as gate visits\n"
         "\n"
         "veldor-admin COMMAND --help tells more about each.\n");
 }
