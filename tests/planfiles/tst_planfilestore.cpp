@@ -8,8 +8,7 @@
 #include "db/planfilestore.h"
 #include "db/planschema.h"
 #include "db/schedulestore.h"
-#include "serverplan.h"
-#include "testfolder.h"
+#include "planfixture.h"
 #include "texts/daynumbers.h"
 
 #include <QSqlQuery>
@@ -54,23 +53,10 @@ bool readBytes(const QByteArray &gates, const QByteArray &flights, QList<GateLin
     return true;
 }
 
-// An empty plan of this version on one engine.
-struct Plan
+// A plan of this version on one engine, with the import's own steps.
+struct Plan : TestPlan
 {
-    TestFolder folder;
-    std::unique_ptr<ServerPlan> server;
-    Database db;
-    bool ready = false;
-
-    explicit Plan(const QString &engine)
-    {
-        if (engine == QLatin1String("server")) {
-            server = std::make_unique<ServerPlan>();
-            ready = server->isReady() && db.open(server->uri()) && planschema::create(db);
-        } else {
-            ready = db.openNewFile(folder.databasePath()) && planschema::create(db);
-        }
-    }
+    using TestPlan::TestPlan;
 
     PlanFileStore::Result import(const QByteArray &gates, const QByteArray &flights,
                                  ImportCounts &counts)
@@ -90,52 +76,6 @@ struct Plan
     }
     const ImportFault &fault() const { return m_fault; }
 
-    // Every gate, flight and bar by their texts, not their keys, so that two
-    // plans compare; and how many entries the change log holds.
-    QString contents()
-    {
-        const QStringList reads = {
-            QStringLiteral("SELECT GateTerminal, GateDescription, GateMinSize, GateMaxSize, "
-                           "GateArrivals, GateDepartures, GateBuffer, GateContact FROM Gates"),
-            QStringLiteral("SELECT FlightDescription, FlightGateInDate, FlightGateInTime, "
-                           "FlightGateOutDate, FlightGateOutTime, FlightNotes, FlightAircraft, "
-                           "FlightSize, FlightArrivalKind, FlightDepartureKind, "
-                           "FlightTimebarID <> 0 FROM Flights"),
-            QStringLiteral("SELECT f.FlightDescription, g.GateDescription, t.TimeBarStartDate, "
-                           "t.TimebarStartTime, t.TimebarEndDate, t.TimebarEndTime, "
-                           "f.FlightTimebarID = t.TimeBarID FROM TimeBars t "
-                           "JOIN Flights f ON f.FlightID = t.FlightID "
-                           "JOIN Gates g ON g.GateID = t.GateID"),
-        };
-        QStringList rows;
-        for (const QString &sql : reads) {
-            QSqlQuery q;
-            if (!db.exec(q, sql))
-                return QStringLiteral("unreadable: ") + db.lastErrorText();
-            while (q.next()) {
-                QStringList values;
-                for (int i = 0; i < q.record().count(); ++i)
-                    values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-                rows << values.join(u'|');
-            }
-        }
-        rows.sort();
-        return rows.join(u'\n');
-    }
-    qsizetype logSize()
-    {
-        QList<LoggedChange> entries;
-        return ChangeLog(db).read(std::nullopt, entries) ? entries.size() : -1;
-    }
-    QStringList logKinds()
-    {
-        QList<LoggedChange> entries;
-        ChangeLog(db).read(std::nullopt, entries);
-        QStringList kinds;
-        for (const LoggedChange &entry : entries)
-            kinds << entry.kind;
-        return kinds;
-    }
     bool exportDay(QByteArray &gates, QByteArray &flights)
     {
         PlanFileStore store(db);
@@ -154,18 +94,7 @@ private:
     ImportFault m_fault;
 };
 
-void addEngines()
-{
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("file") << QStringLiteral("file");
-    QTest::newRow("server") << QStringLiteral("server");
-}
-
-#define OPEN_PLAN(plan, engine)                                                                    \
-    if (engine == QLatin1String("server") && !ServerPlan::serverAvailable())                       \
-        QSKIP("no PostgreSQL server: run the tests through scripts/test.sh");                      \
-    Plan plan(engine);                                                                             \
-    QVERIFY2(plan.ready, qPrintable(plan.db.lastErrorText()))
+#define OPEN_PLAN(plan, engine) OPEN_TEST_PLAN(Plan, plan, engine)
 
 } // namespace
 
