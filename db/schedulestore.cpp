@@ -1,5 +1,6 @@
 #include "db/schedulestore.h"
 
+#include "db/pgrows.h"
 #include "db/plandialect.h"
 #include "db/rulerefusal.h"
 #include "db/sharedstatements.h"
@@ -269,6 +270,17 @@ bool ScheduleStore::readRows(const QString &sql, std::optional<qint64> value, Re
             rows.bind(0, *value);
         read(rows);
         return rows.ok();
+    }
+    if (!m_readThroughQt && PgRows::canRead(m_db)) {
+        PgRows rows(m_db, sql);
+        if (value)
+            rows.bind(0, *value);
+        if (!rows.exec())
+            return false;
+        if (rows.readsAllColumns()) {
+            read(rows);
+            return true;
+        }
     }
     QSqlQuery q;
     if (!m_db.exec(q, sql, value ? QVariantList{*value} : QVariantList{}))
