@@ -6,11 +6,13 @@
 //
 //   bench_allocation [folder with atl.json, mega.json, atl.sql and the CSV
 //                     files] [runs] [--no-random] [--rules-only]
-//                    [--write-models FOLDER] [--optima FILE]
+//                    [--write-models FOLDER] [--optima FILE] [--fingerprints]
 //
 // --write-models writes each day with rules as an integer programme and
 // stops; bench/allocation_optimum.py solves them and writes the optima file
-// that --optima reads.
+// that --optima reads. --fingerprints prints, for every day without rules
+// (the shared days and the random ones), a digest of its whole plan: bars,
+// bounds and reasons; two builds whose lists are equal plan those days alike.
 
 #include "allocation/gateallocator.h"
 #include "benchsupport.h"
@@ -20,6 +22,7 @@
 #include "ruledays.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -394,6 +397,54 @@ void withRules(const QList<RuleDay> &days, const QHash<QString, Optimum> &optima
                     100.0 * double(placedAll) / double(optimumAll));
 }
 
+// A digest of everything a plan says: its bars, its bounds, the flights left
+// and why.
+QByteArray fingerprint(const AllocationPlan &plan)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray text =
+        QByteArray::number(plan.upperBound) + ' ' + QByteArray::number(plan.minuteBound) + '\n';
+    for (const Placement &p : plan.placements)
+        text += QByteArray::number(p.flightId) + ' ' + QByteArray::number(p.gateId) + ' ' +
+                QByteArray::number(p.start) + ' ' + QByteArray::number(p.end) + '\n';
+    for (const UnplacedFlight &u : plan.unplaced)
+        text += QByteArray::number(u.flightId) + ' ' + u.reason.toUtf8() + '\n';
+    hash.addData(text);
+    return hash.result().toHex().left(16);
+}
+
+// The digests of the plans of every day without rules: the shared days with
+// both gaps and the random days of the benchmark.
+bool printFingerprints(const QString &folder)
+{
+    for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
+        AllocationInput input;
+        if (!readWorkload(folder + QLatin1Char('/') + name + QStringLiteral(".json"), input))
+            return false;
+        for (const int gap : {0, 10}) {
+            input.gapMinutes = gap;
+            std::printf("%s-gap%d %s\n", qPrintable(name), gap,
+                        fingerprint(GateAllocator::allocate(input)).constData());
+        }
+    }
+    for (const int gates : {10, 40, 200}) {
+        for (const double load : {0.0, 0.3, 0.6, 0.85}) {
+            for (const double demand : {0.6, 1.0, 1.5}) {
+                for (quint32 seed = 1; seed <= 5; ++seed) {
+                    for (const int gap : {0, 10}) {
+                        AllocationInput input =
+                            randomDay(seed * 7919 + quint32(gates), gates, load, demand);
+                        input.gapMinutes = gap;
+                        std::printf("random-%d-%.2f-%.1f-s%u-gap%d %s\n", gates, load, demand, seed,
+                                    gap, fingerprint(GateAllocator::allocate(input)).constData());
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -412,8 +463,11 @@ int main(int argc, char **argv)
     const QHash<QString, Optimum> optima = readOptima(option(QStringLiteral("--optima")));
     const bool rulesOnly = args.removeAll(QStringLiteral("--rules-only")) > 0;
     const bool noRandom = args.removeAll(QStringLiteral("--no-random")) > 0;
+    const bool fingerprints = args.removeAll(QStringLiteral("--fingerprints")) > 0;
     const QString folder = args.size() > 1 ? args.at(1) : QStringLiteral(VELDOR_BENCH_DIR);
     const int runs = args.size() > 2 ? args.at(2).toInt() : 15;
+    if (fingerprints)
+        return printFingerprints(folder) ? 0 : 1;
 
     QList<RuleDay> days;
     if (!ruleDays(folder, days))
