@@ -289,9 +289,12 @@ void frmMain::buildMenus()
     file->addSeparator()->setObjectName(QStringLiteral("mnuFilesSpace"));
     addItem(file, QStringLiteral("mnuImport"), QStringLiteral("Import..."), {},
             &frmMain::mnuImport_Click);
+    addItem(file, QStringLiteral("mnuImportSchedule"), QStringLiteral("Import Schedule..."), {},
+            &frmMain::mnuImportSchedule_Click);
     addItem(file, QStringLiteral("mnuExport"), QStringLiteral("Export..."), {},
             &frmMain::mnuExport_Click);
     m_editActions->addAction(m_menuItems.value(QStringLiteral("mnuImport")));
+    m_editActions->addAction(m_menuItems.value(QStringLiteral("mnuImportSchedule")));
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
@@ -608,6 +611,11 @@ void frmMain::mnuGates_Click()
 void frmMain::mnuImport_Click()
 {
     m_planFiles->importFiles();
+}
+
+void frmMain::mnuImportSchedule_Click()
+{
+    m_planFiles->importSchedule();
 }
 
 void frmMain::mnuExport_Click()

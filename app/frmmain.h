@@ -110,6 +110,7 @@ private:
     void mnuSaveJPG_Click();
     void mnuClose_Click();
     void mnuImport_Click();
+    void mnuImportSchedule_Click();
     void mnuExport_Click();
     void mnuScheduleEdit_Click();
     void mnuScheduleErase_Click();

@@ -1,7 +1,9 @@
 #include "app/planfilemenu.h"
 
+#include "app/seasonoptionsdialog.h"
 #include "db/database.h"
 #include "db/planfilestore.h"
+#include "db/seasonstore.h"
 #include "desktop/messageboxes.h"
 #include "planfiles/planfiles.h"
 #include "session/plansession.h"
@@ -19,6 +21,12 @@ namespace {
 // A short file is imported in a blink; a long one shows its progress once
 // it takes a moment.
 constexpr int kProgressAfterMs = 400;
+
+// A season's summary lists this many flights of each kind in its box.
+constexpr int kSummaryListLines = 10;
+
+// The progress bar's steps; a season file's bytes are too many for an int.
+constexpr int kProgressSteps = 1000;
 
 QString nothingImported(const QString &reason)
 {
@@ -204,4 +212,73 @@ void PlanFileMenu::exportDay()
                                "departure time were left out: a flight file cannot hold them.")
                     .arg(leftOut);
     m_messages.show(&m_window, text, exportTitle());
+}
+
+void PlanFileMenu::importSchedule()
+{
+    QFileDialog files(&m_window, QStringLiteral("Import an Airline Season File"));
+    files.setObjectName(QStringLiteral("dlgImportSchedule"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setFileMode(QFileDialog::ExistingFile);
+    files.setNameFilters(
+        {QStringLiteral("Season files (*.ssim *.txt *.dat)"), QStringLiteral("All files (*)")});
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+        return;
+    const QString path = files.selectedFiles().first();
+    SeasonOptionsDialog asked(&m_window, m_session.shownDay(), m_messages);
+    if (asked.exec() != QDialog::Accepted)
+        return;
+    const VisitOptions options = asked.options();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_messages.show(
+            &m_window,
+            nothingImported(QStringLiteral("Cannot read %1: %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString())),
+            scheduleTitle());
+        return;
+    }
+    QProgressDialog progress(
+        QStringLiteral("Reading %1 for %2...").arg(QFileInfo(path).fileName(), options.station),
+        QStringLiteral("Cancel"), 0, kProgressSteps, &m_window);
+    progress.setObjectName(QStringLiteral("dlgImportScheduleProgress"));
+    progress.setWindowTitle(scheduleTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    progress.setAutoClose(false);
+    SeasonStore store(m_db);
+    SeasonReport report;
+    const SeasonStore::Result result =
+        store.import(file, options, false, report, [&progress](qint64 done, qint64 total) {
+            progress.setValue(total > 0 ? int(done * kProgressSteps / total) : 0);
+            return !progress.wasCanceled();
+        });
+    progress.reset();
+    progress.hide();
+
+    switch (result) {
+    case SeasonStore::Result::Done:
+        break;
+    case SeasonStore::Result::BadFile:
+        m_messages.show(&m_window, nothingImported(ssim::faultText(path, store.fault())),
+                        scheduleTitle());
+        return;
+    case SeasonStore::Result::Stopped:
+        m_messages.show(&m_window,
+                        QStringLiteral("The import was cancelled. Nothing was imported."),
+                        scheduleTitle());
+        return;
+    case SeasonStore::Result::Failed:
+        m_messages.show(&m_window, nothingImported(store.lastErrorText()), scheduleTitle());
+        return;
+    }
+    // The visits may fall on the shown day.
+    m_session.reloadDay();
+    m_messages.show(
+        &m_window,
+        QStringLiteral("Imported %1 for %2.\n\n%3")
+            .arg(QFileInfo(path).fileName(), options.station,
+                 season::reportLines(report, false, kSummaryListLines).join(QStringLiteral("\n"))),
+        scheduleTitle());
 }

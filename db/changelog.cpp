@@ -18,10 +18,22 @@ namespace {
 
 using namespace sharedstatements;
 
-const QString kRecord = QStringLiteral(
-    "INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day, OldGateID, "
-    "OldStartTime, OldEndTime, NewGateID, NewStartTime, NewEndTime) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// The statement that adds `rows` entries.
+QString recordEntries(int rows)
+{
+    QString sql = QStringLiteral(
+        "INSERT INTO ChangeLog (ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day, OldGateID, "
+        "OldStartTime, OldEndTime, NewGateID, NewStartTime, NewEndTime) VALUES ");
+    for (int i = 0; i < rows; ++i)
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                      : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return sql;
+}
+
+const QString kRecord = recordEntries(1);
+
+// Entries many at a time, for an import's thousands.
+constexpr int kEntriesPerStatement = 50;
 
 const QString kReadColumns = QStringLiteral(
     "SELECT ChangeID, ChangedAt, ChangedBy, Kind, FlightID, TimeBarID, Day, OldGateID, "
@@ -162,10 +174,42 @@ QString ChangeLog::who()
 
 bool ChangeLog::begin(Change::Cause cause)
 {
+    // A statement of an earlier transaction may belong to a connection
+    // opened again since.
+    m_record = QSqlQuery();
+    m_recordPrepared = false;
+    m_many = QSqlQuery();
+    m_manyPrepared = false;
     const QString &setting = PlanDialect(m_db).causeSetting();
     if (setting.isEmpty())
         return true;
     return m_db.exec(setting, {causeWord(cause)});
+}
+
+QVariantList ChangeLog::valuesOf(const Change &c, const QString &at)
+{
+    QString kind = kindText(c.kind);
+    for (const CauseMark &mark : kCauseMarks) {
+        if (mark.cause == c.cause)
+            kind += mark.mark;
+    }
+    return {at,
+            who(),
+            kind,
+            boundValue(c.flightId),
+            boundValue(c.timeBarId),
+            boundValue(c.day),
+            boundValue(c.oldGateId),
+            boundValue(c.oldStartTime),
+            boundValue(c.oldEndTime),
+            boundValue(c.newGateId),
+            boundValue(c.newStartTime),
+            boundValue(c.newEndTime)};
+}
+
+QString ChangeLog::now()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
 bool ChangeLog::record(const Change &c)
@@ -173,18 +217,34 @@ bool ChangeLog::record(const Change &c)
     // The plan's own trigger wrote the entry with the write itself.
     if (PlanDialect(m_db).writesOwnLog())
         return true;
-    const QString at =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-    QString kind = kindText(c.kind);
-    for (const CauseMark &mark : kCauseMarks) {
-        if (mark.cause == c.cause)
-            kind += mark.mark;
+    if (!m_recordPrepared && !m_db.prepare(m_record, kRecord))
+        return false;
+    m_recordPrepared = m_db.run(m_record, valuesOf(c, now()));
+    return m_recordPrepared;
+}
+
+bool ChangeLog::record(const QList<Change> &changes)
+{
+    if (PlanDialect(m_db).writesOwnLog())
+        return true;
+    const QString at = now();
+    qsizetype first = 0;
+    for (; first + kEntriesPerStatement <= changes.size(); first += kEntriesPerStatement) {
+        if (!m_manyPrepared && !m_db.prepare(m_many, recordEntries(kEntriesPerStatement)))
+            return false;
+        QVariantList values;
+        values.reserve(kEntriesPerStatement * 12);
+        for (qsizetype i = first; i < first + kEntriesPerStatement; ++i)
+            values += valuesOf(changes[i], at);
+        m_manyPrepared = m_db.run(m_many, values);
+        if (!m_manyPrepared)
+            return false;
     }
-    return m_db.exec(kRecord,
-                     {at, who(), kind, boundValue(c.flightId), boundValue(c.timeBarId),
-                      boundValue(c.day), boundValue(c.oldGateId), boundValue(c.oldStartTime),
-                      boundValue(c.oldEndTime), boundValue(c.newGateId), boundValue(c.newStartTime),
-                      boundValue(c.newEndTime)});
+    for (; first < changes.size(); ++first) {
+        if (!record(changes[first]))
+            return false;
+    }
+    return true;
 }
 
 bool ChangeLog::read(std::optional<int> day, QList<LoggedChange> &out)

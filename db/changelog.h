@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 class Database;
@@ -90,6 +92,8 @@ public:
     // Adds one entry; the caller's transaction must be open. Writes
     // nothing where the plan logs its changes itself (a server).
     bool record(const Change &change);
+    // Adds the entries in order, many to a statement.
+    bool record(const QList<Change> &changes);
     // The entries, oldest first; only those of one day when day is set.
     bool read(std::optional<int> day, QList<LoggedChange> &out);
     // The entries the filter lets through, oldest first, with the names of
@@ -104,5 +108,15 @@ public:
     static QString who();
 
 private:
+    // The bound values of the entry's row; at: the time it is stored.
+    static QVariantList valuesOf(const Change &change, const QString &at);
+    static QString now();
+
     Database &m_db;
+    // The entries' statements, prepared at a transaction's first entry and
+    // kept for its others: an import writes hundreds of thousands.
+    QSqlQuery m_record;
+    bool m_recordPrepared = false;
+    QSqlQuery m_many;
+    bool m_manyPrepared = false;
 };

@@ -26,11 +26,24 @@ const QString kFlightsOfDay = QStringLiteral(
     "WHERE FlightGateInDate = ? "
     "ORDER BY FlightGateInTime IS NULL, FlightGateInTime, FlightID");
 
-const QString kInsertFlight =
-    QStringLiteral("INSERT INTO Flights (FlightDescription, FlightGateInDate, FlightGateInTime, "
-                   "FlightGateOutDate, FlightGateOutTime, FlightAircraft, FlightSize, "
-                   "FlightArrivalKind, FlightDepartureKind) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING FlightID");
+// New flights go in many rows to a statement: on a server each statement is
+// a round trip, and a season brings hundreds of thousands.
+constexpr int kRowsPerInsert = 100;
+
+// The statement that adds `rows` flights; its answer names each new flight
+// with the values its log entry needs, in no promised order.
+QString insertFlights(int rows)
+{
+    QString sql = QStringLiteral(
+        "INSERT INTO Flights (FlightDescription, FlightGateInDate, FlightGateInTime, "
+        "FlightGateOutDate, FlightGateOutTime, FlightAircraft, FlightSize, FlightArrivalKind, "
+        "FlightDepartureKind) VALUES ");
+    for (int i = 0; i < rows; ++i)
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                      : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return sql + QStringLiteral(
+                     " RETURNING FlightID, FlightGateInDate, FlightGateInTime, FlightGateOutTime");
+}
 
 // A waiting flight takes the file's times and aircraft; its size follows a
 // new aircraft, and a size set by hand stays with the same one.
@@ -115,6 +128,9 @@ private:
     bool readDay(int day);
     bool settle(const GateVisit &visit, PlanFlight *flight);
     bool add(const GateVisit &visit);
+    // Writes the flights add() gathered, with their log entries.
+    bool writeAdded();
+    bool insertRows(QSqlQuery &statement, qsizetype first, qsizetype count);
     bool update(const GateVisit &visit, const PlanFlight &flight);
     QString sizeOf(const QString &aircraft);
 
@@ -124,7 +140,7 @@ private:
     const bool m_dryRun;
 
     QSqlQuery m_flightsOfDay;
-    QSqlQuery m_insert;
+    QSqlQuery m_insert; // of kRowsPerInsert rows
     QSqlQuery m_update;
     // Opened at the first visit, and ended before the statements let go: one
     // the plan refused is rolled back first on a server.
@@ -135,11 +151,13 @@ private:
     std::optional<int> m_day; // the day whose visits are gathered
     QList<GateVisit> m_visits;
     QList<PlanFlight> m_flights;
+    QVariantList m_added; // the day's new flights' values, row after row
 };
 
 bool SeasonStore::Import::prepare()
 {
-    if (!m_db.prepare(m_flightsOfDay, kFlightsOfDay) || !m_db.prepare(m_insert, kInsertFlight) ||
+    if (!m_db.prepare(m_flightsOfDay, kFlightsOfDay) ||
+        !m_db.prepare(m_insert, insertFlights(kRowsPerInsert)) ||
         !m_db.prepare(m_update, kUpdateFlight))
         return false;
     QSqlQuery q;
@@ -241,7 +259,7 @@ bool SeasonStore::Import::settleDay(int day)
                           f.placed ? QStringLiteral(", on a gate") : QString()));
     }
     m_visits.clear();
-    return true;
+    return writeAdded();
 }
 
 bool SeasonStore::Import::settle(const GateVisit &visit, PlanFlight *flight)
@@ -290,19 +308,46 @@ bool SeasonStore::Import::add(const GateVisit &visit)
     ++m_report.added;
     const FlightTraits &t = visit.traits;
     const QString size = sizeOf(t.aircraft);
-    if (m_dryRun)
-        return true;
-    const qint64 id = m_db.insert(m_insert, {visit.flight, visit.day, visit.in, visit.outDay,
-                                             visit.out, stored(t.aircraft), stored(size),
-                                             stored(t.arrivalKind), stored(t.departureKind)});
-    if (id < 0)
+    if (!m_dryRun)
+        m_added << visit.flight << visit.day << visit.in << visit.outDay << visit.out
+                << stored(t.aircraft) << stored(size) << stored(t.arrivalKind)
+                << stored(t.departureKind);
+    return true;
+}
+
+bool SeasonStore::Import::writeAdded()
+{
+    constexpr qsizetype kColumns = 9;
+    const qsizetype rows = m_added.size() / kColumns;
+    qsizetype row = 0;
+    for (; row + kRowsPerInsert <= rows; row += kRowsPerInsert) {
+        if (!insertRows(m_insert, row * kColumns, kRowsPerInsert * kColumns))
+            return false;
+    }
+    if (row < rows) {
+        QSqlQuery rest;
+        if (!m_db.prepare(rest, insertFlights(int(rows - row))) ||
+            !insertRows(rest, row * kColumns, (rows - row) * kColumns))
+            return false;
+    }
+    m_added.clear();
+    return true;
+}
+
+bool SeasonStore::Import::insertRows(QSqlQuery &statement, qsizetype first, qsizetype count)
+{
+    if (!m_db.run(statement, m_added.mid(first, count)))
         return false;
-    Change added{Change::Kind::FlightAdded, Change::Cause::Import};
-    added.flightId = int(id);
-    added.day = visit.day;
-    added.newStartTime = visit.in;
-    added.newEndTime = visit.out;
-    return m_log.record(added);
+    QList<Change> entries;
+    while (statement.next()) {
+        Change &added = entries.emplaceBack(Change::Kind::FlightAdded, Change::Cause::Import);
+        added.flightId = statement.value(0).toInt();
+        added.day = statement.value(1).toInt();
+        added.newStartTime = statement.value(2).toInt();
+        added.newEndTime = statement.value(3).toInt();
+    }
+    statement.finish();
+    return m_log.record(entries);
 }
 
 bool SeasonStore::Import::update(const GateVisit &visit, const PlanFlight &flight)
@@ -379,20 +424,22 @@ namespace season {
 
 namespace {
 
-void appendList(QStringList &lines, const QString &heading, int count, const QStringList &list)
+void appendList(QStringList &lines, const QString &heading, int count, const QStringList &list,
+                int listLines)
 {
     if (count == 0)
         return;
     lines.append(heading.arg(count));
-    for (const QString &line : list)
-        lines.append(QStringLiteral("  ") + line);
-    if (count > list.size())
-        lines.append(QStringLiteral("  and %1 more").arg(count - list.size()));
+    const qsizetype shown = std::min<qsizetype>(list.size(), listLines);
+    for (qsizetype i = 0; i < shown; ++i)
+        lines.append(QStringLiteral("  ") + list[i]);
+    if (count > shown)
+        lines.append(QStringLiteral("  and %1 more").arg(count - shown));
 }
 
 } // namespace
 
-QStringList reportLines(const SeasonReport &report, bool dryRun)
+QStringList reportLines(const SeasonReport &report, bool dryRun, int listLines)
 {
     const SeasonSummary &s = report.season;
     QStringList lines;
@@ -422,11 +469,11 @@ QStringList reportLines(const SeasonReport &report, bool dryRun)
     appendList(lines,
                QStringLiteral("Flights on a gate whose times or aircraft the file changed, left "
                               "where they are: %1"),
-               report.placedChanged, report.placedChangedList);
+               report.placedChanged, report.placedChangedList, listLines);
     appendList(lines,
                QStringLiteral("Flights of the plan on these days that the file does not hold, "
                               "kept: %1"),
-               report.notInFile, report.notInFileList);
+               report.notInFile, report.notInFileList, listLines);
     if (!report.unknownTypes.isEmpty())
         lines.append(QStringLiteral("Aircraft types the plan's type table does not know (their "
                                     "flights have no size): %1.")

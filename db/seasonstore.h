@@ -80,7 +80,8 @@ namespace season {
 
 // The report in plain lines, for the command's output and the program's
 // summary: the visits by kind, what was left out, what the plan took, then
-// the lists.
-QStringList reportLines(const SeasonReport &report, bool dryRun);
+// the lists, each of at most listLines lines.
+QStringList reportLines(const SeasonReport &report, bool dryRun,
+                        int listLines = SeasonReport::kListLimit);
 
 } // namespace season

@@ -1,17 +1,21 @@
-// File > Import... and File > Export... in the window: the file dialogs
-// answered as a user would, every message seen, the shown day and the list
-// shown afresh after an import, and nothing imported from a bad file.
+// File > Import..., Import Schedule... and Export... in the window: the
+// dialogs answered as a user would, every message seen, the shown day and
+// the list shown afresh after an import, and nothing imported from a bad
+// file.
 
 #include "app/frmmain.h"
 #include "db/schedulestore.h"
 #include "mainwindowfixture.h"
 #include "modaldriver.h"
 #include "session/plansession.h"
+#include "ssimrecords.h"
 #include "texts/daynumbers.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QtTest>
@@ -82,6 +86,22 @@ struct FileDialogAnswer
     }
 };
 
+// A season of one rotation at NRH: ZZ 5 lands from Copenhagen on the
+// window's first day and leaves as ZZ 6 an hour later.
+QByteArray oneRotation()
+{
+    using namespace ssimtest;
+    return file({header(), carrier('L', "ZZ", "01DEC26", "31DEC26"),
+                 Leg("ZZ", 5)
+                     .period("14DEC26", "14DEC26")
+                     .from("CPH", "0800")
+                     .to("NRH", "0900")
+                     .onward("ZZ", 6),
+                 Leg("ZZ", 6).period("14DEC26", "14DEC26").from("NRH", "1000").to("CPH", "1100"),
+                 trailer("ZZ")},
+                true);
+}
+
 int barsOnToday(frmMain &window)
 {
     QList<DayBar> bars;
@@ -99,6 +119,7 @@ private Q_SLOTS:
     void importShowsTheDayAfresh();
     void badFileImportsNothing();
     void exportWritesTheShownDay();
+    void scheduleImportShowsItsVisits();
 };
 
 void TestAppFiles::itemsEndTheFileMenu()
@@ -107,20 +128,25 @@ void TestAppFiles::itemsEndTheFileMenu()
     QVERIFY(f.start());
     frmMain &w = *f.window;
     const QList<QAction *> file = w.menuBar()->actions().at(0)->menu()->actions();
-    QVERIFY(file.size() >= 3);
-    QVERIFY(file.at(file.size() - 3)->isSeparator());
-    QCOMPARE(file.at(file.size() - 2), w.menuItem(QStringLiteral("mnuImport")));
+    QVERIFY(file.size() >= 4);
+    QVERIFY(file.at(file.size() - 4)->isSeparator());
+    QCOMPARE(file.at(file.size() - 3), w.menuItem(QStringLiteral("mnuImport")));
+    QCOMPARE(file.at(file.size() - 2), w.menuItem(QStringLiteral("mnuImportSchedule")));
     QCOMPARE(file.at(file.size() - 1), w.menuItem(QStringLiteral("mnuExport")));
     QCOMPARE(w.menuItem(QStringLiteral("mnuImport"))->text(), QStringLiteral("Import..."));
+    QCOMPARE(w.menuItem(QStringLiteral("mnuImportSchedule"))->text(),
+             QStringLiteral("Import Schedule..."));
     QCOMPARE(w.menuItem(QStringLiteral("mnuExport"))->text(), QStringLiteral("Export..."));
     // Import changes the plan and goes off with the other edit commands
     // while the plan is read-only; export only reads it.
     QActionGroup *edits = w.menuItem(QStringLiteral("mnuScheduleEdit"))->actionGroup();
     QVERIFY(edits);
     QCOMPARE(w.menuItem(QStringLiteral("mnuImport"))->actionGroup(), edits);
+    QCOMPARE(w.menuItem(QStringLiteral("mnuImportSchedule"))->actionGroup(), edits);
     QVERIFY(!w.menuItem(QStringLiteral("mnuExport"))->actionGroup());
     edits->setEnabled(false);
     QVERIFY(!w.menuItem(QStringLiteral("mnuImport"))->isEnabled());
+    QVERIFY(!w.menuItem(QStringLiteral("mnuImportSchedule"))->isEnabled());
     QVERIFY(w.menuItem(QStringLiteral("mnuExport"))->isEnabled());
 }
 
@@ -240,6 +266,50 @@ void TestAppFiles::exportWritesTheShownDay()
     w.menuItem(QStringLiteral("mnuExport"))->trigger();
     QCOMPARE(f.boxes.count(), 2);
     QCOMPARE(readFile(out + QStringLiteral("/gates.csv")), gates);
+}
+
+void TestAppFiles::scheduleImportShowsItsVisits()
+{
+    MainWindowFixture f;
+    QVERIFY(f.start());
+    frmMain &w = *f.window;
+    QVERIFY(writeFile(f.folder.path() + QStringLiteral("/season.ssim"), oneRotation()));
+    QVERIFY(!listHolds(w.listFlights(), QStringLiteral("ZZ 5/6")));
+
+    // The file is chosen; the options are first sent without a station,
+    // which is refused with the dialog left open, then with it.
+    FileDialogAnswer file{
+        QStringLiteral("dlgImportSchedule"), f.folder.path(), {QStringLiteral("season.ssim")}};
+    QStringList optionsSeen;
+    ModalDriver driver(
+        [&](QDialog &dialog, int visit) {
+            if (dialog.objectName() != QLatin1String("dlgScheduleOptions")) {
+                file.act()(dialog, visit);
+                return;
+            }
+            optionsSeen << dialog.windowTitle();
+            auto *station = dialog.findChild<QLineEdit *>(QStringLiteral("txtStation"));
+            QVERIFY(station);
+            if (visit > 1)
+                QTest::keyClicks(station, QStringLiteral("nrh"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("txtDomestic"))->setText("cph");
+            dialog.accept();
+        },
+        2);
+    w.menuItem(QStringLiteral("mnuImportSchedule"))->trigger();
+    QVERIFY(file.seen);
+    QCOMPARE(optionsSeen, QStringList(2, QStringLiteral("Import Schedule")));
+    QCOMPARE(f.boxes.count(), 2);
+    QCOMPARE(f.boxes.texts().first(), QStringLiteral("Give the station's three-letter code."));
+    QCOMPARE(f.boxes.boxes().last().title, QStringLiteral("Import Schedule"));
+    const QString summary = f.boxes.texts().last();
+    QVERIFY2(summary.startsWith(QStringLiteral("Imported season.ssim for NRH.\n\nFlight legs in "
+                                               "the file: 2;")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("Added 1 flights waiting for a gate")),
+             qPrintable(summary));
+    // The visit waits in the shown day's list.
+    QVERIFY(QTest::qWaitFor([&] { return listHolds(w.listFlights(), QStringLiteral("ZZ 5/6")); }));
 }
 
 QTEST_MAIN(TestAppFiles)
