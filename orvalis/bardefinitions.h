@@ -18,6 +18,7 @@ struct BarDefinition
     std::array<qint32, 10> settings{-1, 1, -5, 3, 0, -4, 10, -5, 0, 0x00FFFFFF};
 
     qint32 setting(char letter) const { return settings[size_t(letter - 'A')]; }
+    bool operator==(const BarDefinition &) const = default;
 };
 
 // The bar definitions of a view. Definition 0 always exists; numbers that do
@@ -40,6 +41,8 @@ public:
     static quint32 bgr(const QColor &colour);
     // A colour made lighter (steps > 0) or darker (steps < 0) by 6 % a step.
     static QColor shade(const QColor &colour, int steps);
+
+    bool operator==(const BarDefinitions &) const = default;
 
 private:
     std::vector<BarDefinition> m_definitions;

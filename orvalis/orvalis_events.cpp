@@ -57,7 +57,7 @@ void Orvalis::paintEvent(QPaintEvent *event)
     }
     QPainter painter(viewport());
     d->painter.setShownDay(d->startDate);
-    d->painter.paint(painter, d->layout(), event->rect(), d->overlay());
+    d->body.paint(painter, d->layout(), viewport()->rect(), event->rect(), d->overlay());
 }
 
 // Called for the control's resizing and for the viewport's.

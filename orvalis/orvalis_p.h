@@ -5,6 +5,7 @@
 #include "orvalis.h"
 
 #include "bardefinitions.h"
+#include "bodypicture.h"
 #include "editcontroller.h"
 #include "hittester.h"
 #include "schedulelayout.h"
@@ -29,6 +30,7 @@ struct Orvalis::Private
     ViewSettings settings;
     mutable ScheduleLayout viewLayout{model, settings}; // read through layout()
     SchedulePainter painter{model, definitions, settings};
+    BodyPicture body{painter, model, definitions, settings}; // the viewport's rows, kept
     EditController editor{model};
     ScheduleHeader *header = nullptr;
     QPointer<SettingsDialog> dialog;

@@ -231,6 +231,25 @@ QRectF ScheduleLayout::barRect(int row, qint64 start, qint64 end,
     return QRectF(left, top, xAt(end) - left, height);
 }
 
+ScheduleLayout::Geometry ScheduleLayout::geometry() const
+{
+    Geometry g;
+    g.first = m_first;
+    g.last = m_last;
+    g.width = m_width;
+    g.rowsHeight = m_rowsHeight;
+    g.scrollX = m_scrollX;
+    g.scrollY = m_scrollY;
+    g.headerAbove = m_headerAbove;
+    g.onScreen = m_onScreen;
+    g.pixelsPerMinute = pixelsPerMinute();
+    g.labelWidth = labelWidth();
+    g.rowHeight = rowHeight();
+    g.rowCount = rowCount();
+    g.headerHeight = headerHeight();
+    return g;
+}
+
 // ---- Parts of the surface -------------------------------------------------------
 
 QRect ScheduleLayout::surface() const

@@ -101,6 +101,27 @@ public:
     // keeps their laid-out glyphs. One-off surfaces (pictures, pages) do not.
     bool onScreen() const { return m_onScreen; }
 
+    // Everything that says where rows, bars and times lie on the surface:
+    // equal geometries place everything alike.
+    struct Geometry
+    {
+        qint64 first = 0;
+        qint64 last = 0;
+        int width = 0;
+        int rowsHeight = 0;
+        double scrollX = 0;
+        int scrollY = 0;
+        bool headerAbove = true;
+        bool onScreen = true;
+        double pixelsPerMinute = 0;
+        int labelWidth = 0;
+        int rowHeight = 0;
+        int rowCount = 0;
+        int headerHeight = 0;
+        bool operator==(const Geometry &) const = default;
+    };
+    Geometry geometry() const;
+
     // How far a drag standing at point scrolls the view each step, across
     // and down: zero away from the edges of the bar area, more the closer
     // the point comes to an edge (and most beyond it).

@@ -49,6 +49,7 @@ struct TimeBlock
     qint64 start = 0;
     qint64 end = 0;
     quint32 colour = 0;
+    bool operator==(const TimeBlock &) const = default;
 };
 
 struct ScheduleRow

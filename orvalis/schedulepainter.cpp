@@ -30,6 +30,21 @@ void SchedulePainter::paint(QPainter &painter, const ScheduleLayout &layout, con
         paintHeader(painter, layout);
 }
 
+void SchedulePainter::paintPart(QPainter &painter, const ScheduleLayout &layout, const QRect &clip,
+                                const PaintOverlay &overlay, int firstRow, int lastRow) const
+{
+    painter.save();
+    painter.setClipRect(clip);
+    painter.fillRect(clip, m_settings.background);
+    const QRect bars = layout.barArea() & clip;
+    if (!bars.isEmpty())
+        paintRowsOf(painter, layout, bars, firstRow, lastRow, overlay);
+    const QRect labels = layout.rowsArea() & clip;
+    if (!labels.isEmpty())
+        paintLabelsOf(painter, layout, labels, firstRow, lastRow);
+    painter.restore();
+}
+
 void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty,
                                 const PaintOverlay &overlay) const
 {
@@ -37,6 +52,13 @@ void SchedulePainter::paintRows(QPainter &painter, const ScheduleLayout &layout,
     if (area.isEmpty())
         return;
     const auto [first, last] = layout.rowsIn(area.top(), area.bottom() + 1);
+    paintRowsOf(painter, layout, area, first, last, overlay);
+}
+
+void SchedulePainter::paintRowsOf(QPainter &painter, const ScheduleLayout &layout,
+                                  const QRect &area, int first, int last,
+                                  const PaintOverlay &overlay) const
+{
     RowsPaint rows;
     rows.area = area;
     rows.first = first;

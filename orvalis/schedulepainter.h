@@ -38,6 +38,7 @@ struct PaintOverlay
         qint64 start;
         qint64 end;
         QString text;
+        bool operator==(const Ghost &) const = default;
     };
     QList<Ghost> ghosts;
 
@@ -73,6 +74,13 @@ public:
 
     void paint(QPainter &painter, const ScheduleLayout &layout, const QRect &dirty,
                const PaintOverlay &overlay = {}) const;
+
+    // For a kept picture of the view: clip painted as paint() paints it when
+    // the rows it paints are firstRow to lastRow, which may be more than
+    // the rows clip meets (pixels of a row may reach into the next). Only
+    // rows and labels, never the header.
+    void paintPart(QPainter &painter, const ScheduleLayout &layout, const QRect &clip,
+                   const PaintOverlay &overlay, int firstRow, int lastRow) const;
 
     // The parts, for surfaces that compose them differently (the header
     // widget, printed pages).
@@ -135,6 +143,11 @@ private:
         qint64 to = 0;
         QRect rowsRect; // the part of area the rows cover
     };
+    // paintRows and paintLabels for the rows first to last, in area.
+    void paintRowsOf(QPainter &painter, const ScheduleLayout &layout, const QRect &area, int first,
+                     int last, const PaintOverlay &overlay) const;
+    void paintLabelsOf(QPainter &painter, const ScheduleLayout &layout, const QRect &area,
+                       int first, int last) const;
     // The layers of paintRows, back to front.
     void paintBlocks(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows) const;
     void paintPastShade(QPainter &painter, const ScheduleLayout &layout, const RowsPaint &rows,

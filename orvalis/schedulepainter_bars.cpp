@@ -67,7 +67,7 @@ void SchedulePainter::paintBar(QPainter &painter, const QRectF &rect, const QRec
         if (aligned.width() <= 0 || aligned.height() <= 0) {
             // No body; the caption below still shows as it always did.
         } else {
-            const double ratio = painter.device()->devicePixelRatioF();
+            const double ratio = pixelRatio(painter);
             const QPixmap &body =
                 bodyPicture(aligned.size(), fill, edge, border, gradient, definition.radius, ratio);
             if (hasCaption && textRect.width() > 0 && ratio == 1.0 && s_pictureCaching) {

@@ -20,17 +20,23 @@ using namespace SchedulePaint;
 void SchedulePainter::paintLabels(QPainter &painter, const ScheduleLayout &layout,
                                   const QRect &dirty) const
 {
-    const QRect column = layout.labelColumn();
     const QRect area = layout.rowsArea() & dirty;
     if (area.isEmpty())
         return;
     const auto [first, last] = layout.rowsIn(area.top(), area.bottom() + 1);
+    paintLabelsOf(painter, layout, area, first, last);
+}
+
+void SchedulePainter::paintLabelsOf(QPainter &painter, const ScheduleLayout &layout,
+                                    const QRect &area, int first, int last) const
+{
+    const QRect column = layout.labelColumn();
     const int labelWidth = column.width();
 
     painter.save();
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(column & dirty, m_settings.labelBackground);
+    painter.fillRect(column & area, m_settings.labelBackground);
     for (int r = first; r <= last; ++r) {
         if (m_model.row(r)->heading)
             paintHeadingLabel(painter, layout, r, labelWidth);

@@ -20,13 +20,24 @@ inline QColor withAlpha(QColor colour, int alpha)
 
 // The fast paths below paint what the plain ones do, on raster surfaces
 // (screen, pictures; never printers), untransformed and aliased. With the
-// caches off they are left too, for comparison.
+// caches off they are left too, for comparison. A surface of another pixel
+// ratio than 1 is scaled: there a one-pixel line is not a one-pixel fill.
 inline bool plainPaths(const QPainter &painter)
 {
     return !SchedulePainter::pictureCaching() || !painter.paintEngine() ||
            painter.paintEngine()->type() != QPaintEngine::Raster ||
            painter.transform().type() != QTransform::TxNone ||
+           painter.deviceTransform().type() > QTransform::TxTranslate ||
            painter.testRenderHint(QPainter::Antialiasing);
+}
+
+// Device pixels per pixel of what painter paints on: of the surface itself,
+// which a widget rendered into an image of another ratio does not share.
+inline double pixelRatio(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *surface = engine ? engine->paintDevice() : nullptr;
+    return surface ? surface->devicePixelRatioF() : painter.device()->devicePixelRatioF();
 }
 
 // A one-pixel line down at x (a pixel's centre) from y0 to y1, as an aliased

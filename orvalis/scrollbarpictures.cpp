@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -53,6 +54,14 @@ std::optional<QImage> opaquePainting(const QScrollBar *bar, const QStyleOptionSl
     if (onBlack != onWhite)
         return std::nullopt;
     return onBlack;
+}
+
+// The pictures are of a bar at a pixel ratio of 1; a bar rendered into an
+// image of another ratio paints itself.
+bool onePixelRatio(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    return engine && engine->paintDevice() && engine->paintDevice()->devicePixelRatioF() == 1.0;
 }
 
 QRect subControl(const QScrollBar *bar, const QStyleOptionSlider &option, QStyle::SubControl part)
@@ -248,6 +257,8 @@ bool ScrollBarPictures::eventFilter(QObject *watched, QEvent *event)
         if (at.size() != entry.slider.size())
             return false;
         QPainter painter(bar);
+        if (!onePixelRatio(painter))
+            return false;
         painter.drawPixmap(0, 0, entry.groove);
         painter.drawPixmap(at.topLeft(), entry.slider);
         return true;
@@ -258,6 +269,8 @@ bool ScrollBarPictures::eventFilter(QObject *watched, QEvent *event)
     if (entry.still != Kept::Ready)
         return false;
     QPainter painter(bar);
+    if (!onePixelRatio(painter))
+        return false;
     painter.drawPixmap(0, 0, entry.picture);
     return true;
 }

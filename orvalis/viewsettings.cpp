@@ -100,3 +100,21 @@ QString ViewSettings::clockText(int minuteOfDay) const
     return QStringLiteral("%1:%2").arg(twelve).arg(minute % 60, 2, 10, QLatin1Char('0')) +
            (hour < 12 ? beforeNoon : afterNoon);
 }
+
+bool ViewSettings::operator==(const ViewSettings &o) const
+{
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (pictures[i].cacheKey() != o.pictures[i].cacheKey())
+            return false;
+    }
+    return title == o.title && dayNames == o.dayNames && monthNames == o.monthNames &&
+           datePattern == o.datePattern && beforeNoon == o.beforeNoon && afterNoon == o.afterNoon &&
+           reportText == o.reportText && pageText == o.pageText && columnHeader == o.columnHeader &&
+           fonts == o.fonts && gridLines == o.gridLines && readOnly == o.readOnly &&
+           barColour == o.barColour && ticksPerHour == o.ticksPerHour && rowHeight == o.rowHeight &&
+           zoom == o.zoom && printScale == o.printScale && snapMinutes == o.snapMinutes &&
+           dropKeepsOwnTimes == o.dropKeepsOwnTimes && editMode == o.editMode &&
+           background == o.background && gridColour == o.gridColour && hourColour == o.hourColour &&
+           labelBackground == o.labelBackground && headerBackground == o.headerBackground &&
+           textColour == o.textColour;
+}

@@ -67,4 +67,8 @@ public:
 
     void setDayNames(const QString &names);
     void setMonthNames(const QString &names);
+
+    // Every member alike (pictures by their cache keys): what is painted
+    // from equal settings is equal. A new member belongs here too.
+    bool operator==(const ViewSettings &other) const;
 };

@@ -1,3 +1,4 @@
+#include "orvalis/bodypicture.h"
 #include "orvalis/schedulepainter.h"
 #include "orvalisfixture.h"
 
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 // What the control paints: colours, proposals, the now-line, headings, and
 // the same pixels whether painted afresh, scrolled or from kept pictures.
@@ -144,8 +146,21 @@ void addManyRows(Orvalis &view, BarLooks looks, const QStringList &captions)
     }
 }
 
+// The whole control painted into an image as into a window's backing store
+// (where the viewport's rows are kept as a picture), on a colour no paint uses.
+QImage rendered(Orvalis &view, QImage::Format format = QImage::Format_ARGB32_Premultiplied,
+                double ratio = 1.0)
+{
+    QImage image(view.size() * ratio, format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(255, 0, 255));
+    view.render(&image);
+    return image;
+}
+
 // The state painted three times with the pictures (first showing, picture
-// made, picture used) and once without, and the pixels the same.
+// made, picture used) and once without, and the pixels the same; grabbed,
+// and rendered as into a window.
 bool cachedPaintsAsPlain(Orvalis &view, const char *state)
 {
     QCoreApplication::processEvents();
@@ -153,11 +168,18 @@ bool cachedPaintsAsPlain(Orvalis &view, const char *state)
     QImage cached[3];
     for (QImage &image : cached)
         image = view.grab().toImage();
+    QImage kept[3];
+    for (QImage &image : kept)
+        image = rendered(view);
     SchedulePainter::setPictureCaching(false);
     const QImage reference = view.grab().toImage();
+    const QImage keptReference = rendered(view);
     SchedulePainter::setPictureCaching(true);
-    return sameImage(state, cached[0], reference) && sameImage(state, cached[1], reference) &&
-           sameImage(state, cached[2], reference);
+    for (int i = 0; i < 3; ++i) {
+        if (!sameImage(state, cached[i], reference) || !sameImage(state, kept[i], keptReference))
+            return false;
+    }
+    return true;
 }
 
 // Proposed bars, the focus frame, the now-line and the tints of a drag.
@@ -196,6 +218,252 @@ bool scrollBarPaintsAsPlain(Orvalis &view, QScrollBar *bar)
 }
 } // namespace
 
+// How a whole paint after a change is served by the view's kept picture.
+enum Served {
+    Kept,     // copied as it was: nothing it shows changed
+    Repaired, // the changed rows painted again into it, then copied
+    Anew,     // painted plainly, the picture made on the next paint
+    Plain,    // painted plainly while the state lasts
+};
+
+// The day the kept-picture test shows: the fixture's rows, sixty more with
+// both bar looks and every kind of caption, and two marks.
+void fillKeptDay(Orvalis &view, BarLooks looks)
+{
+    view.Clear();
+    const int heading = view.AddItem(QStringLiteral("Terminal A"));
+    view.setItemFlagA(heading, true);
+    view.setItemColorA(heading, 0x993300);
+    view.setItemColorB(heading, 0xFFFFFF);
+    view.AddTimeBlock(360, 1380, Day, Day, 0x993300, heading);
+    for (const char *gate : {"A1", "A2", "A3", "A4"})
+        view.AddItem(QString::fromLatin1(gate));
+    addManyRows(view, looks, barCaptions());
+    view.setTimeBarMark(31, 2, Orvalis::WarningMark, QStringLiteral("too big"));
+    view.setTimeBarMark(33, 4, Orvalis::NoticeMark, QStringLiteral("too close"));
+}
+
+struct KeptView
+{
+    Fixture &f;
+    BarLooks looks;
+    int row = 0;     // a gate in the middle of the view
+    int movable = 0; // a bar of it the mouse may move
+    QDateTime now;
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    double ratio = 1.0;
+    QScrollBar *h() const { return f.view.horizontalScrollBar(); }
+    QScrollBar *v() const { return f.view.verticalScrollBar(); }
+};
+
+// Each change the kept picture must follow, and how the next paint is served.
+struct Change
+{
+    const char *name;
+    Served served;
+    std::function<void(KeptView &)> make;
+    std::function<void(KeptView &)> end;    // ends a lasting state; may be empty
+    std::function<void(Orvalis &)> prepare; // the view before it is kept; may be empty
+};
+
+const QList<Change> &changes()
+{
+    static const QList<Change> all = {
+        {"nothing", Kept, [](KeptView &) {}, {}},
+        {"bar added",
+         Repaired,
+         [](KeptView &k) {
+             const int bar = k.f.view.AddTimeBar(k.row, 860, 890, Day, Day, QStringLiteral(" n"));
+             k.f.view.setTimeBarText(k.row, bar, QStringLiteral("NEW 1"));
+         },
+         {}},
+        {"bar moved with the mouse",
+         Repaired,
+         [](KeptView &k) {
+             const QPoint from = k.f.view.barRect(k.row, k.movable).center();
+             k.f.drag(from, from + QPoint(23, 0));
+             QVERIFY(k.f.log.contains(QStringLiteral("After")));
+         },
+         {}},
+        {"bar removed", Repaired, [](KeptView &k) { k.f.view.RemoveTimeBar(k.row, 4); }, {}},
+        {"caption changed",
+         Repaired,
+         [](KeptView &k) { k.f.view.setTimeBarText(k.row + 1, 5, QStringLiteral("changed")); },
+         {}},
+        {"bar locked", Repaired, [](KeptView &k) { k.f.view.setTimeBarSettingA(k.row, 3, 1); }, {}},
+        {"bar given the other look",
+         Repaired,
+         [](KeptView &k) {
+             const int def = k.f.view.TimeBarDef(k.row, 6);
+             k.f.view.setTimeBarDef(k.row, 6,
+                                    def == k.looks.plain ? k.looks.rounded : k.looks.plain);
+         },
+         {}},
+        {"caption reaching into the rows beside",
+         Repaired,
+         [](KeptView &k) { k.f.view.setTimeBarText(k.row, 5, QStringLiteral("Wgjpq Wgjpq")); },
+         {},
+         [](Orvalis &view) {
+             QFont font = view.roleFont(Orvalis::CaptionFont);
+             font.setPointSizeF(font.pointSizeF() * 3.2);
+             view.setRoleFont(Orvalis::CaptionFont, font);
+         }},
+        {"focus frame moved on low rows",
+         Repaired,
+         [](KeptView &k) { k.f.view.setFocusedBar(k.row + 2, 5); },
+         {},
+         [](Orvalis &view) { view.setViewSettingC(Orvalis::MinRowHeight); }},
+        {"caption of stacked accents",
+         Anew,
+         [](KeptView &k) {
+             k.f.view.setTimeBarText(k.row, 5, QStringLiteral("A\u0301\u0302\u0303\u0304 x"));
+         },
+         {}},
+        {"colour of a bar look",
+         Anew,
+         [](KeptView &k) { k.f.view.setBarDefSettingA(k.looks.rounded, 0x20A040); },
+         {}},
+        {"heading colour", Repaired, [](KeptView &k) { k.f.view.setItemColorA(35, 0x306090); }, {}},
+        {"mark set",
+         Repaired,
+         [](KeptView &k) { k.f.view.setTimeBarMark(k.row, 5, Orvalis::NoticeMark); },
+         {}},
+        {"mark taken away",
+         Repaired,
+         [](KeptView &k) { k.f.view.setTimeBarMark(31, 2, Orvalis::NoMark); },
+         {}},
+        {"hot bar",
+         Repaired,
+         [](KeptView &k) { QTest::mouseMove(k.f.port(), k.f.view.barRect(k.row, 2).center()); },
+         {}},
+        {"focus frame moved",
+         Repaired,
+         [](KeptView &k) { k.f.view.setFocusedBar(k.row + 2, 5); },
+         {}},
+        {"proposals shown",
+         Anew,
+         [](KeptView &k) {
+             k.f.view.setGhostBars({{k.row, 700, 760, QStringLiteral("a proposal")}});
+         },
+         {}},
+        {"now-line a minute on",
+         Anew,
+         [](KeptView &k) {
+             k.now = k.now.addSecs(60);
+             k.f.view.refreshNow();
+         },
+         {}},
+        {"scrolled down", Anew, [](KeptView &k) { k.v()->setValue(k.v()->value() + 7); }, {}},
+        {"scrolled across", Anew, [](KeptView &k) { k.h()->setValue(k.h()->value() + 31); }, {}},
+        {"zoomed in", Anew, [](KeptView &k) { k.f.view.setViewSettingD(160); }, {}},
+        {"resized", Anew, [](KeptView &k) { k.f.view.resize(1500, 650); }, {}},
+        {"rows higher", Anew, [](KeptView &k) { k.f.view.setViewSettingC(26); }, {}},
+        {"caption font",
+         Anew,
+         [](KeptView &k) {
+             QFont font = k.f.view.roleFont(Orvalis::CaptionFont);
+             font.setPointSizeF(font.pointSizeF() * 1.3);
+             k.f.view.setRoleFont(Orvalis::CaptionFont, font);
+         },
+         {}},
+        {"label font",
+         Anew,
+         [](KeptView &k) {
+             QFont font = k.f.view.roleFont(Orvalis::LabelFont);
+             font.setItalic(true);
+             k.f.view.setRoleFont(Orvalis::LabelFont, font);
+         },
+         {}},
+        {"grid lines off", Anew, [](KeptView &k) { k.f.view.setViewFlagA(false); }, {}},
+        {"the view's bar colour",
+         Anew,
+         [](KeptView &k) { k.f.view.setViewSettingA(0x2080C0); },
+         {}},
+        {"heading picture",
+         Anew,
+         [](KeptView &k) {
+             QPixmap fin(16, 16);
+             fin.fill(QColor(250, 200, 0));
+             k.f.view.setPicture(Orvalis::HeadingPicture, fin);
+         },
+         {}},
+        {"palette",
+         Kept,
+         [](KeptView &k) {
+             QPalette palette = k.f.view.palette();
+             palette.setColor(QPalette::Window, QColor(90, 20, 20));
+             k.f.view.setPalette(palette);
+         },
+         {}},
+        // Any setting makes the picture anew, though the title is not in it.
+        {"title", Anew, [](KeptView &k) { k.f.view.setTitle(QStringLiteral("Another")); }, {}},
+        {"window without alpha", Anew, [](KeptView &k) { k.format = QImage::Format_RGB32; }, {}},
+        {"pixel ratio 2", Plain, [](KeptView &k) { k.ratio = 2; },
+         [](KeptView &k) { k.ratio = 1; }},
+        {"captions of every row",
+         Anew,
+         [](KeptView &k) {
+             for (int r = 0; r < k.f.view.itemCount(); ++r) {
+                 for (int b = 0; b < k.f.view.timeBarCount(r); ++b)
+                     k.f.view.setTimeBarText(r, b, QStringLiteral("R%1 B%2").arg(r).arg(b));
+             }
+         },
+         {}},
+        {"day loaded again as it was",
+         Repaired,
+         [](KeptView &k) {
+             // The same rows and bars, the view where it was: only the focus
+             // frame went with the bars.
+             const int down = k.v()->value();
+             fillKeptDay(k.f.view, k.looks);
+             k.v()->setValue(down);
+         },
+         {}},
+        {"flight hovering, rows tinted", Plain,
+         [](KeptView &k) {
+             k.f.view.setDropSpanMinutes(60);
+             k.f.view.hoverDropAt(k.f.view.barRect(k.row, 3).center());
+         },
+         [](KeptView &k) {
+             k.f.view.hoverDropAt(QPoint(-1, -1));
+             k.f.view.setDropSpanMinutes(0);
+         }},
+        {"bar dragged, refusing rows hatched", Plain,
+         [](KeptView &k) {
+             const QPoint from = k.f.view.barRect(k.row, k.movable).center();
+             k.f.dragTo(from, from + QPoint(0, 3 * k.f.view.ViewSettingC()));
+             k.f.view.setRefusingRows({k.row + 1, k.row + 4});
+             QVERIFY(k.f.view.editInProgress());
+         },
+         [](KeptView &k) {
+             k.f.view.CancelMouseAction();
+             k.f.release(k.f.view.barRect(k.row, k.movable).center());
+             k.f.view.setRefusingRows({});
+         }},
+    };
+    return all;
+}
+
+// A whole paint served as expected, judged by what the kept picture counted.
+bool servedAs(Served served, const BodyPicture::Counts &before,
+              const BodyPicture::Counts (&after)[3])
+{
+    switch (served) {
+    case Kept:
+        return after[0].copied == before.copied + 1 && after[0].made == before.made &&
+               after[0].rowsRepainted == before.rowsRepainted;
+    case Repaired:
+        return after[0].copied == before.copied + 1 && after[0].made == before.made &&
+               after[0].rowsRepainted > before.rowsRepainted;
+    case Anew:
+        return after[2].made == before.made + 1 && after[2].rowsRepainted == before.rowsRepainted &&
+               after[2].copied >= before.copied + 2;
+    case Plain:
+        return after[2].plain == before.plain + 3 && after[2].copied == before.copied;
+    }
+    return false;
+}
+
 class TestOrvalisPainting : public QObject
 {
     Q_OBJECT
@@ -206,6 +474,8 @@ private Q_SLOTS:
     void scrollingShowsWhatARepaintShows();
     void cachedPicturesPaintWhatPlainPaintingDoes_data();
     void cachedPicturesPaintWhatPlainPaintingDoes();
+    void keptViewFollowsEveryChange_data();
+    void keptViewFollowsEveryChange();
     void nowLineOnTodayOnly();
     void nowLineRepaintsOnlyItsStrip();
     void dropMarkerLeavesNothingBehind_data();
@@ -364,6 +634,90 @@ void TestOrvalisPainting::cachedPicturesPaintWhatPlainPaintingDoes()
     const QImage whole = f.view.renderImage();
     SchedulePainter::setPictureCaching(false);
     QVERIFY(sameImage("whole schedule", whole, f.view.renderImage()));
+}
+
+void TestOrvalisPainting::keptViewFollowsEveryChange_data()
+{
+    QTest::addColumn<int>("change");
+    for (qsizetype i = 0; i < changes().size(); ++i)
+        QTest::newRow(changes()[i].name) << int(i);
+}
+
+// The view's rows are kept as one picture once the whole view is painted a
+// second time as it was. After each kind of change the next paints must
+// show what a plain paint shows, served as the change allows: a picture
+// left stale by a change would show at once.
+void TestOrvalisPainting::keptViewFollowsEveryChange()
+{
+    QFETCH(int, change);
+    const Change &c = changes()[change];
+    Fixture f;
+    const auto restore = qScopeGuard([] { SchedulePainter::setPictureCaching(true); });
+    KeptView k{f, addBarLooks(f.view)};
+    k.now = QDateTime(QDate(1899, 12, 30).addDays(Day), QTime(13, 7));
+    fillKeptDay(f.view, k.looks);
+    f.view.setViewFlagA(true);
+    f.view.setViewSettingD(140);
+    f.view.setNowSource([&k] { return k.now; });
+    if (c.prepare)
+        c.prepare(f.view);
+    f.view.activateWindow();
+    f.view.setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(f.view.hasFocus());
+    k.h()->setValue(k.h()->maximum() / 2);
+    k.v()->setValue(k.v()->maximum() / 2);
+    k.row = f.view.rowAt(f.port()->height() / 2);
+    while (f.view.ItemFlagA(k.row) || f.view.ItemFlagB(k.row))
+        ++k.row;
+    while (f.view.TimeBarSettingA(k.row, k.movable) != 0 ||
+           !f.port()->rect().contains(f.view.barRect(k.row, k.movable).center()))
+        ++k.movable;
+    f.view.setFocusedBar(k.row - 1, 3);
+    QTest::mouseMove(f.port(), QPoint(2, 2));
+    QCoreApplication::processEvents();
+
+    // Shown twice: the picture is made, and then serves.
+    rendered(f.view);
+    rendered(f.view);
+    const BodyPicture::Counts made = BodyPicture::counts();
+    rendered(f.view);
+    QCOMPARE(BodyPicture::counts().copied, made.copied + 1);
+
+    f.log.clear();
+    c.make(k);
+    const BodyPicture::Counts before = BodyPicture::counts();
+    QImage shown[3];
+    BodyPicture::Counts after[3];
+    for (int i = 0; i < 3; ++i) {
+        shown[i] = rendered(f.view, k.format, k.ratio);
+        after[i] = BodyPicture::counts();
+    }
+    SchedulePainter::setPictureCaching(false);
+    const QImage plain = rendered(f.view, k.format, k.ratio);
+    SchedulePainter::setPictureCaching(true);
+    for (const QImage &image : shown)
+        QVERIFY(sameImage(c.name, image, plain));
+    QVERIFY2(servedAs(c.served, before, after),
+             qPrintable(QStringLiteral("plain %1, made %2, rows %3, copied %4 after plain %5, "
+                                       "made %6, rows %7, copied %8")
+                            .arg(after[2].plain)
+                            .arg(after[2].made)
+                            .arg(after[2].rowsRepainted)
+                            .arg(after[2].copied)
+                            .arg(before.plain)
+                            .arg(before.made)
+                            .arg(before.rowsRepainted)
+                            .arg(before.copied)));
+    if (!c.end)
+        return;
+    // Over, the state leaves nothing in the picture.
+    c.end(k);
+    const BodyPicture::Counts ended = BodyPicture::counts();
+    const QImage again = rendered(f.view, k.format, k.ratio);
+    QCOMPARE(BodyPicture::counts().copied, ended.copied + 1);
+    SchedulePainter::setPictureCaching(false);
+    QVERIFY(sameImage("ended", again, rendered(f.view, k.format, k.ratio)));
 }
 
 void TestOrvalisPainting::nowLineOnTodayOnly()
