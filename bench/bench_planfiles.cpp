@@ -7,6 +7,7 @@
 //   bench_planfiles [folder with mega-gates.csv and mega-flights.csv] [runs]
 //                   [postgresql://user@host:port]
 
+#include "benchserver.h"
 #include "benchsupport.h"
 
 #include "db/database.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <cstdio>
 #include <functional>
 
@@ -108,13 +108,6 @@ void print(const char *engine, const Figures &f)
                 qPrintable(bench::summary(f.exportDay, 0)));
 }
 
-QString serverAddress(const QString &server, const QString &database)
-{
-    QUrl url(server);
-    url.setPath(u'/' + database);
-    return url.toString();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -143,25 +136,12 @@ int main(int argc, char *argv[])
         return 0;
     Figures onServer;
     for (int i = 0; i < runs; ++i) {
-        Database admin;
         // A fresh database each run, as an administrator makes one.
-        if (!admin.open(serverAddress(server, QStringLiteral("postgres"))) ||
-            !admin.execDirect(
-                {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kServerPlan),
-                 QStringLiteral("CREATE DATABASE %1").arg(kServerPlan)})) {
-            std::fprintf(stderr, "cannot make the database: %s\n",
-                         qPrintable(admin.lastErrorText()));
-            return 1;
-        }
         Database db;
-        db.setStatementTimeout(0);
-        if (!db.open(serverAddress(server, kServerPlan)) || !planschema::create(db) ||
-            !run(db, folder, onServer))
+        if (!bench::openFreshServerPlan(server, kServerPlan, db) || !run(db, folder, onServer))
             return 1;
         db.close();
-        admin.execDirect(
-            {QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(kServerPlan),
-             QStringLiteral("DROP ROLE IF EXISTS %1_planners, %1_viewers").arg(kServerPlan)});
+        bench::dropServerPlan(server, kServerPlan);
     }
     print("server plan", onServer);
     return 0;
