@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Combining marks stack above and below their letter, beyond any line
@@ -36,24 +37,14 @@ BodyPicture::Counts &BodyPicture::counts()
     return c;
 }
 
-const QImage *BodyPicture::keptSurface(const QPainter &painter, const ScheduleLayout &layout,
-                                       const QRect &port, const QRect &dirty,
-                                       const PaintOverlay &overlay) const
+const QImage *BodyPicture::copyableSurface(const QPainter &painter, bool translated)
 {
-    if (!dirty.contains(port) || port.isEmpty() || port.topLeft() != QPoint(0, 0) ||
-        !SchedulePainter::pictureCaching() || !layout.onScreen())
-        return nullptr;
-    // What a drag shows changes with every move of the mouse.
-    if (overlay.edit.dragging || overlay.movingBar || overlay.dropRow >= 0 ||
-        (overlay.dropSpan > 0 && overlay.dropTimeKnown) || overlay.flashBarId != 0 ||
-        overlay.conflictBarId != 0)
-        return nullptr;
-    // A translucent background would show what lay on the surface before.
-    if (m_settings.background.alpha() != 255)
-        return nullptr;
     const QPaintEngine *engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster ||
-        painter.transform().type() != QTransform::TxNone ||
+    const QTransform &t = painter.worldTransform();
+    const bool wholePixels = t.type() == QTransform::TxNone ||
+                             (translated && t.type() == QTransform::TxTranslate &&
+                              t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()));
+    if (!engine || engine->type() != QPaintEngine::Raster || !wholePixels ||
         painter.testRenderHint(QPainter::Antialiasing) ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter.opacity() != 1.0 || !painter.device() ||
@@ -70,18 +61,53 @@ const QImage *BodyPicture::keptSurface(const QPainter &painter, const ScheduleLa
     return image;
 }
 
+void BodyPicture::beginLike(QPainter &onPicture, const QPainter &onSurface)
+{
+    onPicture.setPen(onSurface.pen());
+    onPicture.setBrush(onSurface.brush());
+    onPicture.setFont(onSurface.font());
+    onPicture.setBackground(onSurface.background());
+    onPicture.setBackgroundMode(onSurface.backgroundMode());
+    onPicture.setBrushOrigin(onSurface.brushOrigin());
+    onPicture.setLayoutDirection(onSurface.layoutDirection());
+    onPicture.setRenderHints(onPicture.renderHints(), false);
+    onPicture.setRenderHints(onSurface.renderHints());
+    onPicture.setWorldTransform(onSurface.worldTransform());
+}
+
+void BodyPicture::copy(QPainter &painter, QPoint at, const QImage &picture)
+{
+    // The picture is opaque: copied, not blended.
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, picture);
+    painter.restore();
+}
+
+const QImage *BodyPicture::keptSurface(const QPainter &painter, const ScheduleLayout &layout,
+                                       const QRect &port, const QRect &dirty,
+                                       const PaintOverlay &overlay) const
+{
+    if (!dirty.contains(port) || port.isEmpty() || port.topLeft() != QPoint(0, 0) ||
+        !SchedulePainter::pictureCaching() || !layout.onScreen())
+        return nullptr;
+    // What a drag shows changes with every move of the mouse.
+    if (overlay.edit.dragging || overlay.movingBar || overlay.dropRow >= 0 ||
+        (overlay.dropSpan > 0 && overlay.dropTimeKnown) || overlay.flashBarId != 0 ||
+        overlay.conflictBarId != 0)
+        return nullptr;
+    // A translucent background would show what lay on the surface before.
+    if (m_settings.background.alpha() != 255)
+        return nullptr;
+    return copyableSurface(painter);
+}
+
 BodyPicture::Whole BodyPicture::whole(const ScheduleLayout &layout, const QRect &port,
                                       const QImage &surface, const PaintOverlay &overlay) const
 {
-    Whole w;
-    w.geometry = layout.geometry();
-    w.port = port;
-    w.format = surface.format();
-    w.settings = m_settings;
-    w.definitions = m_definitions;
-    w.nowMinute = overlay.nowMinute;
-    w.ghosts = overlay.ghosts;
-    return w;
+    return {layout.geometry(), port,          surface.format(), m_settings, m_definitions,
+            overlay.nowMinute, overlay.ghosts};
 }
 
 BodyPicture::Span BodyPicture::span(const ScheduleLayout &layout, const QRect &port)
@@ -207,19 +233,6 @@ bool BodyPicture::rowsStayNearby(const ScheduleLayout &layout) const
     return true;
 }
 
-void BodyPicture::beginLike(QPainter &onPicture, const QPainter &onScreen)
-{
-    onPicture.setPen(onScreen.pen());
-    onPicture.setBrush(onScreen.brush());
-    onPicture.setFont(onScreen.font());
-    onPicture.setBackground(onScreen.background());
-    onPicture.setBackgroundMode(onScreen.backgroundMode());
-    onPicture.setBrushOrigin(onScreen.brushOrigin());
-    onPicture.setLayoutDirection(onScreen.layoutDirection());
-    onPicture.setRenderHints(onPicture.renderHints(), false);
-    onPicture.setRenderHints(onScreen.renderHints());
-}
-
 void BodyPicture::make(const QPainter &onScreen, const ScheduleLayout &layout,
                        const PaintOverlay &overlay)
 {
@@ -315,9 +328,47 @@ void BodyPicture::paint(QPainter &painter, const ScheduleLayout &layout, const Q
             return;
         }
     }
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(port.topLeft(), m_image);
-    painter.restore();
+    copy(painter, port.topLeft(), m_image);
     ++counts().copied;
+}
+
+HeaderPicture::HeaderPicture(const SchedulePainter &painter, const ViewSettings &settings)
+    : m_painter(painter)
+    , m_settings(settings)
+{
+}
+
+void HeaderPicture::paint(QPainter &painter, const ScheduleLayout &layout, const QRect &header,
+                          const QRect &dirty, int day)
+{
+    const QImage *surface = nullptr;
+    if (dirty.contains(header) && !header.isEmpty() && SchedulePainter::pictureCaching() &&
+        m_settings.headerBackground.alpha() == 255 && m_settings.labelBackground.alpha() == 255)
+        surface = BodyPicture::copyableSurface(painter, true);
+    if (!surface) {
+        m_painter.paintHeader(painter, layout);
+        return;
+    }
+    Key now{layout.geometry(), header,     painter.worldTransform(),
+            surface->format(), m_settings, day};
+    if (!m_valid || !(now == m_key)) {
+        if (!m_seen || !(now == m_seenKey)) {
+            m_painter.paintHeader(painter, layout);
+            m_seen = true;
+            m_seenKey = std::move(now);
+            return;
+        }
+        // The same header painted whole a second time: worth keeping.
+        m_key = std::move(m_seenKey);
+        m_seen = false;
+        if (m_image.size() != header.size() || m_image.format() != m_key.format)
+            m_image = QImage(header.size(), m_key.format);
+        QPainter p(&m_image);
+        BodyPicture::beginLike(p, painter);
+        p.translate(-header.topLeft());
+        m_painter.paintHeader(p, layout);
+        m_valid = true;
+    }
+    BodyPicture::copy(painter, header.topLeft(), m_image);
+    ++BodyPicture::counts().headersCopied;
 }

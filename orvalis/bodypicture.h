@@ -42,15 +42,27 @@ public:
     qsizetype bytes() const { return m_image.sizeInBytes(); }
 
     // How whole paints of the viewport were served, for tests: painted
-    // plainly, the picture made, rows painted again into it, copied from it.
+    // plainly, the picture made, rows painted again into it, copied from it;
+    // and the header's whole paints copied from its picture.
     struct Counts
     {
         int plain = 0;
         int made = 0;
         int rowsRepainted = 0;
         int copied = 0;
+        int headersCopied = 0;
     };
     static Counts &counts();
+
+    // The image painter paints on, when it is an untransformed raster
+    // image of a pixel ratio of 1 that a picture may be copied onto as it
+    // was painted; translations by whole pixels are allowed when asked.
+    static const QImage *copyableSurface(const QPainter &painter, bool translated = false);
+    // Starts a painter on a picture as the one given was started.
+    static void beginLike(QPainter &onPicture, const QPainter &onSurface);
+    // Copies picture onto painter's surface at at, in the surface's own
+    // (untranslated) coordinates.
+    static void copy(QPainter &painter, QPoint at, const QImage &picture);
 
 private:
     // Everything besides the rows that the picture's pixels depend on.
@@ -112,8 +124,6 @@ private:
                                     const PaintOverlay &overlay) const;
     bool rowsAreAsKept(const std::vector<RowState> &kept, const ScheduleLayout &layout,
                        const QRect &port, const PaintOverlay &overlay) const;
-    // Starts a painter on the picture as Qt starts the one on the viewport.
-    static void beginLike(QPainter &onPicture, const QPainter &onScreen);
     // The picture painted whole, of the view last painted plainly.
     void make(const QPainter &onScreen, const ScheduleLayout &layout, const PaintOverlay &overlay);
     // Paints the rows that changed again into the picture; false, leaving
@@ -138,4 +148,39 @@ private:
     bool m_seen = false;
     Whole m_seenWhole;
     std::vector<RowState> m_seenRows;
+};
+
+// The title and the ruler kept as one picture, on the same terms as the
+// viewport's rows: used for a paint of the whole header while everything it
+// is painted from (the layout, the settings, the shown day) is as it was,
+// and made on the second whole paint of the same header.
+class HeaderPicture
+{
+public:
+    HeaderPicture(const SchedulePainter &painter, const ViewSettings &settings);
+
+    // Paints the header as SchedulePainter::paintHeader does; header and
+    // dirty are in the header widget's coordinates.
+    void paint(QPainter &painter, const ScheduleLayout &layout, const QRect &header,
+               const QRect &dirty, int day);
+
+private:
+    struct Key
+    {
+        ScheduleLayout::Geometry geometry;
+        QRect header;
+        QTransform transform;
+        QImage::Format format = QImage::Format_Invalid;
+        ViewSettings settings;
+        int day = 0;
+        bool operator==(const Key &) const = default;
+    };
+
+    const SchedulePainter &m_painter;
+    const ViewSettings &m_settings;
+    QImage m_image;
+    bool m_valid = false;
+    Key m_key;
+    bool m_seen = false;
+    Key m_seenKey;
 };

@@ -104,10 +104,11 @@ Orvalis::Orvalis(QWidget *parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    d->header = new ScheduleHeader(viewport(), [this](QPainter &painter) {
-        d->painter.setShownDay(d->startDate);
-        d->painter.paintHeader(painter, d->layout());
-    });
+    d->header = new ScheduleHeader(
+        viewport(), [this](QPainter &painter, const QRect &header, const QRect &dirty) {
+            d->painter.setShownDay(d->startDate);
+            d->headerPicture.paint(painter, d->layout(), header, dirty, d->startDate);
+        });
     d->placeHeader();
     d->updateScrollBars();
     auto *scrollBars = new ScrollBarPictures(this);

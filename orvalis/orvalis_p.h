@@ -31,6 +31,7 @@ struct Orvalis::Private
     mutable ScheduleLayout viewLayout{model, settings}; // read through layout()
     SchedulePainter painter{model, definitions, settings};
     BodyPicture body{painter, model, definitions, settings}; // the viewport's rows, kept
+    HeaderPicture headerPicture{painter, settings};          // the title and the ruler, kept
     EditController editor{model};
     ScheduleHeader *header = nullptr;
     QPointer<SettingsDialog> dialog;

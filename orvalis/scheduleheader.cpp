@@ -5,10 +5,11 @@
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
-ScheduleHeader::ScheduleHeader(QWidget *viewport, std::function<void(QPainter &)> paint)
+ScheduleHeader::ScheduleHeader(QWidget *viewport, Paint paint)
     : QWidget(viewport->parentWidget())
     , m_viewport(viewport)
     , m_paint(std::move(paint))
@@ -19,11 +20,11 @@ ScheduleHeader::ScheduleHeader(QWidget *viewport, std::function<void(QPainter &)
     setAcceptDrops(true);
 }
 
-void ScheduleHeader::paintEvent(QPaintEvent *)
+void ScheduleHeader::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.translate(-toViewport(QPointF(0, 0)));
-    m_paint(painter);
+    m_paint(painter, rect(), event->rect());
 }
 
 void ScheduleHeader::updateViewportRect(const QRect &rect)

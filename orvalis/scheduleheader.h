@@ -21,8 +21,10 @@ class ScheduleHeader : public QWidget
 
 public:
     // paint paints the header; the painter's origin is the viewport's top-left
-    // corner, the header lies above it.
-    ScheduleHeader(QWidget *viewport, std::function<void(QPainter &)> paint);
+    // corner, the header lies above it. It is given the header and the part
+    // to paint, both in the header's own coordinates.
+    using Paint = std::function<void(QPainter &, const QRect &header, const QRect &dirty)>;
+    ScheduleHeader(QWidget *viewport, Paint paint);
 
     // Repaints the part of the header at rect, in the viewport's coordinates.
     void updateViewportRect(const QRect &rect);
@@ -41,5 +43,5 @@ private:
     void forwardDrop(QDropEvent *event);
 
     QWidget *m_viewport;
-    std::function<void(QPainter &)> m_paint;
+    Paint m_paint;
 };

@@ -353,6 +353,13 @@ const QList<Change> &changes()
              k.f.view.refreshNow();
          },
          {}},
+        {"another day",
+         Anew,
+         [](KeptView &k) {
+             k.f.view.setStartDate(Day - 1);
+             k.f.view.setEndDate(Day - 1);
+         },
+         {}},
         {"scrolled down", Anew, [](KeptView &k) { k.v()->setValue(k.v()->value() + 7); }, {}},
         {"scrolled across", Anew, [](KeptView &k) { k.h()->setValue(k.h()->value() + 31); }, {}},
         {"zoomed in", Anew, [](KeptView &k) { k.f.view.setViewSettingD(160); }, {}},
@@ -683,6 +690,7 @@ void TestOrvalisPainting::keptViewFollowsEveryChange()
     const BodyPicture::Counts made = BodyPicture::counts();
     rendered(f.view);
     QCOMPARE(BodyPicture::counts().copied, made.copied + 1);
+    QCOMPARE(BodyPicture::counts().headersCopied, made.headersCopied + 1);
 
     f.log.clear();
     c.make(k);
