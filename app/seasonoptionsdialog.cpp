@@ -67,6 +67,9 @@ SeasonOptionsDialog::SeasonOptionsDialog(QWidget *parent, int firstDay, MessageB
     m_station->setMaxLength(3);
     m_station->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[A-Za-z]{0,3}")), m_station));
+    // Codes are upper case, however typed.
+    connect(m_station, &QLineEdit::textEdited, m_station,
+            [this](const QString &text) { m_station->setText(text.toUpper()); });
     m_station->setToolTip(QStringLiteral("The airport's three-letter code, as the file has it"));
     m_fromGiven->setObjectName(QStringLiteral("chkFrom"));
     m_toGiven->setObjectName(QStringLiteral("chkTo"));

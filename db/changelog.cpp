@@ -186,16 +186,21 @@ bool ChangeLog::begin(Change::Cause cause)
     return m_db.exec(setting, {causeWord(cause)});
 }
 
+QString ChangeLog::loggedKind(Change::Kind kind, Change::Cause cause)
+{
+    QString text = kindText(kind);
+    for (const CauseMark &mark : kCauseMarks) {
+        if (mark.cause == cause)
+            text += mark.mark;
+    }
+    return text;
+}
+
 QVariantList ChangeLog::valuesOf(const Change &c, const QString &at)
 {
-    QString kind = kindText(c.kind);
-    for (const CauseMark &mark : kCauseMarks) {
-        if (mark.cause == c.cause)
-            kind += mark.mark;
-    }
     return {at,
             who(),
-            kind,
+            loggedKind(c.kind, c.cause),
             boundValue(c.flightId),
             boundValue(c.timeBarId),
             boundValue(c.day),

@@ -101,6 +101,8 @@ public:
     bool readNamed(const ChangeLogFilter &filter, QList<NamedChange> &out);
 
     static QString kindText(Change::Kind kind);
+    // The kind as stored: its text, and the mark of a cause other than an edit.
+    static QString loggedKind(Change::Kind kind, Change::Cause cause);
     // The kind and cause a stored kind text names; false for a text this
     // program does not write.
     static bool parseKind(const QString &text, Change::Kind &kind, Change::Cause &cause);

@@ -26,6 +26,12 @@ const QString kFlightsOfDay = QStringLiteral(
     "WHERE FlightGateInDate = ? "
     "ORDER BY FlightGateInTime IS NULL, FlightGateInTime, FlightID");
 
+// The day's flights an import brought into the plan: of those, the ones a
+// season file no longer holds are listed; a planner's own are not its
+// business.
+const QString kImportedOfDay =
+    QStringLiteral("SELECT DISTINCT FlightID FROM ChangeLog WHERE Day = ? AND Kind = ?");
+
 // New flights go in many rows to a statement: on a server each statement is
 // a round trip, and a season brings hundreds of thousands.
 constexpr int kRowsPerInsert = 100;
@@ -140,6 +146,7 @@ private:
     const bool m_dryRun;
 
     QSqlQuery m_flightsOfDay;
+    QSqlQuery m_importedOfDay;
     QSqlQuery m_insert; // of kRowsPerInsert rows
     QSqlQuery m_update;
     // Opened at the first visit, and ended before the statements let go: one
@@ -151,12 +158,14 @@ private:
     std::optional<int> m_day; // the day whose visits are gathered
     QList<GateVisit> m_visits;
     QList<PlanFlight> m_flights;
+    QSet<int> m_imported; // of m_flights, those an import added
     QVariantList m_added; // the day's new flights' values, row after row
 };
 
 bool SeasonStore::Import::prepare()
 {
     if (!m_db.prepare(m_flightsOfDay, kFlightsOfDay) ||
+        !m_db.prepare(m_importedOfDay, kImportedOfDay) ||
         !m_db.prepare(m_insert, insertFlights(kRowsPerInsert)) ||
         !m_db.prepare(m_update, kUpdateFlight))
         return false;
@@ -226,6 +235,13 @@ bool SeasonStore::Import::readDay(int day)
         m_flights.append(f);
     }
     m_flightsOfDay.finish();
+    m_imported.clear();
+    if (!m_db.run(m_importedOfDay,
+                  {day, ChangeLog::loggedKind(Change::Kind::FlightAdded, Change::Cause::Import)}))
+        return false;
+    while (m_importedOfDay.next())
+        m_imported.insert(m_importedOfDay.value(0).toInt());
+    m_importedOfDay.finish();
     return true;
 }
 
@@ -249,7 +265,7 @@ bool SeasonStore::Import::settleDay(int day)
             return false;
     }
     for (const PlanFlight &f : std::as_const(m_flights)) {
-        if (f.matched)
+        if (f.matched || !m_imported.contains(f.id))
             continue;
         ++m_report.notInFile;
         listLine(m_report.notInFileList,
@@ -471,8 +487,8 @@ QStringList reportLines(const SeasonReport &report, bool dryRun, int listLines)
                               "where they are: %1"),
                report.placedChanged, report.placedChangedList, listLines);
     appendList(lines,
-               QStringLiteral("Flights of the plan on these days that the file does not hold, "
-                              "kept: %1"),
+               QStringLiteral("Flights an import brought into the plan on these days that the "
+                              "file does not hold, kept: %1"),
                report.notInFile, report.notInFileList, listLines);
     if (!report.unknownTypes.isEmpty())
         lines.append(QStringLiteral("Aircraft types the plan's type table does not know (their "

@@ -22,8 +22,8 @@ struct SeasonReport
     // they are, for the planner to look at.
     int placedChanged = 0;
     QStringList placedChangedList;
-    // The plan's flights on the season's days that the file does not hold:
-    // listed, never deleted.
+    // Flights an earlier import brought into the plan on the season's days
+    // that the file does not hold: listed, never deleted.
     int notInFile = 0;
     QStringList notInFileList;
     // Aircraft types of the file the plan's type table does not know: their
@@ -41,9 +41,10 @@ struct SeasonReport
 // in the day (by gate-in time), so the same file imported again changes
 // nothing. Where a changed file gives a waiting flight other times or
 // another aircraft, the flight takes them; one on a gate stays as it is and
-// is listed. The plan's flights on the season's days that the file no longer
-// holds are listed and kept. Every flight written gets its entry in the
-// change log, marked as an import.
+// is listed. Flights an earlier import brought in on the season's days that
+// the file no longer holds are listed and kept; a planner's own are left
+// alone. Every flight written gets its entry in the change log, marked as an
+// import.
 //
 // The plan is read and written a day at a time as the visits come, so
 // memory holds one day of the plan and never grows with the file.

@@ -432,9 +432,10 @@ QString FileCommands::usage(const QString &command)
             "A visit is known by its text and day, so importing the same file again\n"
             "changes nothing. A changed file moves the times of visits still waiting\n"
             "for a gate; a visit on a gate stays where it is and is listed, as are the\n"
-            "plan's flights on the season's days that the file no longer holds (they\n"
-            "are kept). A bad line refuses the whole file with its line number: nothing\n"
-            "is written. --dry-run reports what the import would do and writes nothing.\n\n"
+            "flights an earlier import brought in on the season's days that the file no\n"
+            "longer holds (they are kept). A bad line refuses the whole file with its\n"
+            "line number: nothing is written. --dry-run reports what the import would\n"
+            "do and writes nothing.\n\n"
             "Exit status: 0 done, 1 a bad line (nothing imported), 2 wrong arguments or a\n"
             "file that cannot be read, 3 the plan cannot be opened, read or written.\n");
     const QString formats = QStringLiteral(

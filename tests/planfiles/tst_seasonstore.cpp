@@ -176,6 +176,11 @@ void TestSeasonStore::changedFileMovesOnlyWaitingFlights()
     ImportCounts counts;
     QCOMPARE(PlanFileStore(plan.db).import(gates, flights, counts), PlanFileStore::Result::Done);
     QCOMPARE(counts.flightsPlaced, 1);
+    // A planner's own flight that day is no business of the season's.
+    QVERIFY(plan.db.exec(QStringLiteral("INSERT INTO Flights (FlightDescription, "
+                                        "FlightGateInDate, FlightGateInTime, FlightGateOutDate, "
+                                        "FlightGateOutTime) VALUES ('ZZ 1', ?, 600, ?, 660)"),
+                         {kJune2, kJune2}));
     const qsizetype logged = plan.logSize();
 
     QCOMPARE(plan.import(seasonFile(true), report), SeasonStore::Result::Done);
