@@ -35,6 +35,52 @@ struct Options
     std::optional<int> day;
 };
 
+// The arguments one at a time: "--name value", "--name=value" or a word.
+class Arguments
+{
+public:
+    explicit Arguments(const QStringList &args)
+        : m_args(args)
+    {
+    }
+
+    // Steps to the next argument; false after the last.
+    bool next()
+    {
+        if (m_at >= m_args.size())
+            return false;
+        m_given = m_args.at(m_at++);
+        const qsizetype equals = m_given.indexOf(u'=');
+        m_hasValue = m_given.startsWith(QLatin1String("--")) && equals > 0;
+        m_name = m_hasValue ? m_given.left(equals) : m_given;
+        m_value = m_hasValue ? m_given.mid(equals + 1) : QString();
+        return true;
+    }
+    // The option's name, or the word; and the argument as given.
+    const QString &name() const { return m_name; }
+    const QString &given() const { return m_given; }
+    bool hasValue() const { return m_hasValue; }
+    // The option's value, after its "=" or the next argument; false when
+    // it has none or an empty one.
+    bool takeValue(QString &value)
+    {
+        if (!m_hasValue && m_at < m_args.size()) {
+            m_value = m_args.at(m_at++);
+            m_hasValue = true;
+        }
+        value = m_value;
+        return m_hasValue && !m_value.isEmpty();
+    }
+
+private:
+    const QStringList &m_args;
+    qsizetype m_at = 0;
+    QString m_given;
+    QString m_name;
+    QString m_value;
+    bool m_hasValue = false;
+};
+
 struct SeasonOptions
 {
     QString target;
@@ -103,22 +149,11 @@ private:
 
 bool Command::parse(const QStringList &args, Options &options, QString &error) const
 {
-    for (int i = 0; i < args.size(); ++i) {
-        QString arg = args.at(i);
-        QString value;
-        bool hasValue = false;
-        if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=')) {
-            value = arg.mid(arg.indexOf(u'=') + 1);
-            arg = arg.left(arg.indexOf(u'='));
-            hasValue = true;
-        }
-        const auto takeValue = [&]() {
-            if (!hasValue && i + 1 < args.size()) {
-                value = args.at(++i);
-                hasValue = true;
-            }
-            return hasValue && !value.isEmpty();
-        };
+    Arguments arguments(args);
+    QString value;
+    while (arguments.next()) {
+        const QString &arg = arguments.name();
+        const auto takeValue = [&]() { return arguments.takeValue(value); };
         if (arg == QLatin1String("--gates") || arg == QLatin1String("--flights")) {
             if (!takeValue()) {
                 error = QStringLiteral("%1 needs a file name").arg(arg);
@@ -140,7 +175,7 @@ bool Command::parse(const QStringList &args, Options &options, QString &error) c
             }
             options.day = daynumbers::fromDate(date);
         } else if (arg.startsWith(u'-')) {
-            error = QStringLiteral("unknown option '%1'").arg(args.at(i));
+            error = QStringLiteral("unknown option '%1'").arg(arguments.given());
             return false;
         } else if (options.target.isEmpty()) {
             options.target = arg;
@@ -165,21 +200,12 @@ bool Command::parse(const QStringList &args, Options &options, QString &error) c
 bool Command::parseSeason(const QStringList &args, SeasonOptions &options, QString &error)
 {
     QStringList positional;
-    for (int i = 0; i < args.size() && error.isEmpty(); ++i) {
-        QString arg = args.at(i);
-        QString value;
-        bool hasValue = false;
-        if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=')) {
-            value = arg.mid(arg.indexOf(u'=') + 1);
-            arg = arg.left(arg.indexOf(u'='));
-            hasValue = true;
-        }
+    Arguments arguments(args);
+    QString value;
+    while (error.isEmpty() && arguments.next()) {
+        const QString &arg = arguments.name();
         const auto takeValue = [&](const QString &what) {
-            if (!hasValue && i + 1 < args.size()) {
-                value = args.at(++i);
-                hasValue = true;
-            }
-            if (!hasValue || value.isEmpty())
+            if (!arguments.takeValue(value))
                 error = QStringLiteral("%1 needs %2").arg(arg, what);
             return error.isEmpty();
         };
@@ -219,10 +245,10 @@ bool Command::parseSeason(const QStringList &args, SeasonOptions &options, QStri
                 }
                 options.visits.domestic = stations;
             }
-        } else if (arg == QLatin1String("--dry-run") && !hasValue) {
+        } else if (arg == QLatin1String("--dry-run") && !arguments.hasValue()) {
             options.dryRun = true;
         } else if (arg.startsWith(u'-')) {
-            error = QStringLiteral("unknown option '%1'").arg(args.at(i));
+            error = QStringLiteral("unknown option '%1'").arg(arguments.given());
         } else {
             positional.append(arg);
         }

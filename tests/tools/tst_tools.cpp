@@ -249,6 +249,41 @@ void TestTools::badInput_data()
     QTest::newRow("export a day without flights")
         << QStringList{exportFiles, db, QStringLiteral("--gates=x.csv"), day, date} << 2
         << "--day goes with --flights FILE";
+    const QString season = QStringLiteral("import-ssim");
+    const QString station = QStringLiteral("--station");
+    const QString nrh = QStringLiteral("NRH");
+    QTest::newRow("season without a station")
+        << QStringList{season, db, db} << 2 << "which station? give --station";
+    QTest::newRow("season without a file")
+        << QStringList{season, db, station, nrh} << 2 << "which season file?";
+    QTest::newRow("season with a bad station")
+        << QStringList{season, db, db, station, QStringLiteral("NR1")} << 2 << "bad station 'NR1'";
+    QTest::newRow("season ending before it starts")
+        << QStringList{season,
+                       db,
+                       db,
+                       station,
+                       nrh,
+                       QStringLiteral("--from=2025-06-15"),
+                       QStringLiteral("--to"),
+                       QStringLiteral("2025-06-14")}
+        << 2 << "--to comes before --from";
+    QTest::newRow("season with a bad stay")
+        << QStringList{season, db, db, station, nrh, QStringLiteral("--stay=0")} << 2
+        << "bad stay '0'";
+    QTest::newRow("season with a bad domestic list") << QStringList{season,
+                                                                    db,
+                                                                    db,
+                                                                    station,
+                                                                    nrh,
+                                                                    QStringLiteral("--domestic"),
+                                                                    QStringLiteral("CPH,OSLO")}
+                                                     << 2 << "bad station 'OSLO' in --domestic";
+    QTest::newRow("season file missing")
+        << QStringList{season, db, QStringLiteral("/nonexistent/season.ssim"), station, nrh} << 2
+        << "cannot read /nonexistent/season.ssim";
+    QTest::newRow("season file no season")
+        << QStringList{season, db, db, station, nrh} << 1 << "line 1: ";
 }
 
 void TestTools::badInput()
