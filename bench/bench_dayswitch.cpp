@@ -6,9 +6,11 @@
 //   bench_dayswitch [folder with atl.sql and mega.sql.gz] [runs]
 //
 // With BENCH_SERVER=postgresql://user@host:port set, the same is measured
-// again on copies of the days on that server. BENCH_SWITCH_ONLY=1 leaves out
-// all but the day switch. BENCH_OPS=folder adds the day of that folder's
-// ops.sql.gz.
+// again on copies of the days on that server; with BENCH_TURNS=1 as well,
+// only the day switch, on the file and on the server in turns, with the
+// server's times against the file's run by run. BENCH_SWITCH_ONLY=1 leaves
+// out all but the day switch. BENCH_OPS=folder adds the day of that
+// folder's ops.sql.gz.
 //
 // Prints, per workload, the median, min and max of the reload alone and of
 // the reload followed by a full repaint of the 1920 x 1080 window: for a day
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QProcess>
@@ -41,6 +44,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -204,35 +208,61 @@ bool moveBarsAMinute(Database &db)
                    {kDay});
 }
 
+// One day switch, its times added when counted.
+bool switchOnce(const Shown &shown, bool newCaptions, bool counted, DaySwitchTimes &times)
+{
+    Orvalis *view = shown.window.view;
+    if (newCaptions && !moveBarsAMinute(shown.db))
+        return false;
+    const double cpuStart = bench::cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = shown.flights.LoadList(kDay);
+    const double listedMs = clock.nsecsElapsed() / 1e6;
+    ok = ok && shown.loader.LoadSchedule(kDay);
+    const double loaded = clock.nsecsElapsed() / 1e6;
+    const double loadedCpu = bench::cpuMs() - cpuStart;
+    view->viewport()->repaint();
+    shown.window.list->viewport()->repaint();
+    const double painted = clock.nsecsElapsed() / 1e6;
+    if (!ok || shown.messages.count != 0)
+        return false;
+    if (counted) {
+        times.listed.append(listedMs);
+        times.reload.append(loaded);
+        times.cpu.append(loadedCpu);
+        times.painted.append(painted);
+    }
+    return true;
+}
+
 // The day switched to runs + 2 times; the first two warm the file cache and
 // the fonts and are not counted.
 bool switchDay(const Shown &shown, bool newCaptions, int runs, DaySwitchTimes &times)
 {
-    Orvalis *view = shown.window.view;
     for (int i = 0; i < runs + 2; ++i) {
-        if (newCaptions && !moveBarsAMinute(shown.db))
+        if (!switchOnce(shown, newCaptions, i >= 2, times))
             return false;
-        const double cpuStart = bench::cpuMs();
-        QElapsedTimer clock;
-        clock.start();
-        bool ok = shown.flights.LoadList(kDay);
-        const double listedMs = clock.nsecsElapsed() / 1e6;
-        ok = ok && shown.loader.LoadSchedule(kDay);
-        const double loaded = clock.nsecsElapsed() / 1e6;
-        const double loadedCpu = bench::cpuMs() - cpuStart;
-        view->viewport()->repaint();
-        shown.window.list->viewport()->repaint();
-        const double painted = clock.nsecsElapsed() / 1e6;
-        if (!ok || shown.messages.count != 0)
-            return false;
-        if (i >= 2) {
-            times.listed.append(listedMs);
-            times.reload.append(loaded);
-            times.cpu.append(loadedCpu);
-            times.painted.append(painted);
-        }
     }
     return true;
+}
+
+int barCount(const Orvalis &view)
+{
+    int bars = 0;
+    for (int row = 0; row < view.itemCount(); ++row)
+        bars += view.timeBarCount(row);
+    return bars;
+}
+
+// The machine's load (of the last one, five and fifteen minutes) beside the
+// figures: the machine is shared.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(u' ', 0, 2);
 }
 
 void printDaySwitch(const QString &name, const Shown &shown, bool newCaptions,
@@ -240,11 +270,8 @@ void printDaySwitch(const QString &name, const Shown &shown, bool newCaptions,
 {
     const Orvalis *view = shown.window.view;
     if (newCaptions) {
-        int bars = 0;
-        for (int row = 0; row < view->itemCount(); ++row)
-            bars += view->timeBarCount(row);
-        std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(), bars,
-                    shown.flights.count());
+        std::printf("%-5s %d rows, %d bars, %d listed\n", qPrintable(name), view->itemCount(),
+                    barCount(*view), shown.flights.count());
     }
     std::printf("    %s\n", newCaptions ? "a day not shown before" : "the same day again");
     std::printf("      LoadList               %s ms\n",
@@ -332,21 +359,89 @@ bool measurePreviewParts(ScheduleStore &store, int runs)
     return true;
 }
 
-bool measure(const QString &name, const QString &database, int runs)
+// A plan open in a window of its own, as the program shows it.
+struct OpenPlan
 {
     Database db;
-    if (!db.open(database)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(db.lastErrorText()));
-        return false;
-    }
-    PlanSession session(db);
+    std::unique_ptr<PlanSession> session;
     bench::CountedMessageBoxes messages;
     BenchWindow window;
     QAction deleteFlight;
-    FlightList flights(*window.list, deleteFlight, session, messages, &window.window);
-    BarSetup setup(*window.view, window.view->AddBarDef(15, 6));
-    ScheduleLoader loader(*window.view, session.store(), setup, messages, &window.window);
-    const Shown shown{db, session, messages, window, flights, loader};
+    std::unique_ptr<FlightList> flights;
+    std::unique_ptr<BarSetup> setup;
+    std::unique_ptr<ScheduleLoader> loader;
+
+    bool open(const QString &name, const QString &database)
+    {
+        if (!db.open(database)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(db.lastErrorText()));
+            return false;
+        }
+        session = std::make_unique<PlanSession>(db);
+        flights = std::make_unique<FlightList>(*window.list, deleteFlight, *session, messages,
+                                               &window.window);
+        setup = std::make_unique<BarSetup>(*window.view, window.view->AddBarDef(15, 6));
+        loader = std::make_unique<ScheduleLoader>(*window.view, session->store(), *setup, messages,
+                                                  &window.window);
+        return true;
+    }
+    Shown shown() { return {db, *session, messages, window, *flights, *loader}; }
+};
+
+// The same day on a file and on a server, switched to in turns (the file
+// first in even runs, the server first in odd ones), so that both meet the
+// machine in the same state: the server's times against the file's, run by
+// run.
+bool measureInTurns(const QString &name, const QString &file, const QString &server, int runs)
+{
+    OpenPlan onFile;
+    OpenPlan onServer;
+    if (!onFile.open(name, file) || !onServer.open(name, server))
+        return false;
+    const Shown shown[2] = {onFile.shown(), onServer.shown()};
+    for (const bool newCaptions : {true, false}) {
+        DaySwitchTimes times[2];
+        for (int i = 0; i < runs + 2; ++i) {
+            for (const int which : {i % 2, 1 - i % 2}) {
+                if (!switchOnce(shown[which], newCaptions, i >= 2, times[which]))
+                    return false;
+            }
+        }
+        if (newCaptions) {
+            std::printf("%-5s %d bars, %d listed, file and server in turns (load average %s)\n",
+                        qPrintable(name), barCount(*onFile.window.view), onFile.flights->count(),
+                        qPrintable(loadAverage()));
+        }
+        std::printf("    %s\n", newCaptions ? "a day not shown before" : "the same day again");
+        const auto row = [&times](const char *label, QList<double> DaySwitchTimes::*figure) {
+            QList<double> ratios;
+            for (qsizetype i = 0; i < (times[0].*figure).size(); ++i)
+                ratios.append((times[1].*figure).at(i) / (times[0].*figure).at(i));
+            std::printf("      %-22s file %s ms\n      %-22s server %s ms, server / file run by "
+                        "run %s\n",
+                        label, qPrintable(bench::summary(times[0].*figure, 2)), "",
+                        qPrintable(bench::summary(times[1].*figure, 2)),
+                        qPrintable(bench::summary(ratios, 2)));
+        };
+        row("LoadList", &DaySwitchTimes::listed);
+        row("LoadList, LoadSchedule", &DaySwitchTimes::reload);
+        row("the same in CPU time", &DaySwitchTimes::cpu);
+        row("and the full repaint", &DaySwitchTimes::painted);
+    }
+    return true;
+}
+
+bool measure(const QString &name, const QString &database, int runs)
+{
+    OpenPlan plan;
+    if (!plan.open(name, database))
+        return false;
+    const Shown shown = plan.shown();
+    PlanSession &session = *plan.session;
+    Database &db = plan.db;
+    FlightList &flights = *plan.flights;
+    ScheduleLoader &loader = *plan.loader;
+    BenchWindow &window = plan.window;
 
     // A day never shown before (every bar a minute later than in the run
     // before), then the same day shown again and again.
@@ -389,6 +484,17 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("day switch, %d runs each, window 1920 x 1080\n", runs);
+    const QString server = qEnvironmentVariable("BENCH_SERVER");
+    // The file and the server in turns, day switch only.
+    if (!server.isEmpty() && qEnvironmentVariableIsSet("BENCH_TURNS")) {
+        std::printf("the file against the server %s\n", qPrintable(server));
+        const QString atlServer = onServer(server, QStringLiteral("atl"), atl);
+        const QString megaServer = onServer(server, QStringLiteral("mega"), mega);
+        const bool inTurns = !atlServer.isEmpty() && !megaServer.isEmpty() &&
+                             measureInTurns(QStringLiteral("atl"), atl, atlServer, runs) &&
+                             measureInTurns(QStringLiteral("mega"), mega, megaServer, runs);
+        return inTurns ? 0 : 1;
+    }
     bool ok =
         measure(QStringLiteral("atl"), atl, runs) && measure(QStringLiteral("mega"), mega, runs);
     // The third, larger day, when its folder is given (see README.md).
@@ -399,7 +505,6 @@ int main(int argc, char *argv[])
                                              QStringLiteral("/ops.sql.gz'")) &&
              measure(QStringLiteral("ops"), ops, runs);
     }
-    const QString server = qEnvironmentVariable("BENCH_SERVER");
     if (ok && !server.isEmpty()) {
         std::printf("the same on the server %s\n", qPrintable(server));
         const QString atlServer = onServer(server, QStringLiteral("atl"), atl);

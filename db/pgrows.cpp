@@ -91,6 +91,19 @@ QByteArray numberedMarks(const QString &sql)
     return out;
 }
 
+// A number of the server's int2 or int4 columns, as atoi() reads it: the
+// server writes them as an optional minus and digits only.
+int intOfText(const char *text)
+{
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+    qint64 value = 0;
+    while (*text >= '0' && *text <= '9')
+        value = value * 10 + (*text++ - '0');
+    return int(negative ? -value : value);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Waits until the answer to the statement sent has come in whole. A server
@@ -226,11 +239,13 @@ bool PgRows::exec()
         switch (type) {
         case kInt2:
         case kInt4:
+            m_kinds[column] = Kind::Int;
+            break;
         case kOid:
         case kRegproc:
         case kXid:
         case kCid:
-            m_kinds[column] = Kind::Int;
+            m_kinds[column] = Kind::Number;
             break;
         case kBool:
         case kInt8:
@@ -267,7 +282,10 @@ int PgRows::intAt(int column) const
 {
     if (isNull(column))
         return 0;
-    if (m_kinds.at(column) == Kind::Int)
+    const Kind kind = m_kinds.at(column);
+    if (kind == Kind::Int)
+        return intOfText(PQgetvalue(m_result, m_row, column));
+    if (kind == Kind::Number)
         return std::atoi(PQgetvalue(m_result, m_row, column));
     return variantOf(column).toInt();
 }
@@ -276,7 +294,10 @@ std::optional<int> PgRows::optionalIntAt(int column) const
 {
     if (isNull(column))
         return std::nullopt;
-    if (m_kinds.at(column) == Kind::Int)
+    const Kind kind = m_kinds.at(column);
+    if (kind == Kind::Int)
+        return intOfText(PQgetvalue(m_result, m_row, column));
+    if (kind == Kind::Number)
         return std::atoi(PQgetvalue(m_result, m_row, column));
     bool isNumber = false;
     const int number = variantOf(column).toInt(&isNumber);
@@ -319,7 +340,7 @@ QVariant PgRows::variantOf(int column) const
         return QVariant();
     }
     default:
-        if (m_kinds.at(column) == Kind::Int)
+        if (m_kinds.at(column) != Kind::Text)
             return std::atoi(value);
         return QString::fromUtf8(value, PQgetlength(m_result, m_row, column));
     }

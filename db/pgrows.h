@@ -42,8 +42,12 @@ public:
     bool readsAllColumns() const { return m_readsAll; }
 
     bool ok() const { return m_result != nullptr; }
+    // How many rows the statement gave.
+    int size() const { return m_rows; }
     // Steps to the next row; false at the end.
     bool next();
+    // Goes to the given row (0 to size() - 1), in any order.
+    void seek(int row) { m_row = row; }
 
     bool isNull(int column) const;
     // As the rest of the store reads values: NULL as 0, a number as int.
@@ -54,7 +58,9 @@ public:
     QString textAt(int column) const;
 
 private:
-    enum class Kind { Int, Text, Other };
+    // Int: int2 and int4; Number: the other kinds Qt's driver reads with
+    // atoi(); Text: what it takes for text; Other: the rest, read as it does.
+    enum class Kind { Int, Number, Text, Other };
 
     // The value as Qt's PostgreSQL driver gives it.
     QVariant variantOf(int column) const;

@@ -210,25 +210,39 @@ template <typename Rows> void readGates(Rows &rows, QList<GateRow> &out)
     }
 }
 
+// Room for all the rows at once where their count is known beforehand (a
+// server's): a busy day's list then grows in one step, not by copies.
+template <typename Rows, typename T> void reserveFor(const Rows &rows, QList<T> &out)
+{
+    if constexpr (requires { rows.size(); })
+        out.reserve(out.size() + rows.size());
+}
+
+// The row of kBarsOfDay or kBarsOfGate the rows stand at.
+template <typename Rows> void readBar(const Rows &rows, DayBar &stored)
+{
+    Bar &bar = stored.bar;
+    bar.timeBarId = rows.intAt(0);
+    bar.gateId = rows.intAt(1);
+    bar.flightId = rows.intAt(2);
+    bar.startTime = rows.intAt(3);
+    bar.endTime = rows.intAt(4);
+    if (!rows.isNull(5))
+        readFlightForTips(rows, 5, stored.flight.emplace());
+}
+
 // Each row read straight into its place in the list: a busy day has
 // thousands.
 template <typename Rows> void readBars(Rows &rows, QList<DayBar> &out)
 {
-    while (rows.next()) {
-        DayBar &stored = out.emplaceBack();
-        Bar &bar = stored.bar;
-        bar.timeBarId = rows.intAt(0);
-        bar.gateId = rows.intAt(1);
-        bar.flightId = rows.intAt(2);
-        bar.startTime = rows.intAt(3);
-        bar.endTime = rows.intAt(4);
-        if (!rows.isNull(5))
-            readFlightForTips(rows, 5, stored.flight.emplace());
-    }
+    reserveFor(rows, out);
+    while (rows.next())
+        readBar(rows, out.emplaceBack());
 }
 
 template <typename Rows> void readUnscheduled(Rows &rows, QList<Flight> &out)
 {
+    reserveFor(rows, out);
     while (rows.next()) {
         Flight &f = out.emplaceBack();
         f.flightId = rows.intAt(0);
@@ -330,6 +344,12 @@ bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
         sortByGateAndKey(out);
         return m_rows->ok();
     }
+    if (m_serverRows || (!m_wholeDay && !m_store.m_readThroughQt && PgRows::canRead(db))) {
+        if (!m_serverRows && !readServerDay())
+            return false;
+        if (m_serverRows)
+            return serverBarsOfGate(gateId, out);
+    }
     if (!m_wholeDay) {
         QList<DayBar> bars;
         if (!m_store.barsOfDay(m_day, bars))
@@ -346,6 +366,49 @@ bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
     QList<DayBar> &bars = *m_wholeDay;
     for (qsizetype i = *first; i < bars.size() && bars.at(i).bar.gateId == gateId; ++i)
         out.append(std::move(bars[i]));
+    return true;
+}
+
+bool DayBarsReader::readServerDay()
+{
+    auto rows = std::make_unique<PgRows>(m_store.m_db, kBarsOfDay);
+    rows->bind(0, m_day);
+    if (!rows->exec())
+        return false;
+    // Columns of a kind only Qt SQL reads leave the day to Qt SQL.
+    if (!rows->readsAllColumns())
+        return true;
+    // The rows' order by gate and key, found from their keys alone: each
+    // gate's bars become records only when the schedule asks for them.
+    m_serverOrder.clear();
+    m_serverOrder.reserve(size_t(rows->size()));
+    for (int row = 0; row < rows->size(); ++row) {
+        rows->seek(row);
+        m_serverOrder.push_back({rows->intAt(1), rows->intAt(0), row});
+    }
+    if (!std::is_sorted(m_serverOrder.cbegin(), m_serverOrder.cend()))
+        std::sort(m_serverOrder.begin(), m_serverOrder.end());
+    for (size_t i = 0; i < m_serverOrder.size(); ++i) {
+        if (i == 0 || m_serverOrder[i - 1].gateId != m_serverOrder[i].gateId)
+            m_firstOfGate.insert(m_serverOrder[i].gateId, qsizetype(i));
+    }
+    m_serverRows = std::move(rows);
+    return true;
+}
+
+bool DayBarsReader::serverBarsOfGate(int gateId, QList<DayBar> &out)
+{
+    const auto first = m_firstOfGate.constFind(gateId);
+    if (first == m_firstOfGate.cend())
+        return true;
+    size_t end = size_t(*first);
+    while (end < m_serverOrder.size() && m_serverOrder[end].gateId == gateId)
+        ++end;
+    out.reserve(qsizetype(end) - *first);
+    for (size_t i = size_t(*first); i < end; ++i) {
+        m_serverRows->seek(m_serverOrder[i].row);
+        readBar(*m_serverRows, out.emplaceBack());
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // What storing a plan came to.
 struct PlanWrite
@@ -29,6 +30,7 @@ struct PlanWrite
     QList<StoredChange> changes; // when Done: each new bar as stored, in the plan's order
 };
 
+class PgRows;
 class ScheduleStore;
 class SqliteReadSnapshot;
 class SqliteRows;
@@ -36,7 +38,8 @@ class SqliteRows;
 // Hands out a day's bars gate by gate, for filling the schedule in its own
 // row order without holding the whole day's texts at once. A file answers
 // one indexed statement per gate, prepared once; a server is asked once for
-// the whole day, since a statement per gate would cost a round trip each.
+// the whole day, since a statement per gate would cost a round trip each,
+// and its rows become records gate by gate as they are asked for.
 class DayBarsReader
 {
 public:
@@ -50,12 +53,27 @@ public:
     bool barsOfGate(int gateId, QList<DayBar> &out);
 
 private:
+    // A server's day read through libpq: its rows, and their order by gate
+    // and key.
+    bool readServerDay();
+    bool serverBarsOfGate(int gateId, QList<DayBar> &out);
+
+    struct RowOrder
+    {
+        int gateId;
+        int timeBarId;
+        int row;
+        friend auto operator<=>(const RowOrder &, const RowOrder &) = default;
+    };
+
     ScheduleStore &m_store;
     int m_day;
     std::unique_ptr<SqliteReadSnapshot> m_snapshot; // a file: all gates from one state
     std::unique_ptr<SqliteRows> m_rows;
-    std::optional<QList<DayBar>> m_wholeDay; // a server, by gate and key
-    QHash<int, qsizetype> m_firstOfGate;
+    std::unique_ptr<PgRows> m_serverRows;    // a server, through libpq
+    std::vector<RowOrder> m_serverOrder;     // its rows by gate and key
+    std::optional<QList<DayBar>> m_wholeDay; // a server through Qt SQL, by gate and key
+    QHash<int, qsizetype> m_firstOfGate;     // into m_serverOrder or m_wholeDay
 };
 
 // Every statement the schedule, the list and the editing send to the
@@ -141,8 +159,9 @@ public:
     // asked once its transaction is over. False when the database failed.
     bool explainRuleBreak(int gateId, int flightId, QString &out);
 
-    // A file's day is read straight through SQLite; this reads it through
-    // Qt SQL as a server's is, for checking that both read the same.
+    // A day is read straight through SQLite on a file and through libpq on
+    // a server; this reads it through Qt SQL instead, for checking that both
+    // read the same.
     void setReadThroughQt(bool on) { m_readThroughQt = on; }
 
     // --- Gates ---
@@ -168,8 +187,8 @@ private:
     friend class DayBarsReader;
 
     // Runs a statement that reads rows (with the value bound, when given)
-    // and hands its rows to read(rows), through SQLite itself on a file and
-    // through Qt SQL otherwise.
+    // and hands its rows to read(rows), through SQLite itself on a file,
+    // through libpq on a server, and through Qt SQL when asked to.
     template <typename Read>
     bool readRows(const QString &sql, std::optional<qint64> value, Read read);
     // Inserts the bar, links its flight and logs it, inside the caller's
