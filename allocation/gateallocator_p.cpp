@@ -40,6 +40,7 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, Fits
     : m_windows(std::move(windows))
     , m_flights(std::move(flights))
     , m_fits(std::move(fits))
+    , m_groupOf(m_windows.size(), -1)
     , m_eligible(m_flights.size())
     , m_placed(m_windows.size())
     , m_windowOf(m_flights.size(), -1)
@@ -87,6 +88,8 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, Fits
             continue;
         for (int f : group.items)
             m_eligible[f].insert(m_eligible[f].end(), group.windows.begin(), group.windows.end());
+        for (int w : group.windows)
+            m_groupOf[w] = int(m_groups.size());
         std::sort(group.items.begin(), group.items.end(), [this](int x, int y) {
             return std::tie(m_flights[x].departure, m_flights[x].arrival, x) <
                    std::tie(m_flights[y].departure, m_flights[y].arrival, y);
@@ -99,10 +102,58 @@ Search::Search(std::vector<Window> windows, std::vector<Candidate> flights, Fits
                                      [this, first](int t, int f) { return t < heldIn(first, f); }) -
                     group.items.begin());
         }
+        if (m_rulesPart && group.windows.size() > 1)
+            prepareFlow(group, first);
         m_groups.push_back(std::move(group));
     }
     for (std::vector<int> &e : m_eligible)
         std::sort(e.begin(), e.end());
+}
+
+void Search::prepareFlow(Group &group, int w) const
+{
+    // The moments: the window's start, and every arrival and end of held
+    // time of its items.
+    std::vector<int> times{m_windows[w].from};
+    for (int f : group.items) {
+        times.push_back(arrival(f));
+        times.push_back(m_flights[f].departure + m_windows[w].gap);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    const auto moment = [&times](int t) {
+        return int(std::lower_bound(times.begin(), times.end(), t) - times.begin());
+    };
+    const int n = int(group.items.size());
+    group.moments = int(times.size());
+    group.from.resize(n);
+    group.to.resize(n);
+    group.startsFirst.assign(group.moments + 1, 0);
+    group.endsFirst.assign(group.moments + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const int f = group.items[i];
+        group.from[i] = moment(arrival(f));
+        group.to[i] = moment(m_flights[f].departure + m_windows[w].gap);
+        ++group.startsFirst[group.from[i] + 1];
+        ++group.endsFirst[group.to[i] + 1];
+    }
+    std::vector<int> held(group.moments + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        ++held[group.from[i]];
+        --held[group.to[i]];
+    }
+    std::partial_sum(held.begin(), held.end(), held.begin());
+    group.crowd = *std::max_element(held.begin(), held.end());
+    std::partial_sum(group.startsFirst.begin(), group.startsFirst.end(), group.startsFirst.begin());
+    std::partial_sum(group.endsFirst.begin(), group.endsFirst.end(), group.endsFirst.begin());
+    group.startsAt.resize(n);
+    group.endsAt.resize(n);
+    std::vector<int> s(group.startsFirst.begin(), group.startsFirst.end() - 1);
+    std::vector<int> e(group.endsFirst.begin(), group.endsFirst.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        group.startsAt[s[group.from[i]]++] = i;
+        group.endsAt[e[group.to[i]]++] = i;
+    }
 }
 
 int Search::insertPos(int w, int f) const
@@ -232,6 +283,7 @@ void Search::run(int knownBound, std::vector<int> freeGates)
         relax(cheapestStabs(freeGates, m_flights), false);
     restoreBest();
     ruinAndRecreateWhereItPays();
+    improveByPairsWhereItPays();
     tighten();
 }
 

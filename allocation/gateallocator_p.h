@@ -116,7 +116,29 @@ private:
         std::vector<int> windows; // of one stretch, gap and class of rules
         std::vector<int> items;   // flights that fit, by held end, then arrival
         std::vector<int> pred;    // per item: how many items end by its arrival
+        // Where rules part the gates and the group has several windows: the
+        // items as arcs between the moments of the day they start and end
+        // at (numbered in time order), for the flow that chooses for all
+        // windows at once.
+        std::vector<int> from, to; // per item: its moments
+        int moments = 0;
+        int crowd = 0;                          // the most items that hold one moment
+        std::vector<int> startsAt, startsFirst; // items by the moment they start
+        std::vector<int> endsAt, endsFirst;     // items by the moment they end
     };
+    // The most valuable flights that the group's windows hold together, at
+    // the weights given per item (only those above 0 count): a flow of one
+    // unit per window along the day, each item an arc it may take.
+    struct Flow
+    {
+        std::vector<double> distance; // per moment
+        std::vector<int> via;         // per moment: how the shortest way came
+        std::vector<int> onChain;     // per moment: the units from it to the next
+        std::vector<char> used;       // per item: its arc carries a unit
+    };
+    void prepareFlow(Group &group, int w) const;
+    static double chooseForAll(const Group &group, const std::vector<double> &weight, Flow &flow,
+                               std::vector<int> &chosen);
 
     int arrival(int f) const { return m_flights[f].arrival; }
     // The end of the time the flight keeps a gate of window w: departure
@@ -160,6 +182,14 @@ private:
     bool reoptimiseWindows();
     bool refillWindow(int w, const std::vector<int> &items, std::vector<int> &keep);
 
+    // Pairs of windows refilled together exactly (gateallocator_pairs.cpp).
+    struct PairState;
+    struct Pairs;
+    bool fitsWindow(int w, int f) const;
+    bool refillPair(int w1, int w2, Pairs &s);
+    void improveByPairs();
+    void improveByPairsWhereItPays();
+
     // Ruin and recreate (gateallocator_ruin.cpp): clears a few windows over
     // a stretch of the day and refills them; keeps the result unless it
     // places fewer. Stops after `patience` tries without a gain.
@@ -194,6 +224,7 @@ private:
     // Whether some gate refuses some flight or the gates' gaps differ.
     bool m_rulesPart = false;
     std::vector<Group> m_groups;
+    std::vector<int> m_groupOf;               // per window: its group, or -1 when no flight fits it
     std::vector<std::vector<int>> m_eligible; // per flight: windows it fits alone
     // A placed flight, with its times at hand for the searches.
     struct Slot

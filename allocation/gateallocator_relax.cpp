@@ -39,6 +39,9 @@ struct Search::Relaxation
     std::vector<char> take;    // per item: whether that most takes it
     std::vector<std::vector<int>> chosen;   // per group: the flights taken, on plan rounds
     std::vector<std::vector<int>> wantedBy; // per flight: the groups that took it
+    Flow flow;                              // for groups of several windows, under rules
+    std::vector<double> weight;             // per item of such a group
+    std::vector<int> picked;
     double lowest = INFINITY;
     double step = kFirstStep;
     int sinceLower = 0;
@@ -87,7 +90,8 @@ int Search::startRelaxation(Relaxation &r, const std::vector<char> &startPrices)
     long pairs = 1;
     std::size_t largest = 0;
     for (const Group &group : m_groups) {
-        pairs += long(group.items.size());
+        // A flow for several windows costs about one pass per window.
+        pairs += long(group.items.size()) * (group.moments > 0 ? long(group.windows.size()) : 1);
         largest = std::max(largest, group.items.size());
     }
     r.best.assign(largest + 1, 0.0); // best[0] stays 0: nothing taken yet
@@ -106,6 +110,18 @@ double Search::chooseInWindows(Relaxation &r, bool keepChoices) const
     char *take = r.take.data();
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         const Group &group = m_groups[g];
+        if (group.moments > 0) {
+            // Several alike windows choose together, each flight once.
+            r.weight.resize(group.items.size());
+            for (std::size_t i = 0; i < group.items.size(); ++i)
+                r.weight[i] = 1.0 - r.price[group.items[i]];
+            value += chooseForAll(group, r.weight, r.flow, r.picked);
+            for (int f : r.picked)
+                ++r.taken[f];
+            if (keepChoices)
+                r.chosen[g] = r.picked;
+            continue;
+        }
         const std::size_t m = group.items.size();
         const int *items = group.items.data();
         const int *pred = group.pred.data();

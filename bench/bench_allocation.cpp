@@ -7,6 +7,7 @@
 //   bench_allocation [folder with atl.json, mega.json, atl.sql and the CSV
 //                     files] [runs] [--no-random] [--rules-only]
 //                    [--write-models FOLDER] [--optima FILE] [--fingerprints]
+//                    [--only TEXT]
 //
 // --write-models writes each day with rules as an integer programme and
 // stops; bench/allocation_optimum.py solves them and writes the optima file
@@ -268,8 +269,8 @@ struct RuleDay
     AllocationInput input;
 };
 
-// The shared days with rules, with no gap and with 10 minutes, and seeded
-// random days with rules of 10, 40 and 100 gates.
+// The shared days with rules, with no gap and with 10 minutes, seeded
+// random days with rules of 10, 40 and 100 gates, and banked days.
 bool ruleDays(const QString &folder, QList<RuleDay> &out)
 {
     for (const QString &name : {QStringLiteral("atl"), QStringLiteral("mega")}) {
@@ -303,6 +304,13 @@ bool ruleDays(const QString &folder, QList<RuleDay> &out)
                 }
             }
         }
+    }
+    // Days like the one a real airport hands over: every visit waiting, in
+    // banks, on 69 gates.
+    for (const int visits : {303, 400}) {
+        for (quint32 seed = 1; seed <= 6; ++seed)
+            out.append({QStringLiteral("banked-69-%1-s%2-gap0").arg(visits).arg(seed),
+                        ruledays::bankedDay(seed, 69, visits, kDay)});
     }
     return true;
 }
@@ -354,7 +362,8 @@ QString loadAverage()
     return QString::fromLatin1(file.readAll().split(' ').value(0));
 }
 
-void withRules(const QList<RuleDay> &days, const QHash<QString, Optimum> &optima, int runs)
+void withRules(const QList<RuleDay> &days, const QHash<QString, Optimum> &optima, int runs,
+               const QString &only)
 {
     std::printf("\nWith gate rules (load average %s)\n", qPrintable(loadAverage()));
     std::printf("%-22s %6s %7s %6s %6s %7s %9s | %-22s | %s\n", "day", "flights", "placed", "bound",
@@ -364,7 +373,10 @@ void withRules(const QList<RuleDay> &days, const QHash<QString, Optimum> &optima
     int reached = 0;
     int proven = 0;
     for (const RuleDay &day : days) {
-        const bool shared = !day.name.startsWith(QLatin1String("random"));
+        if (!day.name.contains(only))
+            continue;
+        const bool shared =
+            day.name.startsWith(QLatin1String("atl")) || day.name.startsWith(QLatin1String("mega"));
         QList<double> ms;
         QList<double> cpu;
         const AllocationPlan plan = timed(day.input, shared ? runs : 1, ms, cpu);
@@ -461,6 +473,8 @@ int main(int argc, char **argv)
     };
     const QString models = option(QStringLiteral("--write-models"));
     const QHash<QString, Optimum> optima = readOptima(option(QStringLiteral("--optima")));
+    // Only the days with rules whose name holds this text.
+    const QString only = option(QStringLiteral("--only"));
     const bool rulesOnly = args.removeAll(QStringLiteral("--rules-only")) > 0;
     const bool noRandom = args.removeAll(QStringLiteral("--no-random")) > 0;
     const bool fingerprints = args.removeAll(QStringLiteral("--fingerprints")) > 0;
@@ -475,7 +489,7 @@ int main(int argc, char **argv)
     if (!models.isEmpty())
         return writeModels(days, models) ? 0 : 1;
     if (rulesOnly) {
-        withRules(days, optima, runs);
+        withRules(days, optima, runs, only);
         return 0;
     }
 
@@ -489,6 +503,6 @@ int main(int argc, char **argv)
         return 1;
     if (!noRandom)
         randomDays();
-    withRules(days, optima, runs);
+    withRules(days, optima, runs, only);
     return 0;
 }

@@ -207,6 +207,37 @@ void addRandomRules(AllocationInput &input, quint32 seed)
     }
 }
 
+AllocationInput bankedDay(quint32 seed, int gates, int visits, int day)
+{
+    QRandomGenerator random(seed);
+    AllocationInput input;
+    input.day = day;
+    for (int g = 1; g <= gates; ++g)
+        input.rows.append({g, false});
+    const int banks[] = {420, 540, 720, 1020, 1140};
+    for (int i = 0; i < visits; ++i) {
+        const int bank = banks[random.bounded(5)];
+        int start = bank + int(random.bounded(120)) - 60;
+        int stay =
+            random.bounded(10) < 2 ? 180 + int(random.bounded(420)) : 35 + int(random.bounded(110));
+        if (random.bounded(10) == 0) {
+            start = 300 + int(random.bounded(120));
+            stay = 600 + int(random.bounded(300));
+        }
+        stay = std::min(stay, 1435 - start);
+        AllocationFlight flight;
+        flight.flightId = 10000 + i;
+        flight.description = QStringLiteral("B%1").arg(i);
+        flight.arrivalDay = day;
+        flight.arrivalMinute = start;
+        flight.departureDay = day;
+        flight.departureMinute = start + stay;
+        input.flights.append(flight);
+    }
+    addRandomRules(input, seed + 77);
+    return input;
+}
+
 QByteArray integerProgramme(const AllocationInput &input)
 {
     // Gates of equal rules, gap and stored bars are alike: a flight's

@@ -37,6 +37,14 @@ bool readRuleDay(const QString &gatesPath, const QString &flightsPath, int day,
 // to 15 minutes; seven in ten flights are of code C.
 void addRandomRules(AllocationInput &input, quint32 seed);
 
+// A day like a real airport's, every visit still waiting for a gate: `gates`
+// gates with no bars, and `visits` visits whose arrivals come in five banks
+// (07:00, 09:00, 12:00, 17:00 and 19:00, each within an hour either side),
+// most staying 35 to 145 minutes, a fifth three to ten hours and a tenth
+// from early morning until the evening; rules and traits as addRandomRules
+// draws them.
+AllocationInput bankedDay(quint32 seed, int gates, int visits, int day);
+
 // The most flights any plan can place, as an integer programme in the LP
 // format that CBC and GLPK read: a 0/1 variable for each flight and each gate
 // whose rules take it and whose stored bars leave its stay free (with the
