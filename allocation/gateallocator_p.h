@@ -189,6 +189,12 @@ private:
     bool refillPair(int w1, int w2, Pairs &s);
     void improveByPairs();
     void improveByPairsWhereItPays();
+    // Groups of alike windows searched as one (gateallocator_pairs.cpp).
+    struct Shared;
+    int sharedGap(int g) const;
+    void sharedMove(Shared &s, int f, int g, int by) const;
+    bool sharedChain(Shared &s, int f, int depth, int &budget) const;
+    void improveByShared();
 
     // Ruin and recreate (gateallocator_ruin.cpp): clears a few windows over
     // a stretch of the day and refills them; keeps the result unless it

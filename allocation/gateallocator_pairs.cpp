@@ -217,7 +217,168 @@ void Search::improveByPairsWhereItPays()
     improveByPairs();
     improveByChains(kChainPasses);
     keepIfBetter();
+    improveByShared();
     restoreBest();
+    improveByPairs();
+    improveByChains(kChainPasses);
+    keepIfBetter();
+    restoreBest();
+}
+
+} // namespace gateallocation
+
+namespace gateallocation {
+
+// Alike windows of a group hold a set of flights exactly when no minute is
+// held by more of them than there are windows: a flight may go in where one
+// of them holds every minute of its stay that is full, which moves on in
+// turn. The plan found is then dealt back to the windows.
+struct Search::Shared
+{
+    std::vector<int> groupOf;              // per flight: its group, or -1
+    std::vector<std::vector<int>> flights; // per group
+    std::vector<std::vector<int>> load;    // per group: flights holding each minute
+    std::vector<int> groups;               // scratch: the groups of a flight
+    std::vector<char> onPath;
+    std::vector<int> seen; // per group: the attempt that last took a flight out
+    int attempt = 0;
+    int count = 0;
+};
+
+int Search::sharedGap(int g) const
+{
+    return m_windows[m_groups[g].windows.front()].gap;
+}
+
+void Search::sharedMove(Shared &s, int f, int g, int by) const
+{
+    const int from = arrival(f);
+    const int to = m_flights[f].departure + sharedGap(g);
+    for (int t = from; t < to; ++t)
+        s.load[g][t] += by;
+    if (by > 0) {
+        s.flights[g].push_back(f);
+        s.groupOf[f] = g;
+        ++s.count;
+    } else {
+        auto &list = s.flights[g];
+        list.erase(std::find(list.begin(), list.end(), f));
+        s.groupOf[f] = -1;
+        --s.count;
+    }
+}
+
+bool Search::sharedChain(Shared &s, int f, int depth, int &budget) const
+{
+    if (--budget < 0)
+        return false;
+    // The groups f may join, each once.
+    std::vector<int> groups;
+    for (int w : m_eligible[f]) {
+        const int g = m_groupOf[w];
+        if (std::find(groups.begin(), groups.end(), g) == groups.end())
+            groups.push_back(g);
+    }
+    std::vector<std::pair<int, int>> movable; // group, flight in the way
+    for (int g : groups) {
+        const int units = int(m_groups[g].windows.size());
+        const int from = arrival(f);
+        const int to = m_flights[f].departure + sharedGap(g);
+        int first = -1;
+        int last = -1;
+        for (int t = from; t < to; ++t) {
+            if (s.load[g][t] >= units) {
+                if (first < 0)
+                    first = t;
+                last = t;
+            }
+        }
+        if (first < 0) {
+            sharedMove(s, f, g, 1);
+            return true;
+        }
+        if (depth == 0 || s.seen[g] == s.attempt)
+            continue;
+        for (int r : s.flights[g]) {
+            if (!s.onPath[r] && arrival(r) <= first && m_flights[r].departure + sharedGap(g) > last)
+                movable.push_back({g, r});
+        }
+    }
+    s.onPath[f] = 1;
+    bool placed = false;
+    for (const auto &[g, r] : movable) {
+        if (budget < 0 || s.seen[g] == s.attempt)
+            continue;
+        s.seen[g] = s.attempt;
+        sharedMove(s, r, g, -1);
+        sharedMove(s, f, g, 1);
+        if (sharedChain(s, r, depth - 1, budget)) {
+            placed = true;
+            break;
+        }
+        sharedMove(s, f, g, -1);
+        sharedMove(s, r, g, 1);
+    }
+    s.onPath[f] = 0;
+    return placed;
+}
+
+void Search::improveByShared()
+{
+    restoreBest();
+    Shared s;
+    s.groupOf.assign(m_flights.size(), -1);
+    s.flights.resize(m_groups.size());
+    s.load.resize(m_groups.size());
+    s.seen.assign(m_groups.size(), 0);
+    s.onPath.assign(m_flights.size(), 0);
+    int widest = 0;
+    for (const Window &w : m_windows)
+        widest = std::max(widest, w.gap);
+    for (std::size_t g = 0; g < m_groups.size(); ++g)
+        s.load[g].assign(std::size_t(kDayMinutes + widest + 1), 0);
+    for (int f = 0; f < int(m_flights.size()); ++f) {
+        if (m_windowOf[f] >= 0)
+            sharedMove(s, f, m_groupOf[m_windowOf[f]], 1);
+    }
+    const int before = s.count;
+    for (int pass = 0; pass < kChainPasses; ++pass) {
+        bool improved = false;
+        for (int f = 0; f < int(m_flights.size()); ++f) {
+            if (s.groupOf[f] >= 0 || m_eligible[f].empty())
+                continue;
+            int budget = 500;
+            ++s.attempt;
+            improved = sharedChain(s, f, kChainDepth, budget) || improved;
+        }
+        if (!improved)
+            break;
+    }
+    if (s.count <= before)
+        return;
+    // Each group's flights dealt to its windows by arrival, each into the
+    // window freed last before it arrives.
+    clear();
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        std::vector<int> &list = s.flights[g];
+        std::sort(list.begin(), list.end(), [this](int x, int y) {
+            return std::tie(m_flights[x].arrival, m_flights[x].departure, x) <
+                   std::tie(m_flights[y].arrival, m_flights[y].departure, y);
+        });
+        for (int f : list) {
+            int best = -1;
+            int bestFree = -1;
+            for (int w : m_groups[g].windows) {
+                const int free = m_placed[w].empty() ? m_windows[w].from : m_placed[w].back().held;
+                if (free <= arrival(f) && free > bestFree) {
+                    best = w;
+                    bestFree = free;
+                }
+            }
+            place(best, f);
+        }
+    }
+    keepIfBetter();
 }
 
 } // namespace gateallocation

@@ -143,6 +143,61 @@ void addRandomRules(AllocationInput &input, quint32 seed, int which)
     }
 }
 
+// A day like a real airport's, every visit still waiting: `gateCount` empty
+// gates and visits arriving in five banks, most staying 35 to 145 minutes,
+// some three to ten hours, a tenth from early morning to the evening. Gates
+// of several kinds repeat, so many gates are alike: most take up to code C,
+// a third larger aircraft, some only one traffic kind; buffers of 0 to 15
+// minutes.
+AllocationInput bankedDay(quint32 seed, int gateCount, int visits)
+{
+    QRandomGenerator random(seed);
+    AllocationInput input;
+    input.day = kDay;
+    for (int g = 1; g <= gateCount; ++g)
+        input.rows.append({g, false});
+    const int banks[] = {420, 540, 720, 1020, 1140};
+    for (int i = 0; i < visits; ++i) {
+        const int bank = banks[random.bounded(5)];
+        int start = bank + int(random.bounded(120)) - 60;
+        int stay =
+            random.bounded(10) < 2 ? 180 + int(random.bounded(420)) : 35 + int(random.bounded(110));
+        if (random.bounded(10) == 0) {
+            start = 300 + int(random.bounded(120));
+            stay = 600 + int(random.bounded(300));
+        }
+        input.flights.append(flight(10000 + i, start, start + std::min(stay, 1435 - start)));
+    }
+    QRandomGenerator draw(seed * 2654435761u + 17 + 77 * 2654435761u);
+    const auto pick = [&draw](const std::vector<std::pair<const char *, int>> &weights) {
+        int r = int(draw.bounded(100));
+        for (const auto &[letter, weight] : weights) {
+            if (r < weight)
+                return QString::fromLatin1(letter);
+            r -= weight;
+        }
+        return QString();
+    };
+    for (AllocationRow &row : input.rows) {
+        GateRules &rules = row.rules;
+        rules.maxSize = pick({{"C", 55}, {"D", 8}, {"E", 27}, {"F", 10}});
+        if (rules.maxSize >= u"E" && draw.bounded(10) < 3)
+            rules.minSize = QStringLiteral("D");
+        rules.arrivals = pick({{"DI", 50}, {"D", 30}, {"I", 20}});
+        rules.departures = draw.bounded(10) < 8 ? rules.arrivals : QStringLiteral("DI");
+        rules.bufferMinutes = 5 * int(draw.bounded(4));
+        rules.contact = draw.bounded(10) < 7;
+    }
+    for (AllocationFlight &f : input.flights) {
+        f.traits.size = pick({{"B", 5}, {"C", 70}, {"D", 5}, {"E", 17}, {"F", 3}});
+        f.traits.arrivalKind = draw.bounded(2) ? QStringLiteral("D") : QStringLiteral("I");
+        f.traits.departureKind = draw.bounded(10) < 8 ? f.traits.arrivalKind
+                                 : draw.bounded(2)    ? QStringLiteral("D")
+                                                      : QStringLiteral("I");
+    }
+    return input;
+}
+
 // Every gate given rules that take every flight, and every flight traits:
 // the plan must not change.
 AllocationInput withRulesTakingEverything(AllocationInput input)
@@ -351,6 +406,8 @@ private slots:
     void randomDaysWithRules();
     void smallDaysWithRulesAgainstEveryPlan_data();
     void smallDaysWithRulesAgainstEveryPlan();
+    void bankedDaysReachTheirBound_data();
+    void bankedDaysReachTheirBound();
     void ruleReasons_data();
     void ruleReasons();
 };
@@ -726,6 +783,38 @@ void TestAllocation::smallDaysWithRulesAgainstEveryPlan()
     QVERIFY2(broken(input, plan).isEmpty(), qPrintable(broken(input, plan) + u' ' + day));
     QVERIFY2(plan.upperBound >= tried, qPrintable(day));
     QVERIFY2(plan.placements.size() == tried, qPrintable(day));
+}
+
+void TestAllocation::bankedDaysReachTheirBound_data()
+{
+    // Days of alike gates where choosing for each gate on its own left a
+    // flight or two without a gate: the plan now reaches the bound, so no
+    // plan places more.
+    QTest::addColumn<int>("gateCount");
+    QTest::addColumn<int>("visits");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("best");
+    QTest::newRow("15 gates, seed 7") << 15 << 150 << 7 << 93;
+    QTest::newRow("20 gates, seed 1") << 20 << 150 << 1 << 111;
+    QTest::newRow("20 gates, seed 3") << 20 << 150 << 3 << 105;
+    QTest::newRow("20 gates, seed 10") << 20 << 150 << 10 << 113;
+}
+
+void TestAllocation::bankedDaysReachTheirBound()
+{
+    QFETCH(int, gateCount);
+    QFETCH(int, visits);
+    QFETCH(int, seed);
+    QFETCH(int, best);
+    const AllocationInput input = bankedDay(quint32(seed), gateCount, visits);
+    const AllocationPlan plan = GateAllocator::allocate(input);
+    QVERIFY2(broken(input, plan).isEmpty(), qPrintable(broken(input, plan)));
+    QCOMPARE(plan.upperBound, best);
+    QCOMPARE(int(plan.placements.size()), best);
+    AllocationInput reordered = input;
+    std::reverse(reordered.rows.begin(), reordered.rows.end());
+    std::reverse(reordered.flights.begin(), reordered.flights.end());
+    QCOMPARE(int(GateAllocator::allocate(reordered).placements.size()), best);
 }
 
 void TestAllocation::ruleReasons_data()
