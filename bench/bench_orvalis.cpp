@@ -9,14 +9,16 @@
 //
 // The operations centre's day (ops.json, 4,000 gates and 60,000 bars) is
 // measured too where it is found: in the folder, or in the folder named by
-// BENCH_OPS. BENCH_REPAINT_ONLY=n times only the repaint and the scroll
-// steps, n * 200 times each.
+// BENCH_OPS. BENCH_REPAINT_ONLY=n times only the repaint (also after a
+// few rows changed, and with nothing kept) and the scroll steps, n * 200
+// times each.
 //
 // --memory loads one day into a shown control, paints it and prints the
 // process's peak resident size in kB; the main run starts itself with it so
 // that each figure comes from a fresh process.
 
 #include "benchsupport.h"
+#include "orvalis/bodypicture.h"
 #include "orvalis/orvalis.h"
 #include "schedule_view/barsetup.h"
 
@@ -615,11 +617,47 @@ void printPdf(Orvalis &view, const QString &pdf, QTextStream &out)
     out << "printed " << view.printPageCount(printer) << " pages in " << cell(print) << '\n';
 }
 
+// Full repaints of a view that changed: with the mouse moved from a bar to
+// a bar two rows down and back, so that a few rows are painted again each
+// time; and with the view's pictures not kept, so that everything is (as
+// every repaint was before they were).
+struct ChangedRepaints
+{
+    Figures rowChanged;
+    Figures notKept;
+};
+
+ChangedRepaints measureChangedRepaints(Orvalis &view, int runs)
+{
+    QWidget *port = view.viewport();
+    int row = view.rowAt(port->height() / 2);
+    while (row + 2 < view.itemCount() &&
+           (view.ItemFlagA(row) || view.ItemFlagA(row + 2) || view.timeBarCount(row) == 0 ||
+            view.timeBarCount(row + 2) == 0))
+        ++row;
+    const QPoint bars[] = {view.barRect(row, view.timeBarCount(row) / 2).center(),
+                           view.barRect(row + 2, view.timeBarCount(row + 2) / 2).center()};
+    int next = 0;
+    ChangedRepaints f;
+    f.rowChanged = measure(runs, [&] {
+        mouse(port, QEvent::MouseMove, bars[next++ % 2], Qt::NoButton, Qt::NoButton);
+        repaint(view);
+    });
+    mouse(port, QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    BodyPicture::setKeeping(false);
+    f.notKept = measure(runs, [&] { repaint(view); });
+    BodyPicture::setKeeping(true);
+    return f;
+}
+
 // BENCH_REPAINT_ONLY: the repaint and the scroll steps alone.
 void printRepaintOnly(Orvalis &view, const QString &name, QTextStream &out)
 {
     const int runs = qEnvironmentVariableIntValue("BENCH_REPAINT_ONLY") * 200;
     out << name << " repaint " << cell(measure(runs, [&] { repaint(view); })) << '\n';
+    const ChangedRepaints changed = measureChangedRepaints(view, runs);
+    out << name << " repaint, the hot bar two rows on " << cell(changed.rowChanged)
+        << "; nothing kept " << cell(changed.notKept) << '\n';
     const ScrollFigures scroll = measureScroll(view, runs);
     out << name << " scroll down " << cell(scroll.down) << ", " << scroll.downArea
         << " px painted, header painted " << scroll.headerPaints << " times; across "

@@ -90,7 +90,7 @@ const QImage *BodyPicture::keptSurface(const QPainter &painter, const ScheduleLa
                                        const PaintOverlay &overlay) const
 {
     if (!dirty.contains(port) || port.isEmpty() || port.topLeft() != QPoint(0, 0) ||
-        !SchedulePainter::pictureCaching() || !layout.onScreen())
+        !SchedulePainter::pictureCaching() || !s_keeping || !layout.onScreen())
         return nullptr;
     // What a drag shows changes with every move of the mouse.
     if (overlay.edit.dragging || overlay.movingBar || overlay.dropRow >= 0 ||
@@ -112,10 +112,12 @@ BodyPicture::Whole BodyPicture::whole(const ScheduleLayout &layout, const QRect 
 
 BodyPicture::Span BodyPicture::span(const ScheduleLayout &layout, const QRect &port)
 {
-    // As SchedulePainter works out the minutes of the whole bar area.
+    // The minutes SchedulePainter paints the bars of, and a few pixels more
+    // on either side: the frames drawn around a bar reach beyond it.
     const QRect area = layout.barArea() & port;
-    return {std::max(layout.firstMinute(), layout.minuteAt(area.left()) - 1),
-            std::min(layout.lastMinute(), layout.minuteAt(area.right() + 1) + 1)};
+    const qint64 frames = qint64(std::ceil(4 / layout.pixelsPerMinute())) + 1;
+    return {std::max(layout.firstMinute(), layout.minuteAt(area.left()) - 1 - frames),
+            std::min(layout.lastMinute(), layout.minuteAt(area.right() + 1) + 1 + frames)};
 }
 
 std::pair<int, int> BodyPicture::rowsShown(const ScheduleLayout &layout, const QRect &port)
@@ -343,7 +345,8 @@ void HeaderPicture::paint(QPainter &painter, const ScheduleLayout &layout, const
 {
     const QImage *surface = nullptr;
     if (dirty.contains(header) && !header.isEmpty() && SchedulePainter::pictureCaching() &&
-        m_settings.headerBackground.alpha() == 255 && m_settings.labelBackground.alpha() == 255)
+        BodyPicture::keeping() && m_settings.headerBackground.alpha() == 255 &&
+        m_settings.labelBackground.alpha() == 255)
         surface = BodyPicture::copyableSurface(painter, true);
     if (!surface) {
         m_painter.paintHeader(painter, layout);

@@ -28,7 +28,9 @@ class QPainter;
 // (its second showing, so that a newly shown view costs no more than
 // before). Plain too: while the mouse drags or a drop is tinted, on
 // surfaces other than an untransformed raster image at a pixel ratio of 1,
-// and with SchedulePainter's pictures switched off.
+// and with SchedulePainter's pictures switched off. Once made, the picture
+// holds as much memory as the viewport's part of the window (some 8 MB at
+// 1920 x 1080).
 class BodyPicture
 {
 public:
@@ -39,7 +41,10 @@ public:
     void paint(QPainter &painter, const ScheduleLayout &layout, const QRect &port,
                const QRect &dirty, const PaintOverlay &overlay);
 
-    qsizetype bytes() const { return m_image.sizeInBytes(); }
+    // Off, every whole paint of the view and its header is plain, as it was
+    // before pictures of them were kept; for comparison. For all views.
+    static void setKeeping(bool on) { s_keeping = on; }
+    static bool keeping() { return s_keeping; }
 
     // How whole paints of the viewport were served, for tests: painted
     // plainly, the picture made, rows painted again into it, copied from it;
@@ -100,7 +105,7 @@ private:
         std::vector<BarState> bars;
         bool tallInk = false; // its texts may draw far beyond their line
     };
-    // The minutes a whole paint shows, as SchedulePainter works them out.
+    // The minutes whose bars a whole paint may show.
     struct Span
     {
         qint64 from = 0;
@@ -137,6 +142,8 @@ private:
     const ScheduleModel &m_model;
     const BarDefinitions &m_definitions;
     const ViewSettings &m_settings;
+
+    static inline bool s_keeping = true;
 
     QImage m_image;
     bool m_valid = false;
