@@ -375,7 +375,11 @@ void Search::improveByShared()
                     bestFree = free;
                 }
             }
-            place(best, f);
+            // No minute holds more of the group's flights than it has
+            // windows, so one is always free; a flight left over would only
+            // stay waiting.
+            if (best >= 0)
+                place(best, f);
         }
     }
     keepIfBetter();
