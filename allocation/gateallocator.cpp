@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -82,6 +83,8 @@ struct Gates
     int leastGap(int traits) const;
     // Whether some gate takes flights of these traits.
     bool anyTakes(const FlightTraits &traits) const;
+    // Whether some gate refuses some flight or the gates' gaps differ.
+    bool rulesPart() const;
     // Whether a flight from arrival to departure would fit between the
     // stored bars of some gate that takes its class if only the day's gap
     // counted there.
@@ -148,6 +151,13 @@ int Gates::leastGap(int traits) const
             least = gate.gap;
     }
     return least < 0 ? gap : least;
+}
+
+bool Gates::rulesPart() const
+{
+    return std::count(fits.table.begin(), fits.table.end(), 0) > 0 ||
+           std::any_of(spans.begin(), spans.end(),
+                       [this](const GateSpans &g) { return g.gap != spans.front().gap; });
 }
 
 bool Gates::anyTakes(const FlightTraits &traits) const
@@ -313,6 +323,86 @@ QString unplacedReason(const Search &search, const Gates &gates, int k, const Ca
     return reason;
 }
 
+// Where the plan stops short of the bound under rules, a different plan is
+// often more than a few moves away: parts of the day planned afresh reach it
+// where the moves do not. Each round takes a share of the gates (drawn from a
+// fixed seed), their flights and the waiting ones, and plans them from the
+// start on those gates alone; the result is kept when it places more.
+constexpr double kSubsetsFlightsPerWindow = 0.5; // as the ruin and recreate
+// At most 10 rounds, fewer on large days: about 4,000 flights planned afresh
+// in all, and at least 3 rounds.
+constexpr int kSubsetRounds = 10;
+constexpr int kSubsetLeastRounds = 3;
+constexpr int kSubsetFlights = 4000;
+constexpr unsigned kSubsetShare = 600; // per thousand gates
+constexpr unsigned kSubsetSeed = 20261218;
+
+void improveOnSubsetsOfGates(const Gates &gates, const std::vector<Candidate> &candidates,
+                             std::vector<int> &gateOf, int bound)
+{
+    const int n = int(candidates.size());
+    int placed = int(std::count_if(gateOf.begin(), gateOf.end(), [](int g) { return g >= 0; }));
+    std::mt19937 random(kSubsetSeed);
+    const int rounds =
+        std::clamp(kSubsetFlights / std::max(n, 1), kSubsetLeastRounds, kSubsetRounds);
+    for (int round = 0; round < rounds && placed < bound; ++round) {
+        std::vector<char> chosen(gates.ids.size(), 0);
+        for (char &c : chosen)
+            c = random() % 1000 < kSubsetShare ? 1 : 0;
+        std::vector<GateSpans> spans;
+        std::vector<int> ids;
+        for (std::size_t g = 0; g < gates.ids.size(); ++g) {
+            if (chosen[g]) {
+                spans.push_back(gates.spans[g]);
+                ids.push_back(gates.ids[g]);
+            }
+        }
+        // The flights of the chosen gates and the waiting ones, in the
+        // order of the whole search.
+        std::vector<int> free;
+        int before = 0;
+        for (int k = 0; k < n; ++k) {
+            if (gateOf[k] >= 0) {
+                const auto at = std::lower_bound(gates.ids.begin(), gates.ids.end(), gateOf[k]);
+                if (!chosen[std::size_t(at - gates.ids.begin())])
+                    continue;
+                ++before;
+            }
+            free.push_back(k);
+        }
+        std::vector<Candidate> part;
+        for (int k : free) {
+            Candidate c = candidates[k];
+            int least = -1;
+            for (const GateSpans &gate : spans) {
+                if (gates.fits(gate.rules, c.traits) && (least < 0 || gate.gap < least))
+                    least = gate.gap;
+            }
+            c.leastGap = least < 0 ? gates.gap : least;
+            part.push_back(c);
+        }
+        std::vector<int> freeGates;
+        const int partBound = minuteBound(spans, part, gates.fits, &freeGates);
+        if (partBound <= before)
+            continue; // those gates hold the most they can already
+        std::vector<Window> windows;
+        for (std::size_t g = 0; g < ids.size(); ++g)
+            appendWindows(ids[g], spans[g].spans, spans[g].gap, spans[g].rules, windows);
+        Search search(std::move(windows), part, gates.fits);
+        search.run(partBound, std::move(freeGates));
+        int after = 0;
+        for (int i = 0; i < int(free.size()); ++i)
+            after += search.windowOf(i) >= 0 ? 1 : 0;
+        if (after <= before)
+            continue;
+        for (int i = 0; i < int(free.size()); ++i) {
+            const int w = search.windowOf(i);
+            gateOf[free[i]] = w >= 0 ? search.window(w).gateId : -1;
+        }
+        placed += after - before;
+    }
+}
+
 } // namespace
 
 AllocationPlan GateAllocator::allocate(const AllocationInput &input)
@@ -336,16 +426,28 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
 
     std::vector<int> freeGates;
     plan.minuteBound = minuteBound(gates.spans, candidates, gates.fits, &freeGates);
+    const std::size_t windowCount = windows.size();
     Search search(std::move(windows), candidates, gates.fits);
     search.run(plan.minuteBound, std::move(freeGates));
     plan.upperBound = search.bound();
 
+    std::vector<int> gateOf(order.size(), -1);
+    int placed = 0;
+    for (int k = 0; k < int(order.size()); ++k) {
+        const int w = search.windowOf(k);
+        if (w >= 0) {
+            gateOf[k] = search.window(w).gateId;
+            ++placed;
+        }
+    }
+    if (gates.rulesPart() && placed < plan.upperBound &&
+        double(placed) >= kSubsetsFlightsPerWindow * double(windowCount))
+        improveOnSubsetsOfGates(gates, candidates, gateOf, plan.upperBound);
     for (int k = 0; k < int(order.size()); ++k) {
         const AllocationFlight &f = input.flights.at(order[k]);
         const Candidate &c = candidates[k];
-        const int w = search.windowOf(k);
-        if (w >= 0)
-            plan.placements.append({f.flightId, search.window(w).gateId, c.arrival, c.departure});
+        if (gateOf[k] >= 0)
+            plan.placements.append({f.flightId, gateOf[k], c.arrival, c.departure});
         else
             reasons[order[k]] = unplacedReason(search, gates, k, c, f.traits);
     }
