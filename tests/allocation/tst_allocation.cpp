@@ -798,6 +798,9 @@ void TestAllocation::bankedDaysReachTheirBound_data()
     QTest::newRow("20 gates, seed 1") << 20 << 150 << 1 << 111;
     QTest::newRow("20 gates, seed 3") << 20 << 150 << 3 << 105;
     QTest::newRow("20 gates, seed 10") << 20 << 150 << 10 << 113;
+    // The moves alone stop one short here; part of the gates planned afresh
+    // reaches the bound.
+    QTest::newRow("30 gates, seed 4") << 30 << 150 << 4 << 132;
 }
 
 void TestAllocation::bankedDaysReachTheirBound()
