@@ -222,10 +222,12 @@ bool PgRows::exec()
     if (first == nullptr)
         return fail(QString::fromUtf8(PQerrorMessage(connection)), QString());
     if (PQresultStatus(first) != PGRES_TUPLES_OK) {
+        // Copied before the result goes: its texts go with it.
         const char *state = PQresultErrorField(first, PG_DIAG_SQLSTATE);
+        const QString code = state != nullptr ? QString::fromLatin1(state) : QString();
         const QString message = QString::fromUtf8(PQresultErrorMessage(first));
         PQclear(first);
-        return fail(message, state != nullptr ? QString::fromLatin1(state) : QString());
+        return fail(message, code);
     }
 
     m_result = first;

@@ -143,6 +143,7 @@ void TestApp::layoutAndMenus()
         {"mnuSaveJPG", "Save Schedule as JPG", "Ctrl+J"},
         {"mnuClose", "Close", "Ctrl+X"},
         {"mnuImport", "Import...", ""},
+        {"mnuImportSchedule", "Import Schedule...", ""},
         {"mnuExport", "Export...", ""},
         {"mnuScheduleEdit", "Schedule - Create/Move/Resize", "Ctrl+C"},
         {"mnuScheduleErase", "Schedule - Erase", "Ctrl+E"},
@@ -158,9 +159,9 @@ void TestApp::layoutAndMenus()
         QCOMPARE(action->shortcut().toString(), QLatin1String(item.shortcut));
         QCOMPARE(action->isEnabled(), qstrcmp(item.name, "mnuDeleteFlight") != 0);
     }
-    // Two separators, then a third before Import and Export after the
-    // described items.
-    QCOMPARE(menus.at(0)->menu()->actions().size(), 9);
+    // Two separators, then a third before Import, Import Schedule and
+    // Export after the described items.
+    QCOMPARE(menus.at(0)->menu()->actions().size(), 10);
     // Undo and redo, then the allocation and the gates, after the described
     // items.
     QCOMPARE(menus.at(1)->menu()->actions().size(), 11);
