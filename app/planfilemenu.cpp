@@ -42,6 +42,21 @@ QString names(const QStringList &paths)
     return files.join(QStringLiteral(" and "));
 }
 
+// An import's progress bar: shown once the import takes a moment, kept open
+// to the end, cancellable.
+void setUpProgress(QProgressDialog &progress, const QString &name, const QString &title,
+                   const QString &text, int steps)
+{
+    progress.setObjectName(name);
+    progress.setWindowTitle(title);
+    progress.setLabelText(text);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setRange(0, steps);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    progress.setAutoClose(false);
+}
+
 bool writeWhole(const QString &path, const QByteArray &data, QString &error)
 {
     QSaveFile file(path);
@@ -115,13 +130,9 @@ void PlanFileMenu::importFiles()
     }
 
     const qsizetype total = gates.size() + flights.size();
-    QProgressDialog progress(QStringLiteral("Importing %1...").arg(names(dialog.selectedFiles())),
-                             QStringLiteral("Cancel"), 0, int(total), &m_window);
-    progress.setObjectName(QStringLiteral("dlgImportProgress"));
-    progress.setWindowTitle(importTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressAfterMs);
-    progress.setAutoClose(false);
+    QProgressDialog progress(&m_window);
+    setUpProgress(progress, QStringLiteral("dlgImportProgress"), importTitle(),
+                  QStringLiteral("Importing %1...").arg(names(dialog.selectedFiles())), int(total));
     PlanFileStore store(m_db);
     ImportCounts counts;
     const PlanFileStore::Result result =
@@ -239,14 +250,11 @@ void PlanFileMenu::importSchedule()
             scheduleTitle());
         return;
     }
-    QProgressDialog progress(
+    QProgressDialog progress(&m_window);
+    setUpProgress(
+        progress, QStringLiteral("dlgImportScheduleProgress"), scheduleTitle(),
         QStringLiteral("Reading %1 for %2...").arg(QFileInfo(path).fileName(), options.station),
-        QStringLiteral("Cancel"), 0, kProgressSteps, &m_window);
-    progress.setObjectName(QStringLiteral("dlgImportScheduleProgress"));
-    progress.setWindowTitle(scheduleTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressAfterMs);
-    progress.setAutoClose(false);
+        kProgressSteps);
     SeasonStore store(m_db);
     SeasonReport report;
     const SeasonStore::Result result =

@@ -1,6 +1,7 @@
 #include "app/seasonoptionsdialog.h"
 
 #include "desktop/messageboxes.h"
+#include "ssim/ssimleg.h"
 #include "texts/daynumbers.h"
 
 #include <QCheckBox>
@@ -15,27 +16,6 @@
 #include <QSpinBox>
 
 namespace {
-
-const QRegularExpression &stationCode()
-{
-    static const QRegularExpression code(QStringLiteral("^[A-Za-z]{3}$"));
-    return code;
-}
-
-// The stations a list names, upper case; false at the first that is not a
-// three-letter code.
-bool stationsOf(const QString &text, QSet<QString> &stations, QString &bad)
-{
-    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
-        const QString station = part.trimmed();
-        if (!stationCode().match(station).hasMatch()) {
-            bad = station;
-            return false;
-        }
-        stations.insert(station.toUpper());
-    }
-    return true;
-}
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name, int day)
 {
@@ -122,7 +102,8 @@ VisitOptions SeasonOptionsDialog::options() const
     options.stayMinutes = m_stay->value();
     QSet<QString> domestic;
     QString bad;
-    if (!m_domestic->text().trimmed().isEmpty() && stationsOf(m_domestic->text(), domestic, bad))
+    if (!m_domestic->text().trimmed().isEmpty() &&
+        ssim::stationsOf(m_domestic->text(), domestic, bad))
         options.domestic = domestic;
     return options;
 }
@@ -133,11 +114,11 @@ void SeasonOptionsDialog::accept()
     QString problem;
     QSet<QString> domestic;
     QString bad;
-    if (!stationCode().match(m_station->text().trimmed()).hasMatch())
+    if (!ssim::isStationCode(m_station->text().trimmed()))
         problem = QStringLiteral("Give the station's three-letter code.");
     else if (m_fromGiven->isChecked() && m_toGiven->isChecked() && m_to->date() < m_from->date())
         problem = QStringLiteral("The period ends before it starts.");
-    else if (!stationsOf(m_domestic->text(), domestic, bad))
+    else if (!ssim::stationsOf(m_domestic->text(), domestic, bad))
         problem = QStringLiteral("\"%1\" is not a station: give three-letter codes, separated "
                                  "by commas.")
                       .arg(bad);

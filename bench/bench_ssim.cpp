@@ -12,6 +12,7 @@
 // shorter than that holds less).
 
 #include "benchserver.h"
+#include "benchsupport.h"
 
 #include "db/database.h"
 #include "db/planschema.h"
@@ -126,20 +127,13 @@ bool run(Database &db, const QString &path, Figures &figures)
     return true;
 }
 
-QString median(QList<double> values, int decimals)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? QStringLiteral("-")
-                            : QString::number(values[values.size() / 2], 'f', decimals);
-}
-
 void print(const char *engine, const QString &path, const Figures &f)
 {
     std::printf("%s, %s (%d visits): import %s s; again (nothing changes) %s s; dry run %s s; "
                 "peak memory of an import %s MB\n",
                 engine, qPrintable(QFileInfo(path).fileName()), f.visits,
-                qPrintable(median(f.import, 2)), qPrintable(median(f.reimport, 2)),
-                qPrintable(median(f.dryRun, 2)), qPrintable(median(f.peak, 1)));
+                qPrintable(bench::summary(f.import, 2)), qPrintable(bench::summary(f.reimport, 2)),
+                qPrintable(bench::summary(f.dryRun, 2)), qPrintable(bench::summary(f.peak, 1)));
 }
 
 bool onFile(const QString &path, int runs)

@@ -14,9 +14,6 @@ namespace {
 
 using namespace sharedstatements;
 
-const QString kAircraftTypes =
-    QStringLiteral("SELECT AircraftType, AircraftSize FROM AircraftTypes");
-
 const QString kFlightsOfDay = QStringLiteral(
     "SELECT FlightID, FlightDescription, FlightGateInTime, FlightGateOutDate, FlightGateOutTime, "
     "FlightNotes, FlightAircraft, FlightSize, FlightArrivalKind, FlightDepartureKind, "
@@ -70,17 +67,6 @@ const QString kFlightsForExport = QStringLiteral(
 // How often the progress callback is told: often enough for a smooth bar,
 // seldom enough to cost nothing.
 constexpr qsizetype kProgressStep = 250;
-
-QString textOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
-// A blank text is stored as no value.
-QVariant stored(const QString &text)
-{
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
 
 QVariant storedBuffer(int minutes)
 {
@@ -330,17 +316,14 @@ PlanFileStore::Result PlanFileStore::Import::run(const QList<GateLine> &gates,
 PlanFileStore::Result PlanFileStore::Import::importGate(const GateLine &line)
 {
     const GateRules &r = line.rules;
-    const QVariantList rules = {stored(r.minSize),
-                                stored(r.maxSize),
-                                stored(r.arrivals),
-                                stored(r.departures),
-                                storedBuffer(r.bufferMinutes),
-                                storedContact(r.contact)};
+    const QVariantList rules = {storedText(r.minSize),         storedText(r.maxSize),
+                                storedText(r.arrivals),        storedText(r.departures),
+                                storedBuffer(r.bufferMinutes), storedContact(r.contact)};
     const QString key = planfiles::gateKey(line.terminal, line.gate);
     const auto known = m_gates.find(key);
     if (known == m_gates.end()) {
         const qint64 id =
-            m_db.insert(m_insertGate, QVariantList{stored(line.terminal), line.gate} + rules);
+            m_db.insert(m_insertGate, QVariantList{storedText(line.terminal), line.gate} + rules);
         if (id < 0)
             return refusedWrite(ImportFault::File::Gates, line.line);
         Change added{Change::Kind::GateAdded, Change::Cause::Import};
@@ -373,9 +356,13 @@ PlanFileStore::Result PlanFileStore::Import::importFlight(const FlightLine &line
         return Result::Failed;
     const QString key = flightKey(line.flight, line.day, line.in);
     const auto known = m_flights.find(key);
-    const QVariantList values = {line.outDay,           line.out,          stored(line.notes),
-                                 stored(line.aircraft), stored(line.size), stored(line.arrival),
-                                 stored(line.departure)};
+    const QVariantList values = {line.outDay,
+                                 line.out,
+                                 storedText(line.notes),
+                                 storedText(line.aircraft),
+                                 storedText(line.size),
+                                 storedText(line.arrival),
+                                 storedText(line.departure)};
     const bool isNew = known == m_flights.end();
     int flightId = 0;
     int barId = 0;

@@ -144,11 +144,6 @@ const QStringList kSchemaProbes = {
                    "TimebarEndDate, TimebarEndTime FROM TimeBars LIMIT 0"),
 };
 
-QString textOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 // QSqlQuery's rows read the way SqliteRows reads them, so that each kind of
 // row is read by one piece of code on both engines.
 class QueryRows

@@ -15,9 +15,6 @@ namespace {
 
 using namespace sharedstatements;
 
-const QString kAircraftTypes =
-    QStringLiteral("SELECT AircraftType, AircraftSize FROM AircraftTypes");
-
 // A day's flights in the order alike ones are told apart by: gate-in time,
 // a flight without one last, then as they were added.
 const QString kFlightsOfDay = QStringLiteral(
@@ -58,17 +55,6 @@ const QString kUpdateFlight = QStringLiteral(
     "FlightAircraft = ?, FlightSize = CASE WHEN COALESCE(FlightAircraft, '') = ? "
     "THEN FlightSize ELSE ? END, FlightArrivalKind = ?, FlightDepartureKind = ? "
     "WHERE FlightID = ? AND COALESCE(FlightTimebarID, 0) = 0");
-
-QString textOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
-// A blank text is stored as no value.
-QVariant stored(const QString &text)
-{
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
 
 // A flight of the plan on the day at hand.
 struct PlanFlight
@@ -326,8 +312,8 @@ bool SeasonStore::Import::add(const GateVisit &visit)
     const QString size = sizeOf(t.aircraft);
     if (!m_dryRun)
         m_added << visit.flight << visit.day << visit.in << visit.outDay << visit.out
-                << stored(t.aircraft) << stored(size) << stored(t.arrivalKind)
-                << stored(t.departureKind);
+                << storedText(t.aircraft) << storedText(size) << storedText(t.arrivalKind)
+                << storedText(t.departureKind);
     return true;
 }
 
@@ -373,9 +359,9 @@ bool SeasonStore::Import::update(const GateVisit &visit, const PlanFlight &fligh
     const QString size = sizeOf(t.aircraft);
     if (m_dryRun)
         return true;
-    if (!m_db.run(m_update,
-                  {visit.in, visit.outDay, visit.out, stored(t.aircraft), t.aircraft, stored(size),
-                   stored(t.arrivalKind), stored(t.departureKind), flight.id}))
+    if (!m_db.run(m_update, {visit.in, visit.outDay, visit.out, storedText(t.aircraft), t.aircraft,
+                             storedText(size), storedText(t.arrivalKind),
+                             storedText(t.departureKind), flight.id}))
         return false;
     Change changed{Change::Kind::FlightChanged, Change::Cause::Import};
     changed.flightId = flight.id;

@@ -60,6 +60,22 @@ inline GuardRefusal guardRefusal(const QSqlError &error)
     return GuardRefusal::None;
 }
 
+// The common aircraft types with their code letters, as the plan ships them.
+inline const QString kAircraftTypes =
+    QStringLiteral("SELECT AircraftType, AircraftSize FROM AircraftTypes");
+
+// A text read back: a null string where the column holds NULL.
+inline QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// A text to bind: a blank one is stored as no value.
+inline QVariant storedText(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
 // A number read back: 0 where the column holds NULL.
 inline int intOf(const QVariant &value)
 {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 
@@ -62,6 +63,25 @@ QString faultText(const QString &path, const SsimFault &fault)
 {
     return QStringLiteral("%1, line %2: %3")
         .arg(QFileInfo(path).fileName(), QString::number(fault.line), fault.reason);
+}
+
+bool isStationCode(const QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z]{3}$"));
+    return code.match(text).hasMatch();
+}
+
+bool stationsOf(const QString &list, QSet<QString> &stations, QString &bad)
+{
+    for (const QString &part : list.split(u',', Qt::SkipEmptyParts)) {
+        const QString station = part.trimmed();
+        if (!isStationCode(station)) {
+            bad = station;
+            return false;
+        }
+        stations.insert(station.toUpper());
+    }
+    return true;
 }
 
 } // namespace ssim

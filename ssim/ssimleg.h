@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 // One flight leg of a season file (a type 3 record), its times already in the
@@ -68,5 +69,11 @@ bool carriesTraffic(QChar serviceType);
 
 // "season.ssim, line 12: the period ends before it starts".
 QString faultText(const QString &path, const SsimFault &fault);
+
+// Whether the text is a station's three-letter code, in either case.
+bool isStationCode(const QString &text);
+// The stations a list names ("AAL, brg,CPH"), in capitals; false, with the
+// first entry that is no station in bad, where one is not.
+bool stationsOf(const QString &list, QSet<QString> &stations, QString &bad);
 
 } // namespace ssim

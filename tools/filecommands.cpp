@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <optional>
 
@@ -88,13 +87,6 @@ struct SeasonOptions
     VisitOptions visits;
     bool dryRun = false;
 };
-
-// A station is known by its three-letter code.
-bool isStation(const QString &text)
-{
-    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
-    return code.match(text).hasMatch();
-}
 
 std::optional<int> dayOf(const QString &text)
 {
@@ -212,7 +204,7 @@ bool Command::parseSeason(const QStringList &args, SeasonOptions &options, QStri
         if (arg == QLatin1String("--station")) {
             if (takeValue(QStringLiteral("the station's three-letter code"))) {
                 options.visits.station = value.toUpper();
-                if (!isStation(options.visits.station))
+                if (!ssim::isStationCode(options.visits.station))
                     error = QStringLiteral("bad station '%1': give its three-letter code, as "
                                            "the file has it")
                                 .arg(value);
@@ -235,14 +227,11 @@ bool Command::parseSeason(const QStringList &args, SeasonOptions &options, QStri
         } else if (arg == QLatin1String("--domestic")) {
             if (takeValue(QStringLiteral("a list of stations (AAA,BBB,...)"))) {
                 QSet<QString> stations;
-                for (const QString &part : value.split(u',')) {
-                    const QString station = part.trimmed().toUpper();
-                    if (!isStation(station))
-                        error = QStringLiteral("bad station '%1' in --domestic: give "
-                                               "three-letter codes, separated by commas")
-                                    .arg(part.trimmed());
-                    stations.insert(station);
-                }
+                QString bad;
+                if (!ssim::stationsOf(value, stations, bad))
+                    error = QStringLiteral("bad station '%1' in --domestic: give "
+                                           "three-letter codes, separated by commas")
+                                .arg(bad);
                 options.visits.domestic = stations;
             }
         } else if (arg == QLatin1String("--dry-run") && !arguments.hasValue()) {
