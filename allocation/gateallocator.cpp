@@ -403,9 +403,14 @@ void improveOnSubsetsOfGates(const Gates &gates, const std::vector<Candidate> &c
     }
 }
 
+// What the exact step may spend on a day: the days it is for, up to a few
+// hundred flights on some dozens of gates, are solved in seconds and proven
+// in a minute at most.
+constexpr ExactLimits kExactLimits{40000, 1000000, 60.0};
+
 } // namespace
 
-AllocationPlan GateAllocator::allocate(const AllocationInput &input)
+AllocationPlan GateAllocator::allocate(const AllocationInput &input, const std::atomic<bool> *stop)
 {
     AllocationPlan plan;
     QList<QString> reasons(input.flights.size());
@@ -441,8 +446,13 @@ AllocationPlan GateAllocator::allocate(const AllocationInput &input)
         }
     }
     if (gates.rulesPart() && placed < plan.upperBound &&
-        double(placed) >= kSubsetsFlightsPerWindow * double(windowCount))
+        double(placed) >= kSubsetsFlightsPerWindow * double(windowCount)) {
         improveOnSubsetsOfGates(gates, candidates, gateOf, plan.upperBound);
+        placed = int(std::count_if(gateOf.begin(), gateOf.end(), [](int g) { return g >= 0; }));
+        if (placed < plan.upperBound)
+            improveExactly(gates.ids, gates.spans, candidates, gates.fits, kExactLimits, stop,
+                           gateOf);
+    }
     for (int k = 0; k < int(order.size()); ++k) {
         const AllocationFlight &f = input.flights.at(order[k]);
         const Candidate &c = candidates[k];

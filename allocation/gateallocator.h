@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 // A row of the schedule. Heading rows (the terminals) never take bars.
@@ -99,8 +100,13 @@ struct AllocationPlan
 // larger of the gap and the gate's buffer between them. Among plans that place equally
 // many, bars go where they fit tightly between their neighbours, so long
 // free stretches stay open. The same input always gives the same plan.
+//
+// Where the moves stop short of the bound under gate rules, the day is also
+// solved exactly, which can take seconds: stop, when given and set from
+// another thread, ends that search and the best plan so far is returned.
 class GateAllocator
 {
 public:
-    static AllocationPlan allocate(const AllocationInput &input);
+    static AllocationPlan allocate(const AllocationInput &input,
+                                   const std::atomic<bool> *stop = nullptr);
 };

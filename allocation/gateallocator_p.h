@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -87,6 +88,26 @@ int minuteBound(const std::vector<GateSpans> &gates, const std::vector<Candidate
 // rather than at one of the minutes it holds.
 std::vector<char> cheapestStabs(const std::vector<int> &free,
                                 const std::vector<Candidate> &flights);
+
+// How much the exact step may spend on a day: a model of more variables
+// is not built, and the solver stops after so many nodes of its search or
+// so many seconds, with the best plan it has.
+struct ExactLimits
+{
+    int variables = 0;
+    int nodes = 0;
+    double seconds = 0;
+};
+
+// The day as an integer programme, started from gateOf (per flight, the id
+// of its gate or -1) and solved by branch and cut
+// (gateallocator_exact.cpp): gateOf takes the solver's plan when it places
+// more; false when it does not. stop, when given and set, ends the search
+// early.
+bool improveExactly(const std::vector<int> &gateIds, const std::vector<GateSpans> &gates,
+                    const std::vector<Candidate> &flights, const Fits &fits,
+                    const ExactLimits &limits, const std::atomic<bool> *stop,
+                    std::vector<int> &gateOf);
 
 // Chooses a window for each flight. Flights are given in the order the search
 // takes them first: by departure, then arrival, then flight id.

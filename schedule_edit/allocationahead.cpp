@@ -9,24 +9,28 @@ AllocationAhead::AllocationAhead(Planner planner)
 
 AllocationAhead::~AllocationAhead()
 {
-    for (QFuture<AllocationPlan> &replaced : m_replaced)
-        replaced.waitForFinished();
-    m_plan.waitForFinished();
+    for (Planning &replaced : m_replaced)
+        replaced.future.waitForFinished();
+    m_plan.stop->store(true);
+    m_plan.future.waitForFinished();
 }
 
 void AllocationAhead::start(const AllocationInput &input)
 {
     if (holds(input))
         return;
-    // A plan cannot be stopped once begun: one for an older input runs to its
-    // end unused.
-    m_replaced.removeIf([](const QFuture<AllocationPlan> &f) { return f.isFinished(); });
-    if (m_input && !m_plan.isFinished())
+    // A plan for an older input is of no use: it is told to stop, and runs
+    // to its end unused.
+    m_replaced.removeIf([](const Planning &p) { return p.future.isFinished(); });
+    if (m_input && !m_plan.future.isFinished()) {
+        m_plan.stop->store(true);
         m_replaced.append(m_plan);
+    }
     m_input = input;
+    m_plan = Planning();
     // The task plans its own copy: the lists are shared, never changed, so
     // the worker and this thread read them side by side.
-    m_plan = QtConcurrent::run(m_planner, input);
+    m_plan.future = QtConcurrent::run(m_planner, input, m_plan.stop.get());
 }
 
 bool AllocationAhead::holds(const AllocationInput &input) const
@@ -37,13 +41,23 @@ bool AllocationAhead::holds(const AllocationInput &input) const
 void AllocationAhead::waitForPlan()
 {
     if (m_input)
-        m_plan.waitForFinished();
+        m_plan.future.waitForFinished();
+}
+
+bool AllocationAhead::isReady() const
+{
+    return !m_input || m_plan.future.isFinished();
+}
+
+void AllocationAhead::stopSearch()
+{
+    m_plan.stop->store(true);
 }
 
 AllocationPlan AllocationAhead::plan(const AllocationInput &input)
 {
     if (!holds(input))
-        return m_planner(input);
+        return m_planner(input, nullptr);
     ++m_handedOut;
-    return m_plan.result();
+    return m_plan.future.result();
 }

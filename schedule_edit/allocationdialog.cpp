@@ -7,11 +7,14 @@
 #include "texts/clocktext.h"
 
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -21,6 +24,8 @@
 
 namespace {
 constexpr int kMaxGap = 240;
+// A plan that takes longer than this shows its progress window.
+constexpr int kProgressAfterMs = 400;
 
 // The schedule's rows on the screen, with their labels or only the bars
 // area, where the proposal is drawn.
@@ -160,7 +165,7 @@ void AllocationDialog::showProposal()
     m_data.input.gapMinutes = m_gap->value();
     // The day was read just now: a plan made ahead from anything else is
     // never shown.
-    m_plan = m_ahead ? m_ahead->plan(m_data.input) : GateAllocator::allocate(m_data.input);
+    m_plan = planned(m_data.input);
 
     // The proposal drawn where each bar would go.
     QList<Orvalis::GhostBar> ghosts;
@@ -185,6 +190,39 @@ void AllocationDialog::showProposal()
             QStringLiteral("  ") + u.reason);
     }
     m_apply->setEnabled(!m_plan.placements.isEmpty());
+}
+
+AllocationPlan AllocationDialog::planned(const AllocationInput &input)
+{
+    // A plan the window made ahead of an equal input, or one made here.
+    if (!m_ownAhead)
+        m_ownAhead = std::make_unique<AllocationAhead>();
+    AllocationAhead &ahead = m_ahead && m_ahead->holds(input) ? *m_ahead : *m_ownAhead;
+    ahead.start(input);
+    if (!ahead.isReady()) {
+        // Nothing here may start another plan meanwhile.
+        const QList<QWidget *> controls = {m_gap, m_apply, m_cancel};
+        for (QWidget *control : controls)
+            control->setEnabled(false);
+        QEventLoop waiting;
+        QFutureWatcher<AllocationPlan> watcher;
+        connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
+        watcher.setFuture(ahead.future());
+        QProgressDialog progress(
+            QStringLiteral("Looking for the plan that places the most flights..."),
+            QStringLiteral("&Stop"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("dlgAllocating"));
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(kProgressAfterMs);
+        progress.setValue(0);
+        connect(&progress, &QProgressDialog::canceled, &waiting, [&ahead] { ahead.stopSearch(); });
+        if (!ahead.isReady())
+            waiting.exec();
+        for (QWidget *control : controls)
+            control->setEnabled(true);
+    }
+    return ahead.plan(input);
 }
 
 void AllocationDialog::listProposedBars()

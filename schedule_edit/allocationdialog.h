@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "allocation/gateallocator.h"
 #include "db/allocationday.h"
 
@@ -55,6 +57,10 @@ public:
 
 private:
     void showProposal();
+    // The plan of input, made on a worker thread; where that takes long (a
+    // hard day solved exactly), a progress window lets the planner stop the
+    // search and take the best plan found so far.
+    AllocationPlan planned(const AllocationInput &input);
     void listProposedBars();
     void placeBesideSchedule();
     void apply();
@@ -63,6 +69,8 @@ private:
     PlanSession &m_session;
     MessageBoxes &m_messages;
     AllocationAhead *m_ahead;
+    // Plans what the window did not plan ahead.
+    std::unique_ptr<AllocationAhead> m_ownAhead;
     int m_day;
     AllocationDay m_data;
     AllocationPlan m_plan;

@@ -11,6 +11,7 @@ packages=(
     xvfb xauth openbox x11-utils xdotool imagemagick
     fonts-dejavu-core clang-format
     libqt6sql6-psql libpq-dev postgresql postgresql-contrib postgresql-common
+    coinor-libcbc-dev
 )
 
 missing=()

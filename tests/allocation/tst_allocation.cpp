@@ -408,6 +408,7 @@ private slots:
     void smallDaysWithRulesAgainstEveryPlan();
     void bankedDaysReachTheirBound_data();
     void bankedDaysReachTheirBound();
+    void stoppedSearchHandsOutTheBestSoFar();
     void ruleReasons_data();
     void ruleReasons();
 };
@@ -801,6 +802,10 @@ void TestAllocation::bankedDaysReachTheirBound_data()
     // The moves alone stop one short here; part of the gates planned afresh
     // reaches the bound.
     QTest::newRow("30 gates, seed 4") << 30 << 150 << 4 << 132;
+    // Neither reaches it here: the day solved exactly does.
+    QTest::newRow("15 gates, seed 13") << 15 << 150 << 13 << 95;
+    QTest::newRow("25 gates, seed 11") << 25 << 150 << 11 << 122;
+    QTest::newRow("30 gates, seed 2") << 30 << 150 << 2 << 135;
 }
 
 void TestAllocation::bankedDaysReachTheirBound()
@@ -818,6 +823,20 @@ void TestAllocation::bankedDaysReachTheirBound()
     std::reverse(reordered.rows.begin(), reordered.rows.end());
     std::reverse(reordered.flights.begin(), reordered.flights.end());
     QCOMPARE(int(GateAllocator::allocate(reordered).placements.size()), best);
+}
+
+void TestAllocation::stoppedSearchHandsOutTheBestSoFar()
+{
+    // On this day only the exact search reaches the best plan; asked to stop
+    // before it begins, the allocator hands out the moves' plan, whole and
+    // within the rules.
+    const AllocationInput input = bankedDay(13, 15, 150);
+    const std::atomic<bool> stop{true};
+    const AllocationPlan stopped = GateAllocator::allocate(input, &stop);
+    QVERIFY2(broken(input, stopped).isEmpty(), qPrintable(broken(input, stopped)));
+    QCOMPARE(stopped.upperBound, 95);
+    QVERIFY(stopped.placements.size() < 95);
+    QCOMPARE(stopped.placements.size() + stopped.unplaced.size(), input.flights.size());
 }
 
 void TestAllocation::ruleReasons_data()

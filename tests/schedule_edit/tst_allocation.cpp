@@ -396,8 +396,8 @@ void TestAllocation::plansStillBeingMadeEndWithTheirOwner()
     static std::atomic<int> made;
     made = 0;
     {
-        AllocationAhead ahead([](const AllocationInput &input) {
-            AllocationPlan plan = GateAllocator::allocate(input);
+        AllocationAhead ahead([](const AllocationInput &input, const std::atomic<bool> *stop) {
+            AllocationPlan plan = GateAllocator::allocate(input, stop);
             ++made;
             return plan;
         });
