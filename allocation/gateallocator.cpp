@@ -403,10 +403,13 @@ void improveOnSubsetsOfGates(const Gates &gates, const std::vector<Candidate> &c
     }
 }
 
-// What the exact step may spend on a day: the days it is for, up to a few
-// hundred flights on some dozens of gates, are solved in seconds and proven
-// in a minute at most.
-constexpr ExactLimits kExactLimits{40000, 1000000, 60.0};
+// What the exact step may spend on a day. The days it is for, a few hundred
+// flights on some dozens of gates, make models of up to 8,000 variables and
+// 350,000 entries and are solved in seconds, proven within a minute; a day
+// of a hundred empty gates and 1,400 flights makes 15,000 – 32,000 and
+// 0.7 – 1.5 million, which the solver neither solves nor betters in
+// minutes.
+constexpr ExactLimits kExactLimits{12000, 600000, 1000000, 60.0};
 
 } // namespace
 

@@ -170,6 +170,8 @@ bool improveExactly(const std::vector<int> &gateIds, const std::vector<GateSpans
         indices.insert(indices.end(), column.begin(), column.end());
         starts.push_back(CoinBigIndex(indices.size()));
     }
+    if (static_cast<long long>(indices.size()) > limits.entries)
+        return false;
     const std::vector<double> ones(std::max(indices.size(), variables.size()), 1.0);
     const std::vector<double> lower(variables.size(), 0.0);
     const std::vector<double> rowLower(rows.size(), -1e30);

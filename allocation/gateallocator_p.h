@@ -90,11 +90,13 @@ std::vector<char> cheapestStabs(const std::vector<int> &free,
                                 const std::vector<Candidate> &flights);
 
 // How much the exact step may spend on a day: a model of more variables
-// is not built, and the solver stops after so many nodes of its search or
-// so many seconds, with the best plan it has.
+// or entries is not solved (the solver's first steps on it would take
+// minutes, and cannot be stopped), and the solver stops after so many nodes
+// of its search or so many seconds, with the best plan it has.
 struct ExactLimits
 {
     int variables = 0;
+    long long entries = 0;
     int nodes = 0;
     double seconds = 0;
 };
