@@ -201,9 +201,10 @@ bool improveExactly(const std::vector<int> &gateIds, const std::vector<GateSpans
     // Its preprocessing takes several times as long on these models as the
     // search it is meant to shorten; a start from the plan so far slowed the
     // search too, so it starts from nothing and the better plan is kept.
-    const char *arguments[] = {"allocate",     "-log",      "0",          "-preprocess",
-                               "off",          "-maxNodes", nodes.data(), "-seconds",
-                               seconds.data(), "-solve",    "-quit"};
+    // Its limit is the planner's wait, on the clock, not processor time.
+    const char *arguments[] = {"allocate",     "-log",       "0",         "-preprocess", "off",
+                               "-maxNodes",    nodes.data(), "-timeMode", "elapsed",     "-seconds",
+                               seconds.data(), "-solve",     "-quit"};
     CbcMain1(int(std::size(arguments)), arguments, model, noCallBack, settings);
     const double *solution = model.bestSolution();
     if (solution == nullptr || model.getNumCols() != int(variables.size()))
