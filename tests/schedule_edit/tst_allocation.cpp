@@ -8,12 +8,14 @@
 #include "texts/daynumbers.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QtTest>
 #include <atomic>
 
@@ -107,6 +109,7 @@ private slots:
     void planMadeAheadOfAnotherDayIsNotShown_data();
     void planMadeAheadOfAnotherDayIsNotShown();
     void plansStillBeingMadeEndWithTheirOwner();
+    void plansNoLongerWantedAreToldToStop();
 };
 
 void TestAllocation::menuItemFollowsTheList()
@@ -405,6 +408,32 @@ void TestAllocation::plansStillBeingMadeEndWithTheirOwner()
         ahead.start(withGap);
     }
     QCOMPARE(made.load(), 2);
+}
+
+void TestAllocation::plansNoLongerWantedAreToldToStop()
+{
+    // Each plan waits for its stop: the one replaced by a new input, and the
+    // one still being made when its owner goes.
+    static std::atomic<int> stopped;
+    stopped = 0;
+    {
+        AllocationAhead ahead([](const AllocationInput &, const std::atomic<bool> *stop) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!stop->load() && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            if (stop->load())
+                ++stopped;
+            return AllocationPlan();
+        });
+        AllocationInput day;
+        day.day = kToday;
+        AllocationInput withGap = day;
+        withGap.gapMinutes = 15;
+        ahead.start(day);
+        ahead.start(withGap);
+    }
+    QCOMPARE(stopped.load(), 2);
 }
 
 QTEST_MAIN(TestAllocation)
