@@ -229,9 +229,9 @@ bool improveExactly(const std::vector<int> &gateIds, const std::vector<GateSpans
             const Candidate &c = flights[std::size_t(f)];
             const auto gate = std::find_if(freeFrom.begin(), freeFrom.end(),
                                            [&c](int from) { return from <= c.arrival; });
-            if (gate == freeFrom.end())
-                return false; // the solver broke a row: keep the plan as it was
-            if (proposed[std::size_t(f)] >= 0)
+            // A plan that breaks a row would be the solver's fault: the plan
+            // so far stays.
+            if (gate == freeFrom.end() || proposed[std::size_t(f)] >= 0)
                 return false;
             *gate = c.departure + kinds[k].gap;
             proposed[std::size_t(f)] =
