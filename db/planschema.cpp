@@ -148,24 +148,25 @@ bool upgrade(Database &db)
 bool create(Database &db)
 {
     const PlanDialect dialect(db);
+    // The plan starts as one that has had its first start today: the
+    // program opens it, and moves none of its dates as it does the sample's.
+    const auto firstStarted = [&db] {
+        return db.exec(QStringLiteral("INSERT INTO System (FirstRun, FirstRunDateInteger) "
+                                      "VALUES (0, ?)"),
+                       {daynumbers::fromDate(QDate::currentDate())});
+    };
     // A new file holds nothing yet; its maker removes it when this fails. A
     // server database may hold a plan already, and is laid out in one
     // transaction.
     if (dialect.laysOutInNewFile())
-        return runScripts(db, dialect.layoutScripts()) && upgradeFrom(db, 2);
+        return runScripts(db, dialect.layoutScripts()) && upgradeFrom(db, 2) && firstStarted();
     int current = 0;
     if (!version(db, current))
         return false;
     if (current != 0)
         return refuse(db, QStringLiteral("The database holds a plan already."));
-    // The plan starts as one that has had its first start today.
-    const int today = daynumbers::fromDate(QDate::currentDate());
     return db.execDirect({QStringLiteral("BEGIN")}) && runScripts(db, dialect.layoutScripts()) &&
-           upgradeFrom(db, 2) &&
-           db.exec(QStringLiteral("INSERT INTO System (FirstRun, FirstRunDateInteger) "
-                                  "VALUES (0, ?)"),
-                   {today}) &&
-           db.commit();
+           upgradeFrom(db, 2) && firstStarted() && db.commit();
 }
 
 bool setUpAccess(Database &db)

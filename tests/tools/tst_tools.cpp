@@ -1,7 +1,10 @@
 #include "testfolder.h"
+#include "texts/daynumbers.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -657,6 +660,22 @@ void TestTools::filesInAndOut()
                            "AB1,2025-06-15,09:00,10:00,A320,T1,A01\n"
                            "AB2,2025-06-15,09:30,10:30,B77W,,\n"));
     QCOMPARE(admin({QStringLiteral("init"), plan}).exitCode, 0);
+    // A new plan file has had its first start, as a new server plan has: the
+    // program opens it, and moves none of the dates brought in.
+    {
+        QSqlDatabase made =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made by init"));
+        made.setDatabaseName(plan);
+        QVERIFY(made.open());
+        QSqlQuery system(QStringLiteral("SELECT FirstRun, FirstRunDateInteger FROM System"), made);
+        QVERIFY(system.next());
+        QCOMPARE(system.value(0).toInt(), 0);
+        // Today, or yesterday when midnight came in between.
+        const int today = daynumbers::fromDate(QDate::currentDate());
+        QVERIFY(system.value(1).toInt() == today || system.value(1).toInt() == today - 1);
+        QVERIFY(!system.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("made by init"));
     Outcome outcome = admin({QStringLiteral("import"), plan, QStringLiteral("--flights"), flights,
                              QStringLiteral("--gates"), gates});
     QCOMPARE(outcome.exitCode, 0);
