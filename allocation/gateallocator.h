@@ -103,7 +103,8 @@ struct AllocationPlan
 //
 // Where the moves stop short of the bound under gate rules, the day is also
 // solved exactly, which can take seconds: stop, when given and set from
-// another thread, ends that search and the best plan so far is returned.
+// another thread, ends that search and the best plan so far is returned. A
+// search stopped so, or by its time limit, may give another plan next time.
 class GateAllocator
 {
 public:
