@@ -225,10 +225,6 @@ void Search::improveByPairsWhereItPays()
     restoreBest();
 }
 
-} // namespace gateallocation
-
-namespace gateallocation {
-
 // Alike windows of a group hold a set of flights exactly when no minute is
 // held by more of them than there are windows: a flight may go in where one
 // of them holds every minute of its stay that is full, which moves on in
@@ -238,7 +234,6 @@ struct Search::Shared
     std::vector<int> groupOf;              // per flight: its group, or -1
     std::vector<std::vector<int>> flights; // per group
     std::vector<std::vector<int>> load;    // per group: flights holding each minute
-    std::vector<int> groups;               // scratch: the groups of a flight
     std::vector<char> onPath;
     std::vector<int> seen; // per group: the attempt that last took a flight out
     int attempt = 0;
