@@ -241,8 +241,17 @@ bool PlanMaintenance::copyFrom(Database &from, bool withLog)
 {
     m_lost = false;
     Transaction transaction(m_db);
-    if (transaction.isActive() && copyTables(from, withLog) && transaction.commit())
+    if (transaction.isActive() && copyTables(from, withLog) && transaction.commit()) {
+        // A server plans its reads by what it knows of the tables' rows:
+        // told of the copied ones now, not when its autovacuum gets to them.
+        // The copy stands whether or not this goes through.
+        if (m_db.engine() == Database::Engine::PostgreSQL) {
+            const QSqlError kept = m_db.lastError();
+            m_db.execDirect({QStringLiteral("ANALYZE")});
+            m_db.setError(kept);
+        }
         return true;
+    }
     m_lost = m_db.connectionLost() || from.connectionLost();
     return false;
 }
