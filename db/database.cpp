@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
+#include <utility>
 
 #include <algorithm>
 #include <chrono>
@@ -447,6 +448,7 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    settlePendingRead();
     m_socket = -1;
     m_serverOpened = false;
     if (!QSqlDatabase::contains(m_connectionName))
@@ -471,6 +473,7 @@ bool Database::exec(QSqlQuery &query, const QString &sql, const QVariantList &va
 
 bool Database::prepare(QSqlQuery &query, const QString &sql)
 {
+    settlePendingRead();
     if (!isOpen())
         return failNotOpen();
     query = QSqlQuery(connection());
@@ -577,6 +580,7 @@ bool Database::reconnect()
 
 bool Database::run(QSqlQuery &query, const QVariantList &values)
 {
+    settlePendingRead();
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     AnswerBound bound(m_socket, answerLimitMs());
@@ -595,6 +599,7 @@ bool Database::exec(const QString &sql, const QVariantList &values)
 
 bool Database::execDirect(const QStringList &statements)
 {
+    settlePendingRead();
     if (!isOpen())
         return failNotOpen();
     QSqlQuery query(connection());
@@ -626,6 +631,25 @@ qint64 Database::insert(QSqlQuery &query, const QVariantList &values)
 // locks the rows it checks (FOR UPDATE), and the plan's own constraints
 // refuse the rest (two bars of a gate overlapping, two bars of one flight):
 // a client paused mid-change then holds up only those rows, not everyone.
+void Database::setPendingRead(PendingRead *read)
+{
+    if (m_pendingRead != read)
+        settlePendingRead();
+    m_pendingRead = read;
+}
+
+void Database::forgetPendingRead(const PendingRead *read)
+{
+    if (m_pendingRead == read)
+        m_pendingRead = nullptr;
+}
+
+void Database::settlePendingRead()
+{
+    if (PendingRead *read = std::exchange(m_pendingRead, nullptr))
+        read->settle();
+}
+
 bool Database::beginTransaction()
 {
     if (m_engine == Engine::SQLite)

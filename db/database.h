@@ -8,6 +8,18 @@
 
 class QSqlQuery;
 
+// A read sent ahead on a server connection whose answers are still on their
+// way: the connection takes no other statement until it is finished.
+class PendingRead
+{
+public:
+    // Finishes the read, throwing away the answers nobody took.
+    virtual void settle() = 0;
+
+protected:
+    ~PendingRead() = default;
+};
+
 // The program's one connection to its plan: a database file, or a plan on a
 // PostgreSQL server given as a connection URI
 // (postgresql://[user@]host[:port]/dbname). Passwords come from libpq's own
@@ -86,6 +98,14 @@ public:
     bool commit();
     void rollback();
 
+    // The read sent ahead on the connection, settled before the next
+    // statement of any kind. A new one settles the one before.
+    void setPendingRead(PendingRead *read);
+    // The read is finished; it was settled by its owner.
+    void forgetPendingRead(const PendingRead *read);
+    // Settles the read sent ahead, if any: every statement calls this first.
+    void settlePendingRead();
+
     // A server connection that broke during work or was closed under the
     // program (the server went away, or did not answer in time): the
     // statement that met it failed whole (the server rolls back an
@@ -138,6 +158,7 @@ private:
     bool m_serverOpened = false;
     bool m_lost = false;
     QSqlError m_lastError;
+    PendingRead *m_pendingRead = nullptr;
 };
 
 // Rolls back on scope exit unless commit() succeeded.

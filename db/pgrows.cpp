@@ -1,18 +1,11 @@
 #include "db/pgrows.h"
 
 #include "db/database.h"
+#include "db/pgwire.h"
 
-#include <QMetaObject>
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QStringList>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <libpq-fe.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -32,65 +25,6 @@ constexpr Oid kFloat8 = 701;
 // them, so their rows are left to Qt SQL.
 constexpr Oid kNotReadHere[] = {17, 702, 703, 1082, 1083, 1114, 1184, 1266};
 
-// As long as Database waits for any statement's answer: the statement
-// limit the server keeps, and a margin for the answer to arrive.
-constexpr int kAnswerMarginMs = 3000;
-const QString kStatementCanceled = QStringLiteral("57014");
-
-PGconn *connectionOf(const Database &db)
-{
-    if (db.engine() != Database::Engine::PostgreSQL || !db.isOpen())
-        return nullptr;
-    // The driver names the type by libpq's struct, not its typedef.
-    const QVariant handle = db.connection().driver()->handle();
-    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.data());
-}
-
-// The driver hands on the notifications its own statements brought in
-// (another program's commit) after each of them; those that came in with
-// this read's answer are waiting in libpq for the same look.
-const char kNotificationCheck[] = "_q_handleNotification";
-
-bool driverChecksNotifications(const QSqlDriver *driver)
-{
-    static const bool known = driver->metaObject()->indexOfMethod(
-                                  QMetaObject::normalizedSignature("_q_handleNotification()")) >= 0;
-    return known;
-}
-
-void checkNotifications(QSqlDriver *driver)
-{
-    if (!driver->subscribedToNotifications().isEmpty())
-        QMetaObject::invokeMethod(driver, kNotificationCheck, Qt::QueuedConnection);
-}
-
-// The statement with $1, $2, ... for its ? marks (none stands in a quoted
-// text of the program's statements, but they are passed over all the same).
-QByteArray numberedMarks(const QString &sql)
-{
-    const QByteArray text = sql.toUtf8();
-    QByteArray out;
-    out.reserve(text.size() + 8);
-    int next = 1;
-    char quote = 0;
-    for (const char c : text) {
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '?') {
-            out += '$';
-            out += QByteArray::number(next++);
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
 // A number of the server's int2 or int4 columns, as atoi() reads it: the
 // server writes them as an optional minus and digits only.
 int intOfText(const char *text)
@@ -104,50 +38,25 @@ int intOfText(const char *text)
     return int(negative ? -value : value);
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Waits until the answer to the statement sent has come in whole. A server
-// that stops answering (its kernel still acknowledges every packet) is given
-// up at the deadline by shutting the socket, as Database does for its own
-// statements: the connection then counts as lost.
-enum class Wait { Answered, Failed, OutOfTime };
-Wait waitForAnswer(PGconn *connection, std::optional<Clock::time_point> deadline)
-{
-    while (PQisBusy(connection) != 0) {
-        int timeoutMs = -1;
-        if (deadline) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0) {
-                ::shutdown(PQsocket(connection), SHUT_RDWR);
-                PQconsumeInput(connection);
-                return Wait::OutOfTime;
-            }
-            timeoutMs = int(left.count()) + 1;
-        }
-        pollfd socket{PQsocket(connection), POLLIN, 0};
-        const int ready = ::poll(&socket, 1, timeoutMs);
-        if (ready < 0 && errno != EINTR)
-            return Wait::Failed;
-        if (ready > 0 && PQconsumeInput(connection) == 0)
-            return Wait::Failed;
-    }
-    return Wait::Answered;
-}
-
 } // namespace
 
 bool PgRows::canRead(const Database &db)
 {
-    PGconn *connection = connectionOf(db);
+    PGconn *connection = pgwire::connectionOf(db);
     return connection != nullptr && PQstatus(connection) == CONNECTION_OK &&
            PQtransactionStatus(connection) != PQTRANS_ACTIVE &&
-           driverChecksNotifications(db.connection().driver());
+           PQpipelineStatus(connection) == PQ_PIPELINE_OFF &&
+           pgwire::driverChecksNotifications(db.connection().driver());
 }
 
 PgRows::PgRows(Database &db, const QString &sql)
     : m_db(db)
-    , m_sql(numberedMarks(sql))
+    , m_sql(pgwire::numberedMarks(sql))
+{
+}
+
+PgRows::PgRows(Database &db)
+    : m_db(db)
 {
 }
 
@@ -167,11 +76,7 @@ bool PgRows::fail(const QString &message, const QString &code)
 {
     PQclear(m_result);
     m_result = nullptr;
-    // Worded as Qt's driver words a refused statement, so the store's
-    // messages and its reading of the server's codes stay the same.
-    const QString text = code.isEmpty() ? message : message + QStringLiteral("(%1)").arg(code);
-    m_db.setError(QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
-                            QSqlError::StatementError, code));
+    pgwire::setFailure(m_db, message, code);
     return false;
 }
 
@@ -179,7 +84,10 @@ bool PgRows::exec()
 {
     PQclear(m_result);
     m_result = nullptr;
-    PGconn *connection = connectionOf(m_db);
+    // A read sent ahead of this one is finished first: the connection takes
+    // one at a time.
+    m_db.settlePendingRead();
+    PGconn *connection = pgwire::connectionOf(m_db);
     if (connection == nullptr)
         return fail(QStringLiteral("The plan is not open on a server."), QString());
 
@@ -193,20 +101,17 @@ bool PgRows::exec()
                           nullptr, nullptr, 0) == 0)
         return fail(QString::fromUtf8(PQerrorMessage(connection)), QString());
 
-    const int limitMs = m_db.statementTimeout();
-    std::optional<Clock::time_point> deadline;
-    if (limitMs > 0)
-        deadline = Clock::now() + std::chrono::milliseconds(limitMs + kAnswerMarginMs);
+    const auto deadline = pgwire::answerDeadline(m_db);
     PGresult *first = nullptr;
     for (;;) {
-        const Wait wait = waitForAnswer(connection, deadline);
-        if (wait == Wait::OutOfTime) {
+        const pgwire::Wait wait = pgwire::waitForAnswer(connection, deadline);
+        if (wait == pgwire::Wait::OutOfTime) {
             PQclear(first);
             return fail(QStringLiteral("The server did not answer within %1 seconds.")
-                            .arg((limitMs + kAnswerMarginMs) / 1000),
-                        kStatementCanceled);
+                            .arg(pgwire::answerLimitSeconds(m_db)),
+                        pgwire::kStatementCanceled);
         }
-        if (wait == Wait::Failed) {
+        if (wait == pgwire::Wait::Failed) {
             PQclear(first);
             return fail(QString::fromUtf8(PQerrorMessage(connection)), QString());
         }
@@ -218,26 +123,33 @@ bool PgRows::exec()
         else
             PQclear(result);
     }
-    checkNotifications(m_db.connection().driver());
+    pgwire::checkNotifications(m_db.connection().driver());
     if (first == nullptr)
         return fail(QString::fromUtf8(PQerrorMessage(connection)), QString());
-    if (PQresultStatus(first) != PGRES_TUPLES_OK) {
+    return adopt(first);
+}
+
+bool PgRows::adopt(PGresult *result)
+{
+    PQclear(m_result);
+    m_result = nullptr;
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
         // Copied before the result goes: its texts go with it.
-        const char *state = PQresultErrorField(first, PG_DIAG_SQLSTATE);
+        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         const QString code = state != nullptr ? QString::fromLatin1(state) : QString();
-        const QString message = QString::fromUtf8(PQresultErrorMessage(first));
-        PQclear(first);
+        const QString message = QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
         return fail(message, code);
     }
 
-    m_result = first;
-    m_rows = PQntuples(first);
+    m_result = result;
+    m_rows = PQntuples(result);
     m_row = -1;
-    const int columns = PQnfields(first);
+    const int columns = PQnfields(result);
     m_kinds.resize(columns);
     m_readsAll = true;
     for (int column = 0; column < columns; ++column) {
-        const Oid type = PQftype(first, column);
+        const Oid type = PQftype(result, column);
         switch (type) {
         case kInt2:
         case kInt4:

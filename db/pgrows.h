@@ -28,6 +28,8 @@ public:
     static bool canRead(const Database &db);
 
     PgRows(Database &db, const QString &sql);
+    // Rows handed over by a PgPipeline rather than run here.
+    explicit PgRows(Database &db);
     ~PgRows();
     PgRows(const PgRows &) = delete;
     PgRows &operator=(const PgRows &) = delete;
@@ -58,6 +60,11 @@ public:
     QString textAt(int column) const;
 
 private:
+    friend class PgPipeline;
+
+    // Takes the answer to a statement: its rows, or its failure kept in db.
+    bool adopt(pg_result *result);
+
     // Int: int2 and int4; Number: the other kinds Qt's driver reads with
     // atoi(); Text: what it takes for text; Other: the rest, read as it does.
     enum class Kind { Int, Number, Text, Other };

@@ -1,5 +1,6 @@
 #include "db/schedulestore.h"
 
+#include "db/pgpipeline.h"
 #include "db/pgrows.h"
 #include "db/plandialect.h"
 #include "db/rulerefusal.h"
@@ -270,9 +271,71 @@ void sortByGateAndKey(QList<DayBar> &bars)
 
 } // namespace
 
+struct ScheduleStore::DayAhead
+{
+    explicit DayAhead(Database &db, int day)
+        : pipeline(db)
+        , day(day)
+    {
+    }
+    PgPipeline pipeline;
+    int day;
+    int list = -1;
+    int gates = -1;
+    int bars = -1;
+};
+
+ScheduleStore::ScheduleStore(Database &db)
+    : m_db(db)
+    , m_log(db)
+    , m_rows(db)
+{
+}
+
+ScheduleStore::~ScheduleStore() = default;
+
+void ScheduleStore::readDayAhead(int day)
+{
+    m_ahead.reset();
+    if (m_readThroughQt || m_db.engine() != Database::Engine::PostgreSQL)
+        return;
+    auto ahead = std::make_unique<DayAhead>(m_db, day);
+    PgPipeline &pipeline = ahead->pipeline;
+    if (!pipeline.start())
+        return;
+    ahead->list = pipeline.send(kUnscheduled, day);
+    ahead->gates = pipeline.send(PlanDialect(m_db).gatesInOrder(), std::nullopt);
+    ahead->bars = pipeline.sendCursor(kBarsOfDay, day);
+    // Anything short of all three: each read asks by itself.
+    if (ahead->list >= 0 && ahead->gates >= 0 && ahead->bars >= 0 && pipeline.flush())
+        m_ahead = std::move(ahead);
+}
+
+template <typename Read> std::optional<bool> ScheduleStore::takeAhead(int place, Read read)
+{
+    if (!m_ahead || m_readThroughQt)
+        return std::nullopt;
+    PgRows rows(m_db);
+    switch (m_ahead->pipeline.take(place, rows)) {
+    case PgPipeline::Answer::Rows:
+        // Columns of a kind only Qt SQL reads: read again the usual way.
+        if (!rows.readsAllColumns())
+            return std::nullopt;
+        read(rows);
+        return true;
+    case PgPipeline::Answer::Failed:
+        return false;
+    case PgPipeline::Answer::Gone:
+        break;
+    }
+    return std::nullopt;
+}
+
 template <typename Read>
 bool ScheduleStore::readRows(const QString &sql, std::optional<qint64> value, Read read)
 {
+    // Reads sent ahead are finished first: the connection takes one at a time.
+    m_db.settlePendingRead();
     if (PlanDialect(m_db).readsRowsDirectly() && !m_readThroughQt) {
         SqliteRows rows(m_db, sql.toUtf8().constData());
         if (value)
@@ -302,8 +365,12 @@ bool ScheduleStore::readRows(const QString &sql, std::optional<qint64> value, Re
 bool ScheduleStore::gates(QList<GateRow> &out)
 {
     out.clear();
-    return readRows(PlanDialect(m_db).gatesInOrder(), std::nullopt,
-                    [&out](auto &rows) { readGates(rows, out); });
+    const auto readGatesInto = [&out](auto &rows) { readGates(rows, out); };
+    if (m_ahead) {
+        if (const std::optional<bool> read = takeAhead(m_ahead->gates, readGatesInto))
+            return *read;
+    }
+    return readRows(PlanDialect(m_db).gatesInOrder(), std::nullopt, readGatesInto);
 }
 
 bool ScheduleStore::barsOfDay(int day, QList<DayBar> &out)
@@ -339,11 +406,15 @@ bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
         sortByGateAndKey(out);
         return m_rows->ok();
     }
-    if (m_serverRows || (!m_wholeDay && !m_store.m_readThroughQt && PgRows::canRead(db))) {
-        if (!m_serverRows && !readServerDay())
+    if (!m_serverRead && !m_wholeDay && !m_store.m_readThroughQt &&
+        db.engine() == Database::Engine::PostgreSQL) {
+        const ServerRead read = readServerDay();
+        if (read == ServerRead::Failed)
             return false;
-        if (m_serverRows)
-            return serverBarsOfGate(gateId, out);
+    }
+    if (m_serverRead) {
+        serverBarsOfGate(gateId, out);
+        return true;
     }
     if (!m_wholeDay) {
         QList<DayBar> bars;
@@ -364,47 +435,76 @@ bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
     return true;
 }
 
-bool DayBarsReader::readServerDay()
+DayBarsReader::ServerRead DayBarsReader::readServerDay()
 {
-    auto rows = std::make_unique<PgRows>(m_store.m_db, kBarsOfDay);
-    rows->bind(0, m_day);
-    if (!rows->exec())
-        return false;
-    // Columns of a kind only Qt SQL reads leave the day to Qt SQL.
-    if (!rows->readsAllColumns())
-        return true;
-    // The rows' order by gate and key, found from their keys alone: each
-    // gate's bars become records only when the schedule asks for them.
-    m_serverOrder.clear();
-    m_serverOrder.reserve(size_t(rows->size()));
-    for (int row = 0; row < rows->size(); ++row) {
-        rows->seek(row);
-        m_serverOrder.push_back({rows->intAt(1), rows->intAt(0), row});
+    // The day's bars sent ahead with the day switch, else a cursor of its own.
+    std::unique_ptr<PgPipeline> own;
+    PgPipeline *pipeline = nullptr;
+    int cursor = -1;
+    if (ScheduleStore::DayAhead *ahead = m_store.m_ahead.get();
+        ahead && ahead->day == m_day && ahead->pipeline.holds(ahead->bars)) {
+        pipeline = &ahead->pipeline;
+        cursor = ahead->bars;
+    } else {
+        own = std::make_unique<PgPipeline>(m_store.m_db);
+        if (!own->start())
+            return ServerRead::NotHere;
+        cursor = own->sendCursor(kBarsOfDay, m_day);
+        if (cursor < 0 || !own->flush())
+            return ServerRead::Failed;
+        pipeline = own.get();
     }
+    for (bool last = false; !last;) {
+        auto rows = std::make_unique<PgRows>(m_store.m_db);
+        switch (pipeline->nextChunk(cursor, *rows, last)) {
+        case PgPipeline::Answer::Rows:
+            break;
+        case PgPipeline::Answer::Failed:
+            return ServerRead::Failed;
+        case PgPipeline::Answer::Gone:
+            return ServerRead::NotHere;
+        }
+        // Columns of a kind only Qt SQL reads leave the day to Qt SQL.
+        if (!rows->readsAllColumns()) {
+            pipeline->settle();
+            return ServerRead::NotHere;
+        }
+        // Each row's place by gate and key, found from the keys alone: each
+        // gate's bars become records only when the schedule asks for them.
+        const int chunk = int(m_serverChunks.size());
+        m_serverOrder.reserve(m_serverOrder.size() + size_t(rows->size()));
+        for (int row = 0; row < rows->size(); ++row) {
+            rows->seek(row);
+            m_serverOrder.push_back({rows->intAt(1), rows->intAt(0), chunk, row});
+        }
+        m_serverChunks.push_back(std::move(rows));
+    }
+    // The cursor's transaction ends at once: the connection is free again.
+    pipeline->settle();
     if (!std::is_sorted(m_serverOrder.cbegin(), m_serverOrder.cend()))
         std::sort(m_serverOrder.begin(), m_serverOrder.end());
     for (size_t i = 0; i < m_serverOrder.size(); ++i) {
         if (i == 0 || m_serverOrder[i - 1].gateId != m_serverOrder[i].gateId)
             m_firstOfGate.insert(m_serverOrder[i].gateId, qsizetype(i));
     }
-    m_serverRows = std::move(rows);
-    return true;
+    m_serverRead = true;
+    return ServerRead::Done;
 }
 
-bool DayBarsReader::serverBarsOfGate(int gateId, QList<DayBar> &out)
+void DayBarsReader::serverBarsOfGate(int gateId, QList<DayBar> &out)
 {
     const auto first = m_firstOfGate.constFind(gateId);
     if (first == m_firstOfGate.cend())
-        return true;
+        return;
     size_t end = size_t(*first);
     while (end < m_serverOrder.size() && m_serverOrder[end].gateId == gateId)
         ++end;
     out.reserve(qsizetype(end) - *first);
     for (size_t i = size_t(*first); i < end; ++i) {
-        m_serverRows->seek(m_serverOrder[i].row);
-        readBar(*m_serverRows, out.emplaceBack());
+        PgRows &rows = *m_serverChunks[size_t(m_serverOrder[i].chunk)];
+        rows.seek(m_serverOrder[i].row);
+        readBar(rows, out.emplaceBack());
     }
-    return true;
 }
 
 bool ScheduleStore::flight(int flightId, std::optional<Flight> &out)
@@ -421,7 +521,12 @@ bool ScheduleStore::flight(int flightId, std::optional<Flight> &out)
 bool ScheduleStore::unscheduledFlights(int day, QList<Flight> &out)
 {
     out.clear();
-    return readRows(kUnscheduled, day, [&out](auto &rows) { readUnscheduled(rows, out); });
+    const auto readInto = [&out](auto &rows) { readUnscheduled(rows, out); };
+    if (m_ahead && m_ahead->day == day) {
+        if (const std::optional<bool> read = takeAhead(m_ahead->list, readInto))
+            return *read;
+    }
+    return readRows(kUnscheduled, day, readInto);
 }
 
 bool ScheduleStore::flightTraitsOfDay(int day, QHash<int, FlightTraits> &out)

@@ -30,6 +30,7 @@ struct PlanWrite
     QList<StoredChange> changes; // when Done: each new bar as stored, in the plan's order
 };
 
+class PgPipeline;
 class PgRows;
 class ScheduleStore;
 class SqliteReadSnapshot;
@@ -39,7 +40,8 @@ class SqliteRows;
 // row order without holding the whole day's texts at once. A file answers
 // one indexed statement per gate, prepared once; a server is asked once for
 // the whole day, since a statement per gate would cost a round trip each,
-// and its rows become records gate by gate as they are asked for.
+// and sends it in chunks, each put in order while the next is on its way;
+// its rows become records gate by gate as they are asked for.
 class DayBarsReader
 {
 public:
@@ -53,15 +55,18 @@ public:
     bool barsOfGate(int gateId, QList<DayBar> &out);
 
 private:
-    // A server's day read through libpq: its rows, and their order by gate
-    // and key.
-    bool readServerDay();
-    bool serverBarsOfGate(int gateId, QList<DayBar> &out);
+    // A server's day read through libpq into records by gate: Done, Failed
+    // (the reason kept), or NotHere when it is for Qt SQL to read.
+    enum class ServerRead { Done, Failed, NotHere };
+    ServerRead readServerDay();
+    void serverBarsOfGate(int gateId, QList<DayBar> &out);
 
+    // Where a server's row lies: in which chunk, at which row.
     struct RowOrder
     {
         int gateId;
         int timeBarId;
+        int chunk;
         int row;
         friend auto operator<=>(const RowOrder &, const RowOrder &) = default;
     };
@@ -70,10 +75,11 @@ private:
     int m_day;
     std::unique_ptr<SqliteReadSnapshot> m_snapshot; // a file: all gates from one state
     std::unique_ptr<SqliteRows> m_rows;
-    std::unique_ptr<PgRows> m_serverRows;    // a server, through libpq
-    std::vector<RowOrder> m_serverOrder;     // its rows by gate and key
-    std::optional<QList<DayBar>> m_wholeDay; // a server through Qt SQL, by gate and key
-    QHash<int, qsizetype> m_firstOfGate;     // into m_serverOrder or m_wholeDay
+    std::vector<std::unique_ptr<PgRows>> m_serverChunks; // a server's rows, as they came
+    std::vector<RowOrder> m_serverOrder;                 // and by gate and key
+    std::optional<QList<DayBar>> m_wholeDay;             // a server through Qt SQL, by gate and key
+    QHash<int, qsizetype> m_firstOfGate;                 // into m_serverOrder or m_wholeDay
+    bool m_serverRead = false;
 };
 
 // Every statement the schedule, the list and the editing send to the
@@ -94,14 +100,20 @@ public:
         Failed         // the database refused; see lastErrorText()
     };
 
-    explicit ScheduleStore(Database &db)
-        : m_db(db)
-        , m_log(db)
-        , m_rows(db)
-    {
-    }
+    explicit ScheduleStore(Database &db);
+    ~ScheduleStore();
 
     QString lastErrorText() const { return m_db.lastErrorText(); }
+
+    // On a server, sends the reads of a day switch at once: the day's
+    // unscheduled flights, the gates and the day's bars, for
+    // unscheduledFlights(), gates() and DayBarsReader to take in that order,
+    // all from one state of the plan. The server then works on the
+    // schedule's rows while the list is filled. What is not taken by the next
+    // statement of any other kind, or by the next turn of the event loop, is
+    // thrown away, and each read then asks the server itself. Nothing on a
+    // file.
+    void readDayAhead(int day);
 
     // All gates, by terminal and then description, case-insensitively.
     bool gates(QList<GateRow> &out);
@@ -191,6 +203,10 @@ private:
     // through libpq on a server, and through Qt SQL when asked to.
     template <typename Read>
     bool readRows(const QString &sql, std::optional<qint64> value, Read read);
+    // The answer at place of the reads sent ahead, handed to read(rows):
+    // true when read, false when the server refused it (the reason kept),
+    // none when it is not there to take.
+    template <typename Read> std::optional<bool> takeAhead(int place, Read read);
     // Inserts the bar, links its flight and logs it, inside the caller's
     // transaction, with the caller's prepared insert and link statements.
     WriteResult storeBar(const Bar &bar, QSqlQuery &insert, QSqlQuery &link, int &newTimeBarId,
@@ -218,8 +234,11 @@ private:
     bool overlapsStored(int day, int gateId, int startTime, int endTime, int exceptTimeBarId,
                         bool &overlaps);
 
+    struct DayAhead;
+
     Database &m_db;
     ChangeLog m_log;
     HistoryStore m_rows; // reads whole rows for the changes handed back
     bool m_readThroughQt = false;
+    std::unique_ptr<DayAhead> m_ahead; // a day switch's reads, sent at once
 };

@@ -32,9 +32,10 @@ bool ScheduleLoader::LoadSchedule(int day)
         return false;
     }
     DayRules &rules = DayRules::of(m_view);
-    const bool rulesRead = rules.load(m_store, m_view.StartDate(), gates);
-    if (gates.isEmpty())
+    if (gates.isEmpty()) {
+        rules.load(m_store, m_view.StartDate(), gates); // reads nothing: no gate, no rules
         return true;
+    }
 
     bool barsRead = true;
     {
@@ -61,6 +62,8 @@ bool ScheduleLoader::LoadSchedule(int day)
             addBars(row, bars, description);
         }
     }
+    // After the bars: a server sends them with the gates, ahead of anything else.
+    const bool rulesRead = rules.load(m_store, m_view.StartDate(), gates);
     if (!barsRead || !rulesRead) {
         reportReadFailure();
         return false;

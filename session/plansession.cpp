@@ -105,6 +105,8 @@ void PlanSession::show(int day, Showing why)
     // Watched before it is read, so a change committed meanwhile is not missed.
     if (m_watcher)
         m_watcher->watchDay(m_day);
+    // The list's and the schedule's reads go to a server at once.
+    m_store.readDayAhead(m_day);
     Q_EMIT dayShown(m_day, why);
 }
 
@@ -157,6 +159,7 @@ void PlanSession::refreshDay()
         return;
     if (m_watcher)
         m_watcher->watchDay(m_day);
+    m_store.readDayAhead(m_day);
     Q_EMIT dayRefreshed(m_day);
 }
 
