@@ -199,13 +199,18 @@ struct DaySwitchTimes
 };
 
 // Every bar a minute later, so that no caption is one the window has laid
-// out or kept a picture of.
+// out or kept a picture of. A server keeps the rows the move replaced until
+// a vacuum clears them, which its autovacuum does within a minute: cleared
+// here at once, so that a day read after this benchmark's hundreds of moves
+// a minute meets the table as a running server keeps it.
 bool moveBarsAMinute(Database &db)
 {
     return db.exec(QStringLiteral("UPDATE TimeBars SET TimebarStartTime = "
                                   "TimebarStartTime + 1, TimebarEndTime = TimebarEndTime + 1 "
                                   "WHERE TimeBarStartDate = ?"),
-                   {kDay});
+                   {kDay}) &&
+           (db.engine() != Database::Engine::PostgreSQL ||
+            db.execDirect({QStringLiteral("VACUUM TimeBars")}));
 }
 
 // One day switch, its times added when counted.
@@ -217,6 +222,8 @@ bool switchOnce(const Shown &shown, bool newCaptions, bool counted, DaySwitchTim
     const double cpuStart = bench::cpuMs();
     QElapsedTimer clock;
     clock.start();
+    // As the session does before the views load the day it shows.
+    shown.session.store().readDayAhead(kDay);
     bool ok = shown.flights.LoadList(kDay);
     const double listedMs = clock.nsecsElapsed() / 1e6;
     ok = ok && shown.loader.LoadSchedule(kDay);
