@@ -202,6 +202,8 @@ PgPipeline::Answer PgPipeline::fail(PGresult *result)
     }
     PgRows rows(m_db);
     rows.adopt(result);
+    // The server skips the rest: the transaction ends now, its failure kept.
+    settle();
     return Answer::Failed;
 }
 

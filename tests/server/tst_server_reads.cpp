@@ -27,8 +27,11 @@ private slots:
     void readsMatchQtSql();
     void failuresReadAsQtSql_data();
     void failuresReadAsQtSql();
+    void hungServerGivenUpDuringRead_data();
     void hungServerGivenUpDuringRead();
+    void announcementDuringReadIsHeard_data();
     void announcementDuringReadIsHeard();
+    void readsSentAheadGiveWay();
 };
 
 namespace {
@@ -175,6 +178,33 @@ QStringList readDay(ScheduleStore &store, int day)
     return lines;
 }
 
+// What a day switch reads, in its order: with the reads sent ahead, when
+// the store sends them.
+QStringList readDaySwitch(ScheduleStore &store, int day)
+{
+    store.readDayAhead(day);
+    QList<Flight> flights;
+    QList<GateRow> gates;
+    if (!store.unscheduledFlights(day, flights) || !store.gates(gates))
+        return {QStringLiteral("failed: ") + store.lastErrorText()};
+    QStringList lines;
+    for (const Flight &f : flights)
+        lines << QStringLiteral("waiting %1 %2").arg(f.flightId).arg(shown(f.description));
+    DayBarsReader reader(store, day);
+    for (const GateRow &g : gates) {
+        QList<DayBar> ofGate;
+        if (!reader.barsOfGate(g.gateId, ofGate))
+            return {QStringLiteral("failed: ") + store.lastErrorText()};
+        lines << QStringLiteral("gate %1 %2:").arg(g.gateId).arg(shown(g.description));
+        lines += shown(ofGate);
+    }
+    return lines;
+}
+
+// The connection as Qt SQL needs it between statements: no transaction
+// open, nothing on its way.
+bool connectionIdle(const Database &db);
+
 // A server plan laid out afresh, with the awkward rows.
 struct AwkwardPlan
 {
@@ -195,6 +225,13 @@ PGconn *connectionOf(const Database &db)
 {
     const QVariant handle = db.connection().driver()->handle();
     return *static_cast<PGconn *const *>(handle.data());
+}
+
+bool connectionIdle(const Database &db)
+{
+    PGconn *connection = connectionOf(db);
+    return PQtransactionStatus(connection) == PQTRANS_IDLE &&
+           PQpipelineStatus(connection) == PQ_PIPELINE_OFF;
 }
 
 } // namespace
@@ -219,10 +256,13 @@ void TestServerReads::readsMatchQtSql()
     QVERIFY(PgRows::canRead(s.db));
 
     const QStringList direct = readDay(s.store, day);
+    const QStringList switched = readDaySwitch(s.store, day);
+    QVERIFY(connectionIdle(s.db));
     s.store.setReadThroughQt(true);
     const QStringList throughQt = readDay(s.store, day);
     QCOMPARE(direct, throughQt);
     QCOMPARE(direct.size(), lines);
+    QCOMPARE(switched, readDaySwitch(s.store, day));
 }
 
 // A read the server refuses or stops fails as through Qt SQL, in the same
@@ -265,8 +305,26 @@ void TestServerReads::failuresReadAsQtSql()
                         .arg(s.db.timedOut());
     }
     QCOMPARE(failures.at(0), failures.at(1));
+    // Sent ahead with the day switch, the bars' read fails the same way.
+    s.store.setReadThroughQt(false);
+    const QStringList switched = readDaySwitch(s.store, kDay);
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(switched.first(), QStringLiteral("failed: ") + s.db.lastErrorText());
+    QCOMPARE(QStringLiteral("%1 (%2, %3)")
+                 .arg(s.db.lastErrorText(), s.db.lastError().nativeErrorCode())
+                 .arg(s.db.timedOut()),
+             failures.at(0));
+    QVERIFY(!s.db.connectionLost());
+    QVERIFY(connectionIdle(s.db));
     QVERIFY(!s.db.lastErrorText().isEmpty());
     QCOMPARE(s.db.timedOut(), locked);
+}
+
+void TestServerReads::hungServerGivenUpDuringRead_data()
+{
+    QTest::addColumn<bool>("sentAhead");
+    QTest::newRow("read by itself") << false;
+    QTest::newRow("sent ahead with a day switch") << true;
 }
 
 // A server that stops answering (its process paused) is given up shortly
@@ -274,6 +332,7 @@ void TestServerReads::failuresReadAsQtSql()
 // read again once it is back.
 void TestServerReads::hungServerGivenUpDuringRead()
 {
+    QFETCH(bool, sentAhead);
     if (!ServerPlan::serverAvailable())
         QSKIP("no test server");
     AwkwardPlan s(1000);
@@ -290,6 +349,8 @@ void TestServerReads::hungServerGivenUpDuringRead()
 
     QElapsedTimer waited;
     waited.start();
+    if (sentAhead)
+        s.store.readDayAhead(kDay);
     QList<Flight> flights;
     QVERIFY(!s.store.unscheduledFlights(kDay, flights));
     QVERIFY(s.db.connectionLost());
@@ -297,16 +358,30 @@ void TestServerReads::hungServerGivenUpDuringRead()
     // Well past the limit (1 s and the margin), far short of never.
     QVERIFY2(waited.elapsed() < 60000, qPrintable(QString::number(waited.elapsed())));
 
+    // The rest of the day switch fails at once, without a wait of its own.
+    QList<GateRow> gates;
+    QVERIFY(!s.store.gates(gates));
+
     ::kill(pid, SIGCONT);
     QVERIFY2(s.db.reconnect(), qPrintable(s.db.lastErrorText()));
+    if (sentAhead)
+        s.store.readDayAhead(kDay);
     QVERIFY2(s.store.unscheduledFlights(kDay, flights), qPrintable(s.db.lastErrorText()));
     QCOMPARE(flights.size(), 4);
+}
+
+void TestServerReads::announcementDuringReadIsHeard_data()
+{
+    QTest::addColumn<bool>("sentAhead");
+    QTest::newRow("read by itself") << false;
+    QTest::newRow("sent ahead with a day switch") << true;
 }
 
 // A commit of another client announced while this program reads its day
 // arrives with the read's answer; the watcher must still hear of it.
 void TestServerReads::announcementDuringReadIsHeard()
 {
+    QFETCH(bool, sentAhead);
     if (!ServerPlan::serverAvailable())
         QSKIP("no test server");
     AwkwardPlan s;
@@ -322,10 +397,51 @@ void TestServerReads::announcementDuringReadIsHeard()
     // The announcement waits on the connection, unread, when the read starts.
     pollfd socket{PQsocket(connectionOf(s.db)), POLLIN, 0};
     QCOMPARE(::poll(&socket, 1, 10000), 1);
+    if (sentAhead)
+        s.store.readDayAhead(kDay);
     QList<Flight> flights;
     QVERIFY(s.store.unscheduledFlights(kDay, flights));
     QCOMPARE(flights.size(), 4);
     QTRY_COMPARE(changed.count(), 1);
+}
+
+// Reads sent ahead are answers to the plan as it was when they were sent:
+// a statement of any other kind, or a turn of the event loop, comes first,
+// and each read then asks the server afresh.
+void TestServerReads::readsSentAheadGiveWay()
+{
+    if (!ServerPlan::serverAvailable())
+        QSKIP("no test server");
+    AwkwardPlan s;
+    QVERIFY2(s.ready, qPrintable(s.db.lastErrorText()));
+    QList<Flight> flights;
+    QList<GateRow> gates;
+
+    // This program's own write after the reads were sent.
+    s.store.readDayAhead(kDay);
+    QCOMPARE(s.store.deleteFlight(4), ScheduleStore::WriteResult::Done);
+    QVERIFY(s.store.unscheduledFlights(kDay, flights));
+    QCOMPARE(flights.size(), 3);
+    QVERIFY(s.store.gates(gates));
+    QCOMPARE(gates.size(), 6);
+
+    // Another program's commit after a turn of the event loop.
+    s.store.readDayAhead(kDay);
+    QCoreApplication::processEvents();
+    QVERIFY(connectionIdle(s.db));
+    Database other;
+    QVERIFY(other.open(s.plan.uri()));
+    QCOMPARE(ScheduleStore(other).deleteFlight(5), ScheduleStore::WriteResult::Done);
+    QVERIFY(s.store.unscheduledFlights(kDay, flights));
+    QCOMPARE(flights.size(), 2);
+
+    // Read out of their order: the list passed by is read by itself.
+    s.store.readDayAhead(kDay);
+    QVERIFY(s.store.gates(gates));
+    QVERIFY(s.store.unscheduledFlights(kDay, flights));
+    QCOMPARE(flights.size(), 2);
+    QVERIFY(connectionIdle(s.db));
+    QCOMPARE(gates.size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestServerReads)
