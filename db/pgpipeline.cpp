@@ -261,6 +261,18 @@ void PgPipeline::drainTo(int status)
     }
 }
 
+void PgPipeline::finish()
+{
+    if (!m_open || m_broken || m_finished)
+        return;
+    m_expected.clear();
+    m_finished =
+        PQsendQueryParams(m_connection, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
+        PQpipelineSync(m_connection) != 0 && PQflush(m_connection) == 0;
+    if (!m_finished)
+        settle();
+}
+
 void PgPipeline::settle()
 {
     if (!m_open)
@@ -273,9 +285,9 @@ void PgPipeline::settle()
         // ends: with a commit when all went through, else with a rollback,
         // since the server skipped all after a refused statement.
         m_expected.clear();
-        if (PQsendQueryParams(m_connection, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) !=
-                0 &&
-            PQpipelineSync(m_connection) != 0)
+        if (m_finished || (PQsendQueryParams(m_connection, "COMMIT", 0, nullptr, nullptr, nullptr,
+                                             nullptr, 0) != 0 &&
+                           PQpipelineSync(m_connection) != 0))
             drainTo(PGRES_PIPELINE_SYNC);
         else
             m_broken = true;

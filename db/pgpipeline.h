@@ -54,6 +54,10 @@ public:
     // hold none).
     Answer nextChunk(int place, PgRows &rows, bool &last);
 
+    // Ends the transaction without waiting for the server's word on it:
+    // that is read by settle(), when the connection is next wanted.
+    void finish();
+
     bool isOpen() const { return m_open; }
     // Whether the answer at place may still be taken.
     bool holds(int place) const;
@@ -83,8 +87,9 @@ private:
     std::deque<Expected> m_expected;
     int m_nextPlace = 0;
     bool m_open = false;
-    bool m_broken = false;  // the connection failed; nothing more is read
-    bool m_aborted = false; // a statement failed; the server skips the rest
+    bool m_broken = false;   // the connection failed; nothing more is read
+    bool m_aborted = false;  // a statement failed; the server skips the rest
+    bool m_finished = false; // the commit and the sync are sent
     // The one cursor: its place, its fetch statement, and whether its last
     // rows came.
     int m_cursor = -1;

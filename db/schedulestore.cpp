@@ -438,7 +438,6 @@ bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
 DayBarsReader::ServerRead DayBarsReader::readServerDay()
 {
     // The day's bars sent ahead with the day switch, else a cursor of its own.
-    std::unique_ptr<PgPipeline> own;
     PgPipeline *pipeline = nullptr;
     int cursor = -1;
     if (ScheduleStore::DayAhead *ahead = m_store.m_ahead.get();
@@ -446,17 +445,17 @@ DayBarsReader::ServerRead DayBarsReader::readServerDay()
         pipeline = &ahead->pipeline;
         cursor = ahead->bars;
     } else {
-        own = std::make_unique<PgPipeline>(m_store.m_db);
-        if (!own->start())
+        m_ownRead = std::make_unique<PgPipeline>(m_store.m_db);
+        if (!m_ownRead->start())
             return ServerRead::NotHere;
-        cursor = own->sendCursor(kBarsOfDay, m_day);
-        if (cursor < 0 || !own->flush())
+        cursor = m_ownRead->sendCursor(kBarsOfDay, m_day);
+        if (cursor < 0 || !m_ownRead->flush())
             return ServerRead::Failed;
-        pipeline = own.get();
+        pipeline = m_ownRead.get();
     }
     for (bool last = false; !last;) {
-        auto rows = std::make_unique<PgRows>(m_store.m_db);
-        switch (pipeline->nextChunk(cursor, *rows, last)) {
+        PgRows rows(m_store.m_db);
+        switch (pipeline->nextChunk(cursor, rows, last)) {
         case PgPipeline::Answer::Rows:
             break;
         case PgPipeline::Answer::Failed:
@@ -465,22 +464,27 @@ DayBarsReader::ServerRead DayBarsReader::readServerDay()
             return ServerRead::NotHere;
         }
         // Columns of a kind only Qt SQL reads leave the day to Qt SQL.
-        if (!rows->readsAllColumns()) {
+        if (!rows.readsAllColumns()) {
             pipeline->settle();
             return ServerRead::NotHere;
         }
-        // Each row's place by gate and key, found from the keys alone: each
-        // gate's bars become records only when the schedule asks for them.
-        const int chunk = int(m_serverChunks.size());
-        m_serverOrder.reserve(m_serverOrder.size() + size_t(rows->size()));
-        for (int row = 0; row < rows->size(); ++row) {
-            rows->seek(row);
-            m_serverOrder.push_back({rows->intAt(1), rows->intAt(0), chunk, row});
+        // Records made while the server sends the next chunk; the schedule
+        // takes them gate by gate once all are in.
+        // Each chunk's records in a list of their own: none is moved again
+        // until the schedule takes it.
+        const int chunk = int(m_serverBars.size());
+        QList<DayBar> &records = m_serverBars.emplace_back();
+        records.reserve(rows.size());
+        m_serverOrder.reserve(m_serverOrder.size() + size_t(rows.size()));
+        while (rows.next()) {
+            DayBar &stored = records.emplaceBack();
+            readBar(rows, stored);
+            m_serverOrder.push_back(
+                {stored.bar.gateId, stored.bar.timeBarId, chunk, int(records.size()) - 1});
         }
-        m_serverChunks.push_back(std::move(rows));
     }
-    // The cursor's transaction ends at once: the connection is free again.
-    pipeline->settle();
+    // The cursor's transaction ends: the connection is free again.
+    pipeline->finish();
     if (!std::is_sorted(m_serverOrder.cbegin(), m_serverOrder.cend()))
         std::sort(m_serverOrder.begin(), m_serverOrder.end());
     for (size_t i = 0; i < m_serverOrder.size(); ++i) {
@@ -500,11 +504,9 @@ void DayBarsReader::serverBarsOfGate(int gateId, QList<DayBar> &out)
     while (end < m_serverOrder.size() && m_serverOrder[end].gateId == gateId)
         ++end;
     out.reserve(qsizetype(end) - *first);
-    for (size_t i = size_t(*first); i < end; ++i) {
-        PgRows &rows = *m_serverChunks[size_t(m_serverOrder[i].chunk)];
-        rows.seek(m_serverOrder[i].row);
-        readBar(rows, out.emplaceBack());
-    }
+    for (size_t i = size_t(*first); i < end; ++i)
+        out.append(
+            std::move(m_serverBars[size_t(m_serverOrder[i].chunk)][m_serverOrder[i].record]));
 }
 
 bool ScheduleStore::flight(int flightId, std::optional<Flight> &out)

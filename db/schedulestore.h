@@ -40,8 +40,7 @@ class SqliteRows;
 // row order without holding the whole day's texts at once. A file answers
 // one indexed statement per gate, prepared once; a server is asked once for
 // the whole day, since a statement per gate would cost a round trip each,
-// and sends it in chunks, each put in order while the next is on its way;
-// its rows become records gate by gate as they are asked for.
+// and sends it in chunks: each becomes records while the next is on its way.
 class DayBarsReader
 {
 public:
@@ -61,13 +60,13 @@ private:
     ServerRead readServerDay();
     void serverBarsOfGate(int gateId, QList<DayBar> &out);
 
-    // Where a server's row lies: in which chunk, at which row.
+    // A server's record by gate and key: where it lies in m_serverBars.
     struct RowOrder
     {
         int gateId;
         int timeBarId;
         int chunk;
-        int row;
+        int record;
         friend auto operator<=>(const RowOrder &, const RowOrder &) = default;
     };
 
@@ -75,10 +74,11 @@ private:
     int m_day;
     std::unique_ptr<SqliteReadSnapshot> m_snapshot; // a file: all gates from one state
     std::unique_ptr<SqliteRows> m_rows;
-    std::vector<std::unique_ptr<PgRows>> m_serverChunks; // a server's rows, as they came
-    std::vector<RowOrder> m_serverOrder;                 // and by gate and key
-    std::optional<QList<DayBar>> m_wholeDay;             // a server through Qt SQL, by gate and key
-    QHash<int, qsizetype> m_firstOfGate;                 // into m_serverOrder or m_wholeDay
+    std::unique_ptr<PgPipeline> m_ownRead;   // a server's bars when not sent ahead
+    std::vector<QList<DayBar>> m_serverBars; // a server's, as they came
+    std::vector<RowOrder> m_serverOrder;     // and by gate and key
+    std::optional<QList<DayBar>> m_wholeDay; // a server through Qt SQL, by gate and key
+    QHash<int, qsizetype> m_firstOfGate;     // into m_serverOrder or m_wholeDay
     bool m_serverRead = false;
 };
 

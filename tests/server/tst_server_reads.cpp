@@ -257,6 +257,8 @@ void TestServerReads::readsMatchQtSql()
 
     const QStringList direct = readDay(s.store, day);
     const QStringList switched = readDaySwitch(s.store, day);
+    // The read's transaction is over by the next turn of the event loop.
+    QCoreApplication::processEvents();
     QVERIFY(connectionIdle(s.db));
     s.store.setReadThroughQt(true);
     const QStringList throughQt = readDay(s.store, day);
