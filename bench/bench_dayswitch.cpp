@@ -79,7 +79,7 @@ void printWatchingCost(PlanWatcher &watcher, double idleShare)
 // Another program adds a flight to the shown day at a moment unrelated to
 // the watcher's timer; the time runs until this program has loaded the day
 // again. Then the watcher alone, with nothing changing, for a few seconds.
-bool measureRefresh(Database &db, const QString &target, FlightList &flights,
+bool measureRefresh(Database &db, const QString &target, ScheduleStore &store, FlightList &flights,
                     ScheduleLoader &loader, Orvalis &view, int runs)
 {
     Database other;
@@ -94,7 +94,9 @@ bool measureRefresh(Database &db, const QString &target, FlightList &flights,
     QList<double> latency;
     QEventLoop loop;
     QObject::connect(&watcher, &PlanWatcher::dayChanged, &loop, [&] {
+        // As the session's refresh does.
         watcher.watchDay(kDay);
+        store.readDayAhead(kDay);
         flights.LoadList(kDay);
         loader.LoadSchedule(kDay);
         view.viewport()->repaint();
@@ -466,7 +468,8 @@ bool measure(const QString &name, const QString &database, int runs)
     if (!measurePreviewOnTheSpot(shown, runs) || !measurePreviewAhead(shown, runs) ||
         !measurePreviewParts(session.store(), runs))
         return false;
-    return measureRefresh(db, database, flights, loader, *window.view, std::max(10, runs));
+    return measureRefresh(db, database, session.store(), flights, loader, *window.view,
+                          std::max(10, runs));
 }
 
 } // namespace

@@ -28,8 +28,11 @@ PlanWatcher::PlanWatcher(Database &db, QObject *parent)
 
 PlanWatcher::~PlanWatcher()
 {
-    if (m_subscribed && m_db.isOpen())
+    if (m_subscribed && m_db.isOpen()) {
+        // The driver sends its statement itself: a read sent ahead ends first.
+        m_db.settlePendingRead();
         m_db.connection().driver()->unsubscribeFromNotification(kChannel);
+    }
 }
 
 void PlanWatcher::setPollInterval(int milliseconds)
@@ -47,6 +50,7 @@ bool PlanWatcher::start()
 
 bool PlanWatcher::subscribe()
 {
+    m_db.settlePendingRead();
     QSqlDriver *driver = m_db.connection().driver();
     connect(driver, &QSqlDriver::notification, this, &PlanWatcher::notified, Qt::UniqueConnection);
     m_subscribed = driver->subscribeToNotification(kChannel);
