@@ -207,20 +207,33 @@ PgPipeline::Answer PgPipeline::fail(PGresult *result)
     return Answer::Failed;
 }
 
+PGresult *PgPipeline::rowsAt(int place, Kind kind, Answer &why)
+{
+    why = reach(place, kind);
+    if (why != Answer::Rows)
+        return nullptr;
+    m_expected.pop_front();
+    PGresult *result = nextResult();
+    if (result == nullptr) {
+        why = Answer::Failed;
+        return nullptr;
+    }
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        why = fail(result);
+        return nullptr;
+    }
+    return result;
+}
+
 PgPipeline::Answer PgPipeline::take(int place, PgRows &rows)
 {
     if (!holds(place) || place == m_cursor)
         return Answer::Gone;
-    if (const Answer reached = reach(place, Kind::Rows); reached != Answer::Rows)
-        return reached;
-    m_expected.pop_front();
-    PGresult *result = nextResult();
-    if (result == nullptr)
-        return Answer::Failed;
-    if (PQresultStatus(result) != PGRES_TUPLES_OK)
-        return fail(result);
-    rows.adopt(result);
-    return Answer::Rows;
+    Answer why = Answer::Gone;
+    PGresult *result = rowsAt(place, Kind::Rows, why);
+    if (result != nullptr)
+        rows.adopt(result);
+    return why;
 }
 
 PgPipeline::Answer PgPipeline::nextChunk(int place, PgRows &rows, bool &last)
@@ -228,14 +241,10 @@ PgPipeline::Answer PgPipeline::nextChunk(int place, PgRows &rows, bool &last)
     last = false;
     if (place != m_cursor || m_cursorDone || !holds(place))
         return Answer::Gone;
-    if (const Answer reached = reach(place, Kind::Fetch); reached != Answer::Rows)
-        return reached;
-    m_expected.pop_front();
-    PGresult *result = nextResult();
+    Answer why = Answer::Gone;
+    PGresult *result = rowsAt(place, Kind::Fetch, why);
     if (result == nullptr)
-        return Answer::Failed;
-    if (PQresultStatus(result) != PGRES_TUPLES_OK)
-        return fail(result);
+        return why;
     // A chunk short of full is the last; the fetches still on their way
     // then bring none.
     m_cursorDone = PQntuples(result) < kChunkRows;

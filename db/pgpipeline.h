@@ -78,6 +78,8 @@ private:
     // Throws away the answers before the one at place: Rows once it is
     // next, else why it cannot be taken.
     Answer reach(int place, Kind kind);
+    // The rows answering the statement at place, or null with why not.
+    pg_result *rowsAt(int place, Kind kind, Answer &why);
     Answer fail(pg_result *result);
     void drainTo(int status);
 
