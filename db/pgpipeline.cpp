@@ -56,6 +56,13 @@ bool PgPipeline::start()
                      Kind::Control, -1);
 }
 
+bool PgPipeline::breakOff()
+{
+    m_broken = true;
+    pgwire::setFailure(m_db, QString::fromUtf8(PQerrorMessage(m_connection)), QString());
+    return false;
+}
+
 bool PgPipeline::sendQuery(const QByteArray &sql, std::optional<qint64> value, Kind kind, int place)
 {
     const QByteArray text = value ? QByteArray::number(*value) : QByteArray();
@@ -64,17 +71,13 @@ bool PgPipeline::sendQuery(const QByteArray &sql, std::optional<qint64> value, K
     // values Qt's driver writes into its statements.
     if (PQsendQueryParams(m_connection, sql.constData(), value ? 1 : 0, nullptr, values, nullptr,
                           nullptr, 0) == 0) {
-        m_broken = true;
-        pgwire::setFailure(m_db, QString::fromUtf8(PQerrorMessage(m_connection)), QString());
-        return false;
+        return breakOff();
     }
     m_expected.push_back({kind, place});
     // The server keeps its answers until asked to send them: each is asked
     // for as soon as it is ready, not after the statements behind it.
     if (kind != Kind::Control && PQsendFlushRequest(m_connection) == 0) {
-        m_broken = true;
-        pgwire::setFailure(m_db, QString::fromUtf8(PQerrorMessage(m_connection)), QString());
-        return false;
+        return breakOff();
     }
     return true;
 }
@@ -114,9 +117,7 @@ bool PgPipeline::flush()
     if (!m_open || m_broken)
         return false;
     if (PQflush(m_connection) != 0) {
-        m_broken = true;
-        pgwire::setFailure(m_db, QString::fromUtf8(PQerrorMessage(m_connection)), QString());
-        return false;
+        return breakOff();
     }
     return true;
 }
@@ -129,15 +130,12 @@ PGresult *PgPipeline::nextResult()
         const pgwire::Wait wait = pgwire::waitForAnswer(m_connection, pgwire::answerDeadline(m_db));
         if (wait != pgwire::Wait::Answered) {
             PQclear(result);
-            m_broken = true;
+            breakOff();
             if (wait == pgwire::Wait::OutOfTime)
                 pgwire::setFailure(m_db,
                                    QStringLiteral("The server did not answer within %1 seconds.")
                                        .arg(pgwire::answerLimitSeconds(m_db)),
                                    pgwire::kStatementCanceled);
-            else
-                pgwire::setFailure(m_db, QString::fromUtf8(PQerrorMessage(m_connection)),
-                                   QString());
             return nullptr;
         }
         PGresult *next = PQgetResult(m_connection);
@@ -149,10 +147,8 @@ PGresult *PgPipeline::nextResult()
             PQclear(next);
         }
     }
-    if (result == nullptr) {
-        m_broken = true;
-        pgwire::setFailure(m_db, QString::fromUtf8(PQerrorMessage(m_connection)), QString());
-    }
+    if (result == nullptr)
+        breakOff();
     return result;
 }
 

@@ -71,6 +71,8 @@ private:
         int place;
     };
 
+    // The connection failed: nothing more is read; false, the reason kept.
+    bool breakOff();
     bool sendQuery(const QByteArray &sql, std::optional<qint64> value, Kind kind, int place);
     bool sendFetch();
     // The next answer, or null when the connection failed (kept in db).
