@@ -453,25 +453,30 @@ DayBarsReader::ServerRead DayBarsReader::readServerDay()
             return ServerRead::Failed;
         pipeline = m_ownRead.get();
     }
+    // Whatever came of a read that broke off is thrown away.
+    const auto brokeOff = [this](ServerRead why) {
+        m_serverBars.clear();
+        m_serverOrder.clear();
+        return why;
+    };
     for (bool last = false; !last;) {
         PgRows rows(m_store.m_db);
         switch (pipeline->nextChunk(cursor, rows, last)) {
         case PgPipeline::Answer::Rows:
             break;
         case PgPipeline::Answer::Failed:
-            return ServerRead::Failed;
+            return brokeOff(ServerRead::Failed);
         case PgPipeline::Answer::Gone:
-            return ServerRead::NotHere;
+            return brokeOff(ServerRead::NotHere);
         }
         // Columns of a kind only Qt SQL reads leave the day to Qt SQL.
         if (!rows.readsAllColumns()) {
             pipeline->settle();
-            return ServerRead::NotHere;
+            return brokeOff(ServerRead::NotHere);
         }
-        // Records made while the server sends the next chunk; the schedule
-        // takes them gate by gate once all are in.
-        // Each chunk's records in a list of their own: none is moved again
-        // until the schedule takes it.
+        // Records made while the server sends the next chunk, each chunk's
+        // in a list of their own so that none moves again until the
+        // schedule takes it, gate by gate, once all are in.
         const int chunk = int(m_serverBars.size());
         QList<DayBar> &records = m_serverBars.emplace_back();
         records.reserve(rows.size());
