@@ -626,11 +626,6 @@ qint64 Database::insert(QSqlQuery &query, const QVariantList &values)
     return key;
 }
 
-// A file's writer takes the whole plan for itself from the start, so the
-// checks a change makes still hold when it commits. A server's writer only
-// locks the rows it checks (FOR UPDATE), and the plan's own constraints
-// refuse the rest (two bars of a gate overlapping, two bars of one flight):
-// a client paused mid-change then holds up only those rows, not everyone.
 void Database::setPendingRead(PendingRead *read)
 {
     if (m_pendingRead != read)
@@ -650,6 +645,11 @@ void Database::settlePendingRead()
         read->settle();
 }
 
+// A file's writer takes the whole plan for itself from the start, so the
+// checks a change makes still hold when it commits. A server's writer only
+// locks the rows it checks (FOR UPDATE), and the plan's own constraints
+// refuse the rest (two bars of a gate overlapping, two bars of one flight):
+// a client paused mid-change then holds up only those rows, not everyone.
 bool Database::beginTransaction()
 {
     if (m_engine == Engine::SQLite)

@@ -68,6 +68,9 @@ public:
     static constexpr int kDefaultStatementTimeoutMs = 5000;
     void setStatementTimeout(int milliseconds) { m_statementTimeoutMs = milliseconds; }
     int statementTimeout() const { return m_statementTimeoutMs; }
+    // How long the program waits for the server's answer to one statement:
+    // the limit and a margin for the answer to arrive; 0 for no limit.
+    int answerLimitMs() const;
     // Creates a new, empty database file and opens it; refuses an existing
     // file.
     bool openNewFile(const QString &path);
@@ -144,8 +147,6 @@ private:
     void checkConnection();
     // A server connection once open that is closed now or broken.
     bool serverGone() const;
-    // How long the program waits for the server's answer to one statement.
-    int answerLimitMs() const;
 
     QString m_connectionName;
     QString m_target;

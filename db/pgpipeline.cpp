@@ -132,10 +132,7 @@ PGresult *PgPipeline::nextResult()
             PQclear(result);
             breakOff();
             if (wait == pgwire::Wait::OutOfTime)
-                pgwire::setFailure(m_db,
-                                   QStringLiteral("The server did not answer within %1 seconds.")
-                                       .arg(pgwire::answerLimitSeconds(m_db)),
-                                   pgwire::kStatementCanceled);
+                pgwire::setNoAnswer(m_db);
             return nullptr;
         }
         PGresult *next = PQgetResult(m_connection);
@@ -192,12 +189,12 @@ PgPipeline::Answer PgPipeline::reach(int place, Kind kind)
 PgPipeline::Answer PgPipeline::fail(PGresult *result)
 {
     m_aborted = true;
-    if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
-        PQclear(result);
+    const bool refused = PQresultStatus(result) != PGRES_PIPELINE_ABORTED;
+    if (refused)
+        pgwire::setFailure(m_db, result);
+    PQclear(result);
+    if (!refused)
         return Answer::Gone;
-    }
-    PgRows rows(m_db);
-    rows.adopt(result);
     // The server skips the rest: the transaction ends now, its failure kept.
     settle();
     return Answer::Failed;

@@ -107,9 +107,8 @@ bool PgRows::exec()
         const pgwire::Wait wait = pgwire::waitForAnswer(connection, deadline);
         if (wait == pgwire::Wait::OutOfTime) {
             PQclear(first);
-            return fail(QStringLiteral("The server did not answer within %1 seconds.")
-                            .arg(pgwire::answerLimitSeconds(m_db)),
-                        pgwire::kStatementCanceled);
+            pgwire::setNoAnswer(m_db);
+            return false;
         }
         if (wait == pgwire::Wait::Failed) {
             PQclear(first);
@@ -134,12 +133,9 @@ bool PgRows::adopt(PGresult *result)
     PQclear(m_result);
     m_result = nullptr;
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-        // Copied before the result goes: its texts go with it.
-        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        const QString code = state != nullptr ? QString::fromLatin1(state) : QString();
-        const QString message = QString::fromUtf8(PQresultErrorMessage(result));
+        pgwire::setFailure(m_db, result);
         PQclear(result);
-        return fail(message, code);
+        return false;
     }
 
     m_result = result;

@@ -13,13 +13,6 @@
 
 namespace pgwire {
 
-namespace {
-
-// As long as Database waits for any statement's answer beyond the limit.
-constexpr int kAnswerMarginMs = 3000;
-
-} // namespace
-
 PGconn *connectionOf(const Database &db)
 {
     if (db.engine() != Database::Engine::PostgreSQL || !db.isOpen())
@@ -69,15 +62,10 @@ QByteArray numberedMarks(const QString &sql)
 
 std::optional<Clock::time_point> answerDeadline(const Database &db)
 {
-    const int limitMs = db.statementTimeout();
+    const int limitMs = db.answerLimitMs();
     if (limitMs <= 0)
         return std::nullopt;
-    return Clock::now() + std::chrono::milliseconds(limitMs + kAnswerMarginMs);
-}
-
-int answerLimitSeconds(const Database &db)
-{
-    return (db.statementTimeout() + kAnswerMarginMs) / 1000;
+    return Clock::now() + std::chrono::milliseconds(limitMs);
 }
 
 Wait waitForAnswer(PGconn *connection, std::optional<Clock::time_point> deadline)
@@ -102,6 +90,21 @@ Wait waitForAnswer(PGconn *connection, std::optional<Clock::time_point> deadline
             return Wait::Failed;
     }
     return Wait::Answered;
+}
+
+void setNoAnswer(Database &db)
+{
+    setFailure(db,
+               QStringLiteral("The server did not answer within %1 seconds.")
+                   .arg(db.answerLimitMs() / 1000),
+               QStringLiteral("57014"));
+}
+
+void setFailure(Database &db, const PGresult *result)
+{
+    const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    setFailure(db, QString::fromUtf8(PQresultErrorMessage(result)),
+               state != nullptr ? QString::fromLatin1(state) : QString());
 }
 
 void setFailure(Database &db, const QString &message, const QString &code)

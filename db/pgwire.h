@@ -8,6 +8,7 @@
 class Database;
 class QSqlDriver;
 struct pg_conn;
+struct pg_result;
 
 // What the program's own reads through libpq share: the connection Qt SQL
 // opened, the wait for the server's answer within the program's limit, and
@@ -29,12 +30,9 @@ void checkNotifications(QSqlDriver *driver);
 // text of the program's statements, but they are passed over all the same).
 QByteArray numberedMarks(const QString &sql);
 
-// When the wait for an answer that starts now is given up: the statement
-// limit the server keeps, and a margin for the answer to arrive. None when
-// db has no limit.
+// When the wait for an answer that starts now is given up, as Database
+// gives up its own statements; none when db has no limit.
 std::optional<Clock::time_point> answerDeadline(const Database &db);
-// How the wait above reads in a message.
-int answerLimitSeconds(const Database &db);
 
 // Waits until libpq holds the next answer whole. A server that stops
 // answering (its kernel still acknowledges every packet) is given up at the
@@ -43,11 +41,13 @@ int answerLimitSeconds(const Database &db);
 enum class Wait { Answered, Failed, OutOfTime };
 Wait waitForAnswer(pg_conn *connection, std::optional<Clock::time_point> deadline);
 
-// The server's code for a statement it stopped, as Database reads it.
-inline const QString kStatementCanceled = QStringLiteral("57014");
-
 // Keeps a failure in db worded as Qt's driver words a refused statement, so
 // the store's messages and its reading of the server's codes stay the same.
 void setFailure(Database &db, const QString &message, const QString &code);
+// The same for a statement the server refused, in its own words and code.
+void setFailure(Database &db, const pg_result *result);
+// The same for an answer that did not come in time: the code of a
+// statement the server stopped, as Database reads it.
+void setNoAnswer(Database &db);
 
 } // namespace pgwire
