@@ -388,7 +388,12 @@ DayBarsReader::DayBarsReader(ScheduleStore &store, int day)
 {
 }
 
-DayBarsReader::~DayBarsReader() = default;
+DayBarsReader::~DayBarsReader()
+{
+    m_serverBars.clear();
+    if (m_serverBars.capacity() > m_store.m_spareBars.capacity())
+        m_store.m_spareBars = std::move(m_serverBars);
+}
 
 bool DayBarsReader::barsOfGate(int gateId, QList<DayBar> &out)
 {
@@ -453,6 +458,8 @@ DayBarsReader::ServerRead DayBarsReader::readServerDay()
             return ServerRead::Failed;
         pipeline = m_ownRead.get();
     }
+    m_serverBars = std::move(m_store.m_spareBars);
+    m_serverBars.clear();
     // Whatever came of a read that broke off is thrown away.
     const auto brokeOff = [this](ServerRead why) {
         m_serverBars.clear();
@@ -474,18 +481,18 @@ DayBarsReader::ServerRead DayBarsReader::readServerDay()
             pipeline->settle();
             return brokeOff(ServerRead::NotHere);
         }
-        // Records made while the server sends the next chunk, each chunk's
-        // in a list of their own so that none moves again until the
-        // schedule takes it, gate by gate, once all are in.
-        const int chunk = int(m_serverBars.size());
-        QList<DayBar> &records = m_serverBars.emplace_back();
-        records.reserve(rows.size());
-        m_serverOrder.reserve(m_serverOrder.size() + size_t(rows.size()));
+        // Records made while the server sends the next chunk, in one room
+        // that none moves in again until the schedule takes them, gate by
+        // gate, once all are in.
+        const size_t needed = m_serverBars.size() + size_t(rows.size());
+        if (m_serverBars.capacity() < needed)
+            m_serverBars.reserve(std::max(needed, 2 * m_serverBars.capacity()));
+        m_serverOrder.reserve(needed);
         while (rows.next()) {
-            DayBar &stored = records.emplaceBack();
+            DayBar &stored = m_serverBars.emplace_back();
             readBar(rows, stored);
             m_serverOrder.push_back(
-                {stored.bar.gateId, stored.bar.timeBarId, chunk, int(records.size()) - 1});
+                {stored.bar.gateId, stored.bar.timeBarId, qsizetype(m_serverBars.size()) - 1});
         }
     }
     // The cursor's transaction ends: the connection is free again.
@@ -510,8 +517,7 @@ void DayBarsReader::serverBarsOfGate(int gateId, QList<DayBar> &out)
         ++end;
     out.reserve(qsizetype(end) - *first);
     for (size_t i = size_t(*first); i < end; ++i)
-        out.append(
-            std::move(m_serverBars[size_t(m_serverOrder[i].chunk)][m_serverOrder[i].record]));
+        out.append(std::move(m_serverBars[size_t(m_serverOrder[i].record)]));
 }
 
 bool ScheduleStore::flight(int flightId, std::optional<Flight> &out)

@@ -65,8 +65,7 @@ private:
     {
         int gateId;
         int timeBarId;
-        int chunk;
-        int record;
+        qsizetype record;
         friend auto operator<=>(const RowOrder &, const RowOrder &) = default;
     };
 
@@ -75,7 +74,7 @@ private:
     std::unique_ptr<SqliteReadSnapshot> m_snapshot; // a file: all gates from one state
     std::unique_ptr<SqliteRows> m_rows;
     std::unique_ptr<PgPipeline> m_ownRead;   // a server's bars when not sent ahead
-    std::vector<QList<DayBar>> m_serverBars; // a server's, as they came
+    std::vector<DayBar> m_serverBars;        // a server's, as they came
     std::vector<RowOrder> m_serverOrder;     // and by gate and key
     std::optional<QList<DayBar>> m_wholeDay; // a server through Qt SQL, by gate and key
     QHash<int, qsizetype> m_firstOfGate;     // into m_serverOrder or m_wholeDay
@@ -241,4 +240,7 @@ private:
     HistoryStore m_rows; // reads whole rows for the changes handed back
     bool m_readThroughQt = false;
     std::unique_ptr<DayAhead> m_ahead; // a day switch's reads, sent at once
+    // The room a server's day was last read into, kept for the next: fresh
+    // memory of a day's size costs more to touch than the records made in it.
+    std::vector<DayBar> m_spareBars;
 };
