@@ -481,9 +481,9 @@ DayBarsReader::ServerRead DayBarsReader::readServerDay()
             pipeline->settle();
             return brokeOff(ServerRead::NotHere);
         }
-        // Records made while the server sends the next chunk, in one room
-        // that none moves in again until the schedule takes them, gate by
-        // gate, once all are in.
+        // Records made while the server sends the next chunk, in the room
+        // the day before was read into; the schedule takes them gate by
+        // gate once all are in.
         const size_t needed = m_serverBars.size() + size_t(rows.size());
         if (m_serverBars.capacity() < needed)
             m_serverBars.reserve(std::max(needed, 2 * m_serverBars.capacity()));
