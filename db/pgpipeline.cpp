@@ -263,14 +263,19 @@ void PgPipeline::drainTo(int status)
     }
 }
 
+bool PgPipeline::sendEnd(const char *statement)
+{
+    const bool sent =
+        PQsendQueryParams(m_connection, statement, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    return sent && PQpipelineSync(m_connection) != 0;
+}
+
 void PgPipeline::finish()
 {
     if (!m_open || m_broken || m_finished)
         return;
     m_expected.clear();
-    m_finished =
-        PQsendQueryParams(m_connection, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
-        PQpipelineSync(m_connection) != 0 && PQflush(m_connection) == 0;
+    m_finished = sendEnd("COMMIT") && PQflush(m_connection) == 0;
     if (!m_finished)
         settle();
 }
@@ -287,16 +292,12 @@ void PgPipeline::settle()
         // ends: with a commit when all went through, else with a rollback,
         // since the server skipped all after a refused statement.
         m_expected.clear();
-        if (m_finished || (PQsendQueryParams(m_connection, "COMMIT", 0, nullptr, nullptr, nullptr,
-                                             nullptr, 0) != 0 &&
-                           PQpipelineSync(m_connection) != 0))
+        if (m_finished || sendEnd("COMMIT"))
             drainTo(PGRES_PIPELINE_SYNC);
         else
             m_broken = true;
         if (!m_broken && PQtransactionStatus(m_connection) != PQTRANS_IDLE) {
-            if (PQsendQueryParams(m_connection, "ROLLBACK", 0, nullptr, nullptr, nullptr, nullptr,
-                                  0) != 0 &&
-                PQpipelineSync(m_connection) != 0)
+            if (sendEnd("ROLLBACK"))
                 drainTo(PGRES_PIPELINE_SYNC);
         }
         if (!m_broken)

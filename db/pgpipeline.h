@@ -75,6 +75,8 @@ private:
     bool breakOff();
     bool sendQuery(const QByteArray &sql, std::optional<qint64> value, Kind kind, int place);
     bool sendFetch();
+    // Sends the statement that ends the transaction, and the sync after it.
+    bool sendEnd(const char *statement);
     // The next answer, or null when the connection failed (kept in db).
     pg_result *nextResult();
     // Throws away the answers before the one at place: Rows once it is
